@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test: core, GUI (offscreen) and end-to-end,
+# in the dev build and again under the address and undefined sanitizers.
+# Fails when a test fails or when no test ran.
+set -euo pipefail
+repo="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$repo"
+bash scripts/deps.sh
+export QT_QPA_PLATFORM=offscreen
+
+bash scripts/build.sh dev
+ctest --preset dev
+
+# Sanitizers over the core, batch and end-to-end tests (the GUI is left out
+# to keep the run short; it is exercised by the dev build above).
+bash scripts/build.sh asan -DKS600_GUI=OFF
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan

@@ -1,0 +1,30 @@
+// Decimation of the raw samples into the work signal, block by block.
+#pragma once
+
+#include <cstdint>
+
+#include "core/work_state.h"
+
+namespace ks {
+
+constexpr int kBlockWords = 2048;
+
+// The combined value of one group of w raw samples, before limiting: the last
+// sample for w = 1 or 2, otherwise the trimmed mean (minimum and maximum
+// dropped; first occurrences; equal samples: the maximum is the next sample).
+double CombineGroup(const std::int16_t* group, int w);
+
+// Block b (words 1..count of it valid, count <= 2048) stored into
+// workSignal: group j goes to point i = b x P + j - H when 1 <= i <= 32768;
+// only groups wholly within count are processed.
+void DecimateBlock(std::array<std::int16_t, kMaxPoints + 1>& signal, int w, int b,
+                   const std::int16_t* block, int count);
+
+// Same index rule, the combined value subtracted (the result wraps on 16 bits).
+void SubtractBlock(std::array<std::int16_t, kMaxPoints + 1>& signal, int w, int b,
+                   const std::int16_t* block, int count);
+
+// Subtracts point 8 from points 1..pointCount (limited, truncated).
+void OffsetCorrect(std::array<std::int16_t, kMaxPoints + 1>& signal, int pointCount);
+
+}  // namespace ks

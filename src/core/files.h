@@ -1,0 +1,85 @@
+// Files and folders: file-system names, CR LF text files, scratch-file
+// rewrites and the modification date-time. Names inside the core are CP1251;
+// FsPath turns them into the file system's own names.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ks {
+
+namespace fs = std::filesystem;
+
+// A CP1251 name (or path) as a file-system path, and back.
+fs::path FsPath(std::string_view cp1251);
+std::string CpName(const fs::path& path);
+
+// Joins a folder and a name with the platform separator.
+fs::path Join(const fs::path& folder, std::string_view cp1251Name);
+
+// Reads a text file line by line; CR LF and LF both end a line; a final line
+// without an end is kept. Throws IoError when the file cannot be read.
+std::vector<std::string> ReadLines(const fs::path& path);
+
+// Same, but a missing file gives nullopt instead of an error.
+std::optional<std::vector<std::string>> ReadLinesIfExists(const fs::path& path);
+
+// Writes lines, each ended by CR LF, through a scratch file that replaces the
+// original only when complete (write, flush, sync, rename). Throws IoError.
+void WriteLines(const fs::path& path, const std::vector<std::string>& lines);
+
+// Reads the whole file as bytes. Throws IoError.
+std::string ReadBytes(const fs::path& path);
+
+// Writes bytes to `scratch`, flushes and syncs it, then lets it take the name
+// of `target` (the old file is replaced only by a complete new one). When
+// `backup` is given, the old target is first renamed to it (".bak" copies).
+void WriteViaScratch(const fs::path& target, const fs::path& scratch, std::string_view bytes,
+                     const std::optional<fs::path>& backup = std::nullopt);
+
+// Writes bytes to a file directly (creating or truncating it), flushed and
+// synced. Throws IoError.
+void WriteBytes(const fs::path& path, std::string_view bytes);
+
+// Replaces `target` by the complete file `scratch` (rename). Throws IoError.
+void ReplaceWith(const fs::path& scratch, const fs::path& target);
+
+// Modification date-time of a file.
+using FileTime = fs::file_time_type;
+std::optional<FileTime> FileDate(const fs::path& path);
+
+// Sets the modification date-time; false on any failure, no message.
+bool FileDateRestore(const fs::path& path, FileTime time);
+
+// File names in a folder that match a DOS-style mask ("*.hrm", "*.*"),
+// compared without regard to case; sorted by name.
+std::vector<std::string> ListFiles(const fs::path& folder, std::string_view mask);
+
+// Test hook: when set, called before every write of a rewrite with the number
+// of bytes about to be written; returning false makes that write fail as a
+// full disk would. Lets tests break a rewrite part-way.
+using WriteFault = std::function<bool(const fs::path& path, std::size_t bytes)>;
+void SetWriteFault(WriteFault fault);
+
+// Low-level writer used by the rewrites: honours the write fault, throws IoError.
+class OutFile {
+public:
+    explicit OutFile(const fs::path& path, bool truncate = true);
+    ~OutFile();
+    OutFile(const OutFile&) = delete;
+    OutFile& operator=(const OutFile&) = delete;
+    void Write(std::string_view bytes);
+    // Flushes and syncs, then closes. Throws IoError.
+    void Close();
+
+private:
+    fs::path path_;
+    int fd_ = -1;
+};
+
+}  // namespace ks

@@ -1,0 +1,25 @@
+// Choosing and opening chromatograms: the batch list, the series folder cut
+// from a chosen path, and the open sequence (load, then process).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/prompts.h"
+#include "core/work_state.h"
+
+namespace ks {
+
+// The series folder of a chosen path: the text between "DATA" + separator and
+// separator + "H" within the last 21 characters (at most 8 characters).
+std::string SeriesFolderFromPath(const std::string& path);
+
+// Files chosen in the open dialog (in the dialog's order): the current file,
+// series folder, batch list (reverse order), state changes before the opening.
+void TakeChosenFiles(WorkState& state, const std::vector<std::string>& chosen);
+
+// Loads and processes the current file. False when the file was refused as
+// empty (nothing loaded then).
+bool OpenSequence(WorkState& state, Prompts& prompts);
+
+}  // namespace ks

@@ -1,0 +1,156 @@
+// The work state: one record owned by the application for the whole run and
+// passed by reference to every operation. Windows read and change it directly.
+// Arrays are numbered from 1 as the file layouts and formulas are; entry 0 is
+// not used.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace ks {
+
+class Hooks;
+
+constexpr int kMaxPoints = 32768;  // workSignal capacity
+constexpr int kMaxPeaks = 255;     // markCount limit; the arrays hold 256
+
+enum class ViewMode { NoChromatogram, Viewing, MarkingCorrection, GroupEditing, TableBuilt };
+
+enum class MarkingMethod : int { Auto = 0, Archive = 1, File = 2, Combined = 3 };
+enum class IdentCriterion : int { AbsoluteTime = 0, RelativeTime = 1 };
+enum class QuantMethod : int { AbsoluteCalibration = 0, InternalStandard = 1 };
+enum class AreaMethod : int { Perpendicular = 0, Deconvolution = 1 };
+
+// The current processing parameters (treat.dat, method files "*.trp").
+struct ProcessingParameters {
+    std::int16_t filterTimeConstant = 500;  // Tf, ms
+    double upMin = 0.1;                     // smallest peak Up min, mV
+    MarkingMethod markingMethod = MarkingMethod::Auto;
+    IdentCriterion criterion = IdentCriterion::AbsoluteTime;
+    double tolerance = 5.0;  // retention tolerance D оп, %
+    int referencePeak = 1;   // N опор, 1..255
+    std::string referenceSubstance;
+    QuantMethod quantMethod = QuantMethod::AbsoluteCalibration;
+    int standardPeak = 1;  // N st
+    double standardA = 0.0, standardB = 0.0;  // C st, a / b
+    AreaMethod areaMethod = AreaMethod::Perpendicular;
+    std::string methodName = "?";  // current method, without extension
+};
+
+// Header of the current chromatogram (words 0..19 of the file) as loaded.
+struct ChromatogramHeader {
+    std::int16_t frequencyCode = 0;
+    std::uint8_t detectorIndex = 0;     // word 1, low byte
+    std::uint8_t gasIndex = 0;          // word 2
+    std::uint8_t columnIndex = 0;       // word 3
+    std::uint8_t temperatureIndex = 0;  // word 4
+    std::int16_t scaleLog = 0;          // word 9
+    std::int16_t gainMultiplier = 1;    // word 10 (0 taken as 1)
+    std::uint8_t smIndex = 0;           // word 12
+    std::int16_t commentLength = 0;     // word 14
+    std::uint8_t gainExponent = 0;      // word 17, low byte
+    // Words 4, 5, 15, 16, 6, 7, 8 as texts of at most 4 characters.
+    std::array<std::string, 7> wordTexts;
+    std::array<std::int16_t, 20> words{};  // the raw header words
+};
+
+// The peak table: the marking (start, end, kind, apex, extremum, levels)
+// and the computed fields, room for 256 entries numbered from 1.
+struct PeakTable {
+    int markCount = 0;  // 0..255
+    std::array<std::uint16_t, 256> start{};
+    std::array<std::uint16_t, 256> end{};
+    std::array<char, 256> kind{};  // 'M', 'B', 'G', 'E'
+    std::array<std::uint16_t, 256> apex{};
+    std::array<std::int16_t, 256> extremum{};
+    std::array<std::int16_t, 256> startLevel{};
+    std::array<std::int16_t, 256> endLevel{};
+    std::array<std::string, 256> substance;
+    std::array<double, 256> area{};
+    std::array<double, 256> calConcentration{};
+    std::array<bool, 256> clipped{};
+    double totalArea = 0.0;
+};
+
+// Picture formats chosen for the pictures saved at every table build.
+struct PictureFormats {
+    bool bmp = false, jpg = false, gif = true;
+};
+
+// View state (time window, magnification, zero line, offset).
+struct ViewState {
+    double windowStart = 0.0;  // s
+    double windowLength = 0.0;  // s, 0 = whole chromatogram
+    double magnification = 1.0;
+    int zeroLine = 0;
+    int offset = 0;
+    bool overlayMode = false;
+    int overlayCount = 0;
+    bool temperatureShown = true;
+    bool editingMode = false;  // set while the marking is edited by hand
+};
+
+struct WorkState {
+    // Folders: the program folder is the current directory at start.
+    std::filesystem::path programFolder;
+    std::filesystem::path documentsFolder;  // ~/ksdoc
+
+    // The current file (full path, CP1251) and series folder (at most 8).
+    std::string currentFileName;
+    std::string seriesFolder;
+    // Batch list: entries 1..count (entry 0 unused), current index from 1.
+    std::vector<std::string> batchList = {""};
+    int batchCount = 0;
+    int batchIndex = 0;
+
+    ViewMode viewMode = ViewMode::NoChromatogram;
+    bool chromatogramLoaded = false;  // main state 1 after a successful opening
+    bool fileEmpty = false;
+    bool secondFileLoaded = false;
+    bool passportChanged = false;
+
+    // Chromatogram as loaded.
+    ChromatogramHeader header;
+    double samplingFrequency = 0.0;  // Hz
+    int decimationWidth = 1;         // 1..255
+    int pointCount = 0;              // 1..32768 after a load
+    int durationSeconds = 0;
+    double scaleFactor = 1.0;
+    std::array<std::int16_t, kMaxPoints + 1> workSignal{};
+
+    ProcessingParameters params;
+    PeakTable peaks;
+    ViewState view;
+
+    // Channel binding: method files bound to channels A..D, and the switch
+    // (off at every start).
+    std::array<std::string, 4> channelMethods;
+    bool bindingOn = false;
+    std::string activeCalibrationName;  // "part"
+    PictureFormats pictureFormats;
+    long long treatLine13 = 0;  // carried unchanged from start to close
+
+    int helpContext = 10;
+    int printerDpiX = 600, printerDpiY = 600;
+
+    // The windows listening to the core; null in the batch tool and tests.
+    Hooks* hooks = nullptr;
+};
+
+// One ADC unit in millivolts for the current header: 10000 / 2^21 x
+// gainMultiplier x 10^gainExponent.
+double MillivoltsPerUnit(const WorkState& state);
+
+// Folders of the program folder; the settings and data folders carry exactly
+// the names "SPACE" and "DATA".
+std::filesystem::path SettingsFolder(const WorkState& state);
+std::filesystem::path DataFolder(const WorkState& state);
+std::filesystem::path DocFolder(const WorkState& state);
+std::filesystem::path SeriesFolderPath(const WorkState& state);
+// "~/ksdoc" (or "c:\ksdoc" on Windows).
+std::filesystem::path DefaultDocumentsFolder();
+
+}  // namespace ks

@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+
+#include "core/cp1251.h"
+#include "core/numbers.h"
+
+namespace ks {
+namespace {
+
+TEST(Numbers, RndHalvesToEvenAndTruncTowardZero) {
+    struct Case { double x; long long rnd, trunc; };
+    const Case cases[] = {{0.5, 0, 0},   {1.5, 2, 1},   {2.5, 2, 2},    {-0.5, 0, 0},
+                          {-1.5, -2, -1}, {-2.5, -2, -2}, {2.4999, 2, 2}, {-7.9, -8, -7},
+                          {1e30, 9223372036854775807LL, 9223372036854775807LL}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(Rnd(c.x), c.rnd) << c.x;
+        EXPECT_EQ(Trunc(c.x), c.trunc) << c.x;
+    }
+    EXPECT_EQ(Rnd(std::nan("")), 0);
+}
+
+TEST(Numbers, FixedFormMatchesPrintfInEveryLocale) {
+    // printf in the C locale is the reference; the formatter must not follow
+    // a Russian locale's decimal comma.
+    const double values[] = {0.0, -0.0004, 1.0005, 2.675, 123456.789, -3.14159, 1e-9, 5e20};
+    const int widths[] = {0, 8, 12};
+    const int decimals[] = {0, 1, 2, 3, 6};
+    std::setlocale(LC_ALL, "ru_RU.UTF-8");
+    for (double v : values)
+        for (int w : widths)
+            for (int d : decimals) {
+                char ref[128];
+                std::setlocale(LC_NUMERIC, "C");
+                std::snprintf(ref, sizeof ref, "%*.*f", w, d, v);
+                std::setlocale(LC_NUMERIC, "ru_RU.UTF-8");
+                EXPECT_EQ(FixedText(v, w, d), ref) << v << " " << w << " " << d;
+            }
+    std::setlocale(LC_ALL, "C");
+    EXPECT_EQ(FixedText(-0.0001, 6, 3), "-0.000");
+}
+
+TEST(Numbers, ExponentForm) {
+    struct Case { double x; int w; const char* text; };
+    const Case cases[] = {
+        {1.0, 23, " 1.00000000000000E+0000"},
+        {-2.5, 23, "-2.50000000000000E+0000"},
+        {0.0, 23, " 0.00000000000000E+0000"},
+        {123456.0, 23, " 1.23456000000000E+0005"},
+        {0.001234, 23, " 1.23400000000000E-0003"},
+        {1.5, 12, " 1.500E+0000"},
+        {1.5, 5, " 1.5E+0000"},  // at least 10 characters
+        {9.99999, 10, " 1.0E+0001"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ExpText(c.x, c.w), c.text) << c.x;
+    EXPECT_EQ(ExpText(1.0).size(), 23u);
+}
+
+TEST(Numbers, ReadingNumberTexts) {
+    struct Case { const char* text; double real; bool realOk; long long integer; bool intOk; };
+    const Case cases[] = {
+        {"  12 ", 12, true, 12, true},
+        {"-3", -3, true, -3, true},
+        {"+4", 4, true, 4, true},
+        {" 1.00000000000000E+0003", 1000, true, 0, false},
+        {"1.5", 1.5, true, 0, false},
+        {".5", 0.5, true, 0, false},
+        {"5.", 5, true, 0, false},
+        {"1,5", 0, false, 0, false},
+        {"abc", 0, false, 0, false},
+        {"", 0, false, 0, false},
+        {"12x", 0, false, 0, false},
+        {"1e", 0, false, 0, false},
+        {"--1", 0, false, 0, false},
+        {"0x10", 0, false, 0, false},
+        {"inf", 0, false, 0, false},
+    };
+    for (const auto& c : cases) {
+        bool ok = !c.realOk;
+        EXPECT_DOUBLE_EQ(ReadReal(c.text, &ok), c.real) << c.text;
+        EXPECT_EQ(ok, c.realOk) << c.text;
+        ok = !c.intOk;
+        EXPECT_EQ(ReadInt(c.text, &ok), c.integer) << c.text;
+        EXPECT_EQ(ok, c.intOk) << c.text;
+    }
+}
+
+TEST(Cp1251, RoundTripOfEveryByte) {
+    std::string all;
+    for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+    EXPECT_EQ(Cp1251(Utf8(all)), all);
+    EXPECT_EQ(Utf8("\x98"), "\xC2\x98");
+}
+
+TEST(Cp1251, LettersSignsAndMissingCharacters) {
+    EXPECT_EQ("Файл пустой"_cp, "\xD4\xE0\xE9\xEB \xEF\xF3\xF1\xF2\xEE\xE9");
+    EXPECT_EQ("Ёё№"_cp, "\xA8\xB8\xB9");
+    EXPECT_EQ(Cp1251("日本 ok"), "?? ok");
+    EXPECT_EQ(Cp1251("\xFF"), "?");  // malformed UTF-8
+    EXPECT_FALSE(FitsCp1251("Ω"));
+    EXPECT_TRUE(FitsCp1251("Вещество €"));
+    EXPECT_EQ(UpperCp("space ёж"_cp), "SPACE ЁЖ"_cp);
+}
+
+}  // namespace
+}  // namespace ks
