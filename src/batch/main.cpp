@@ -1,13 +1,22 @@
-// ks600batch: the road of one analysis without windows, for automation.
+// ks600batch: the road of one analysis without windows, for automation. Run in
+// a program folder (SPACE, DATA, doc below the current directory).
 #include <cstdio>
-#include <cstring>
 #include <string>
 
+#include "batch/commands.h"
+
 int main(int argc, char** argv) {
+    const std::string usage =
+        "usage: ks600batch signal FILE.hrm\n"
+        "       ks600batch marks FILE.hrm\n";
     if (argc < 2) {
-        std::fprintf(stderr, "usage: ks600batch signal FILE.hrm\n");
+        std::fputs(usage.c_str(), stderr);
         return 2;
     }
-    std::fprintf(stderr, "unknown command: %s\n", argv[1]);
+    const std::string command = argv[1];
+    ks::batch::Args args(argv + 2, argv + argc);
+    if (command == "signal") return ks::batch::CmdSignal(args);
+    if (command == "marks") return ks::batch::CmdMarks(args);
+    std::fprintf(stderr, "unknown command: %s\n%s", command.c_str(), usage.c_str());
     return 2;
 }

@@ -1,0 +1,16 @@
+// The commands of ks600batch. Each takes its own arguments (after the command
+// word), writes its result to standard output and its messages to standard
+// error, and returns the exit status.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace ks::batch {
+
+using Args = std::vector<std::string>;
+
+int CmdSignal(const Args& args);  // signal FILE.hrm
+int CmdMarks(const Args& args);   // marks FILE.hrm
+
+}  // namespace ks::batch
