@@ -2,11 +2,22 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/prompts.h"
 #include "core/work_state.h"
 
 namespace ks {
+
+// The 13 lines of a method file "*.trp" for the parameters (integers without
+// leading spaces, reals in the exponent form of 23 characters). "treat.dat"
+// holds the same lines with its own lines put in between.
+std::vector<std::string> MethodLines(const ProcessingParameters& params);
+
+// Takes the lines of a method file into the parameters, line by line; a
+// shorter file leaves the values of its missing lines as they were. Returns
+// the number of lines taken.
+int ParseMethodLines(const std::vector<std::string>& lines, ProcessingParameters& params);
 
 // Tf raised to rnd(1000 / f) when smaller (f = 16 Hz when nothing is loaded),
 // then the windows are asked to refresh their grids.
