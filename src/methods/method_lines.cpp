@@ -28,12 +28,12 @@ int ParseMethodLines(const std::vector<std::string>& lines, ProcessingParameters
     const int n = static_cast<int>(std::min<std::size_t>(lines.size(), 13));
     auto peakNumber = [](const std::string& t) {
         const long long v = ReadInt(t);
-        return v == 0 ? 1 : static_cast<int>(std::clamp<long long>(v, -32768, 32767));
+        return static_cast<int>(std::clamp<long long>(v, 1, kMaxPeaks));
     };
     for (int i = 0; i < n; ++i) {
         const std::string& t = lines[i];
         switch (i + 1) {
-            case 1: p.filterTimeConstant = static_cast<std::int16_t>(ReadInt(t)); break;
+            case 1: p.filterTimeConstant = static_cast<std::int16_t>(std::clamp<long long>(ReadInt(t), -32768, 32767)); break;
             case 2: break;  // repeat of line 1
             case 3: p.tolerance = ReadReal(t); break;
             case 4: p.markingMethod = static_cast<MarkingMethod>(std::clamp<long long>(ReadInt(t), 0, 3)); break;
