@@ -1,6 +1,7 @@
 // Decimation of the raw samples into the work signal, block by block.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "core/work_state.h"
@@ -23,6 +24,11 @@ void DecimateBlock(std::array<std::int16_t, kMaxPoints + 1>& signal, int w, int 
 // Same index rule, the combined value subtracted (the result wraps on 16 bits).
 void SubtractBlock(std::array<std::int16_t, kMaxPoints + 1>& signal, int w, int b,
                    const std::int16_t* block, int count);
+
+// The number of output points whose group lies wholly within the first
+// `words` words of a file (header included), by the per-block grouping; not
+// limited to 32768.
+long long PointsWithin(int w, long long words);
 
 // Subtracts point 8 from points 1..pointCount (limited, truncated).
 void OffsetCorrect(std::array<std::int16_t, kMaxPoints + 1>& signal, int pointCount);
