@@ -1,0 +1,50 @@
+#include "batch/batch_common.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "core/chromatogram_file.h"
+#include "core/cp1251.h"
+#include "core/files.h"
+#include "core/io_error.h"
+#include "core/opening.h"
+#include "core/settings.h"
+
+namespace ks::batch {
+namespace {
+
+void Say(const std::string& text) {
+    const std::string line = Utf8(text) + "\n";
+    std::fputs(line.c_str(), stderr);
+}
+
+}  // namespace
+
+void StderrPrompts::Info(const std::string& text) { Say(text); }
+void StderrPrompts::Warning(const std::string& text) { Say(text); }
+bool StderrPrompts::Confirm(const std::string& text) {
+    Say(text);
+    return answer_;
+}
+
+bool LoadForBatch(WorkState& state, Prompts& prompts, const std::string& file) {
+    std::error_code ec;
+    state.programFolder = std::filesystem::current_path(ec);
+    try {
+        ReadSettings(state);
+    } catch (const IoError& e) {
+        // An incomplete installation still lets a file be looked at.
+        Say(e.what());
+    }
+    state.bindingOn = true;
+    state.currentFileName = CpName(std::filesystem::path(file));
+    state.seriesFolder = SeriesFolderFromPath(state.currentFileName);
+    try {
+        return ChromatogramLoad(state, prompts);
+    } catch (const IoError& e) {
+        Say(e.what());
+        return false;
+    }
+}
+
+}  // namespace ks::batch
