@@ -17,8 +17,17 @@ void ReadSettings(WorkState& state);
 // Writes the four files. Throws IoError.
 void WriteSettings(const WorkState& state);
 
-// Creates the settings files that are missing, with the defaults of a fresh
-// installation. Returns the names created (empty when all were there).
+// Creates the settings, data and template folders and the settings files that
+// are missing (a fresh installation). Returns the names created (empty when
+// all were there). Throws IoError.
 std::vector<std::string> CreateMissingSettings(const WorkState& state);
+
+// The 19 lines of "treat.dat" for the state.
+std::vector<std::string> TreatLines(const WorkState& state);
+
+// The name of the current file inside its series folder (at most 12
+// characters): what follows the series folder's path element; when the path
+// does not contain it, the file's own name.
+std::string NameInSeriesFolder(const std::string& fileName, const std::string& seriesFolder);
 
 }  // namespace ks

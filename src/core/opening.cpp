@@ -1,0 +1,91 @@
+#include "core/opening.h"
+
+#include <algorithm>
+
+#include "core/chromatogram_file.h"
+#include "core/fields.h"
+#include "core/numbers.h"
+#include "marking/marking.h"
+
+namespace ks {
+namespace {
+
+#ifdef _WIN32
+constexpr char kSep = '\\';
+#else
+constexpr char kSep = '/';
+#endif
+
+}  // namespace
+
+std::string SeriesFolderFromPath(const std::string& path) {
+    const std::string tail = path.size() > 21 ? path.substr(path.size() - 21) : path;
+    const std::string data = std::string("DATA") + kSep;
+    const std::size_t from = tail.find(data);
+    if (from != std::string::npos) {
+        const std::size_t begin = from + data.size();
+        const std::size_t to = tail.find(std::string(1, kSep) + "H", begin);
+        if (to != std::string::npos && to > begin) return Cut(tail.substr(begin, to - begin), 8);
+    }
+    // Long names push "DATA" out of the tail, and files need not start with
+    // "H": a file directly inside a folder of the data folder still names it.
+    const std::size_t nameSep = path.rfind(kSep);
+    if (nameSep == std::string::npos || nameSep == 0) return {};
+    const std::size_t parentSep = path.rfind(kSep, nameSep - 1);
+    const std::size_t parentBegin = parentSep == std::string::npos ? 0 : parentSep + 1;
+    const std::string parent = path.substr(parentBegin, nameSep - parentBegin);
+    if (parent.empty() || parentSep == std::string::npos) return {};
+    const std::size_t grandSep = parentSep == 0 ? std::string::npos : path.rfind(kSep, parentSep - 1);
+    const std::size_t grandBegin = grandSep == std::string::npos ? 0 : grandSep + 1;
+    if (path.substr(grandBegin, parentSep - grandBegin) != "DATA") return {};
+    return Cut(parent, 8);
+}
+
+void TakeChosenFiles(WorkState& state, const std::vector<std::string>& chosen) {
+    if (chosen.empty()) return;
+    state.batchList.assign(1, std::string());
+    for (auto it = chosen.rbegin(); it != chosen.rend(); ++it) state.batchList.push_back(Cut(*it, 80));
+    state.batchCount = static_cast<int>(std::min<std::size_t>(chosen.size(), 255));
+    state.batchList.resize(static_cast<std::size_t>(state.batchCount) + 1);
+    state.batchIndex = 1;
+    state.currentFileName = state.batchList[1];
+    const std::string series = SeriesFolderFromPath(state.currentFileName);
+    if (!series.empty()) state.seriesFolder = series;
+    state.chromatogramLoaded = true;
+    state.view.overlayMode = false;
+    state.secondFileLoaded = false;
+    state.helpContext = 12;
+}
+
+bool OpenSequence(WorkState& state, Prompts& prompts) {
+    try {
+        if (!ChromatogramLoad(state, prompts)) {
+            // Refused as empty: nothing may process or rewrite that file.
+            state.chromatogramLoaded = false;
+            state.viewMode = ViewMode::NoChromatogram;
+            return false;
+        }
+    } catch (...) {
+        // The previous signal may still be in memory, but the current name
+        // now points at the unreadable file: treat it as nothing loaded.
+        state.chromatogramLoaded = false;
+        state.viewMode = ViewMode::NoChromatogram;
+        throw;
+    }
+    state.chromatogramLoaded = true;
+    state.passportChanged = false;
+
+    state.durationSeconds = state.samplingFrequency > 0
+                                ? static_cast<int>(Rnd(state.pointCount * static_cast<double>(state.decimationWidth) /
+                                                       state.samplingFrequency))
+                                : 0;
+
+    state.view.magnification = 1.0;
+    state.view.editingMode = false;
+    state.viewMode = ViewMode::Viewing;
+
+    ProcessingPipeline(state, prompts);
+    return true;
+}
+
+}  // namespace ks

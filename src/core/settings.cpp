@@ -1,0 +1,155 @@
+#include "core/settings.h"
+
+#include <system_error>
+
+#include "core/cp1251.h"
+#include "core/fields.h"
+#include "core/files.h"
+#include "core/io_error.h"
+#include "core/numbers.h"
+#include "methods/methods.h"
+
+namespace ks {
+namespace {
+
+constexpr const char* kSettingsFiles[] = {"part", "pictfms", "metod", "treat.dat"};
+
+#ifdef _WIN32
+constexpr char kSep = '\\';
+#else
+constexpr char kSep = '/';
+#endif
+
+// ReadLines, but anything that exists and is not a plain file (a folder of
+// that name) is an error too rather than an empty file.
+std::vector<std::string> ReadSettingsFile(const fs::path& path) {
+    std::error_code ec;
+    if (fs::exists(path, ec) && !fs::is_regular_file(path, ec))
+        throw IoError("не удалось открыть файл"_cp, CpName(path));
+    return ReadLines(path);
+}
+
+const std::string& LineOr(const std::vector<std::string>& lines, std::size_t n, const std::string& none) {
+    return n <= lines.size() ? lines[n - 1] : none;
+}
+
+std::string PictfmsLine(const PictureFormats& f) {
+    std::string line;
+    if (f.bmp) line += "bmp";
+    if (f.jpg) line += "jpg";
+    if (f.gif) line += "gif";
+    return line;
+}
+
+void ReadTreat(const std::vector<std::string>& lines, WorkState& state) {
+    // The parameter lines in the order of a method file; a short file stops
+    // the list at its first missing line so that positions stay right.
+    static constexpr std::size_t kMethodLineAt[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 15, 17};
+    std::vector<std::string> method;
+    for (std::size_t at : kMethodLineAt) {
+        if (at > lines.size()) break;
+        method.push_back(lines[at - 1]);
+    }
+    ParseMethodLines(method, state.params);
+
+    if (lines.size() >= 11) state.seriesFolder = Cut(Trim(lines[10]), 8);
+    if (lines.size() >= 13) state.treatLine13 = ReadInt(lines[12]);
+    if (lines.size() >= 14) state.params.methodName = Cut(TrimRight(lines[13]), 12);
+    if (lines.size() >= 18) state.currentFileName = Cut(TrimRight(lines[17]), 80);
+    if (lines.size() >= 19) state.view.temperatureShown = ReadInt(lines[18]) != 0;
+}
+
+}  // namespace
+
+std::string NameInSeriesFolder(const std::string& fileName, const std::string& seriesFolder) {
+    // The series folder as a whole path element, so that a short series name
+    // occurring earlier in the path ("A" inside "DATA") is not taken for it.
+    if (!seriesFolder.empty()) {
+        for (char sep : {kSep, '/'}) {
+            const std::string element = std::string(1, sep) + seriesFolder + sep;
+            const std::size_t at = fileName.find(element);
+            if (at != std::string::npos) return Cut(fileName.substr(at + element.size()), 12);
+        }
+        if (fileName.rfind(seriesFolder + kSep, 0) == 0)
+            return Cut(fileName.substr(seriesFolder.size() + 1), 12);
+    }
+    // Not inside the series folder (or only a name, as read at start): keep
+    // the name itself rather than a piece of the path.
+    const std::size_t sep = fileName.find_last_of(std::string(1, kSep) + "/");
+    return Cut(sep == std::string::npos ? fileName : fileName.substr(sep + 1), 12);
+}
+
+std::vector<std::string> TreatLines(const WorkState& state) {
+    const std::vector<std::string> m = MethodLines(state.params);
+    std::vector<std::string> lines(m.begin(), m.begin() + 10);
+    lines.push_back(Cut(state.seriesFolder, 8));
+    lines.push_back(m[10]);
+    lines.push_back(IntText(state.treatLine13));
+    lines.push_back(Cut(state.params.methodName, 12));
+    lines.push_back(m[11]);
+    lines.push_back(m[11]);
+    lines.push_back(m[12]);
+    lines.push_back(NameInSeriesFolder(state.currentFileName, state.seriesFolder));
+    lines.push_back(state.view.temperatureShown ? "1" : "0");
+    return lines;
+}
+
+void ReadSettings(WorkState& state) {
+    const fs::path folder = SettingsFolder(state);
+    const std::string none;
+
+    const auto part = ReadSettingsFile(folder / "part");
+    state.activeCalibrationName = Cut(Trim(LineOr(part, 1, none)), 8);
+
+    const auto pictfms = ReadSettingsFile(folder / "pictfms");
+    const std::string& formats = LineOr(pictfms, 1, none);
+    state.pictureFormats.bmp = formats.find("bmp") != std::string::npos;
+    state.pictureFormats.jpg = formats.find("jpg") != std::string::npos;
+    state.pictureFormats.gif = formats.find("gif") != std::string::npos;
+
+    const auto metod = ReadSettingsFile(folder / "metod");
+    for (std::size_t i = 0; i < state.channelMethods.size(); ++i)
+        state.channelMethods[i] = Cut(Trim(LineOr(metod, i + 1, none)), 12);
+
+    ReadTreat(ReadSettingsFile(folder / "treat.dat"), state);
+}
+
+void WriteSettings(const WorkState& state) {
+    const fs::path folder = SettingsFolder(state);
+    WriteLines(folder / "part", {Cut(state.activeCalibrationName, 8)});
+    WriteLines(folder / "pictfms", {PictfmsLine(state.pictureFormats)});
+    std::vector<std::string> metod;
+    for (const auto& name : state.channelMethods) metod.push_back(Cut(name, 12));
+    WriteLines(folder / "metod", metod);
+    WriteLines(folder / "treat.dat", TreatLines(state));
+}
+
+std::vector<std::string> CreateMissingSettings(const WorkState& state) {
+    std::vector<std::string> created;
+    for (const fs::path& folder : {SettingsFolder(state), DataFolder(state), DocFolder(state)}) {
+        std::error_code ec;
+        if (fs::exists(folder, ec)) continue;
+        fs::create_directories(folder, ec);
+        if (ec) throw IoError("не удалось создать папку"_cp, CpName(folder));
+        created.push_back(CpName(folder.filename()));
+    }
+
+    // A fresh installation: the state's own defaults, nothing opened yet.
+    WorkState defaults;
+    defaults.programFolder = state.programFolder;
+    const fs::path folder = SettingsFolder(state);
+    for (const char* name : kSettingsFiles) {
+        const fs::path path = folder / name;
+        std::error_code ec;
+        if (fs::exists(path, ec)) continue;
+        const std::string file = name;
+        if (file == "part") WriteLines(path, {""});
+        else if (file == "pictfms") WriteLines(path, {PictfmsLine(defaults.pictureFormats)});
+        else if (file == "metod") WriteLines(path, {"", "", "", ""});
+        else WriteLines(path, TreatLines(defaults));
+        created.push_back(file);
+    }
+    return created;
+}
+
+}  // namespace ks

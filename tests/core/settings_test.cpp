@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "core/cp1251.h"
+#include "core/files.h"
+#include "core/io_error.h"
+#include "core/settings.h"
+
+namespace ks {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::random_device rd;
+        root_ = fs::temp_directory_path() / ("ks_settings_" + std::to_string(rd()));
+        fs::create_directories(root_ / "SPACE");
+        state_.programFolder = root_;
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    fs::path Space(const char* name) const { return root_ / "SPACE" / name; }
+    void Put(const char* name, const std::string& bytes) const {
+        std::ofstream(Space(name), std::ios::binary) << bytes;
+    }
+    std::string Get(const char* name) const { return ReadBytes(Space(name)); }
+    // The four files of a working installation; treat.dat as given.
+    void PutAll(const std::string& treat) const {
+        Put("part", "GAZ1\r\n");
+        Put("pictfms", "bmpgif\r\n");
+        Put("metod", "m1.trp\r\nm2.trp\r\n\r\nchan_d.trp\r\n");
+        Put("treat.dat", treat);
+    }
+
+    fs::path root_;
+    WorkState state_;
+};
+
+// Every line in the form the files are written in: integers bare, reals in
+// the 23-character exponent form, texts as they stand.
+const std::string kTreat =
+    "800\r\n"
+    "800\r\n"
+    " 7.50000000000000E+0000\r\n"
+    "2\r\n"
+    " 1.25000000000000E-0001\r\n"
+    "1\r\n"
+    "3\r\n"
+    "1\r\n"
+    "-2.50000000000000E+0001\r\n"
+    "\xcc\xe5\xf2\xe0\xed\r\n"  // "Метан" in CP1251
+    "SER7\r\n"
+    "4\r\n"
+    "-17\r\n"
+    "natgas\r\n"
+    "1\r\n"
+    "1\r\n"
+    " 1.00000000000000E+0003\r\n"
+    "H12A.hrm\r\n"
+    "0\r\n";
+
+TEST_F(SettingsTest, TreatDatRoundTripsByteForByte) {
+    PutAll(kTreat);
+    ReadSettings(state_);
+
+    EXPECT_EQ(state_.params.filterTimeConstant, 800);
+    EXPECT_DOUBLE_EQ(state_.params.tolerance, 7.5);
+    EXPECT_EQ(state_.params.markingMethod, MarkingMethod::File);
+    EXPECT_DOUBLE_EQ(state_.params.upMin, 0.125);
+    EXPECT_EQ(state_.params.criterion, IdentCriterion::RelativeTime);
+    EXPECT_EQ(state_.params.referencePeak, 3);
+    EXPECT_EQ(state_.params.quantMethod, QuantMethod::InternalStandard);
+    EXPECT_DOUBLE_EQ(state_.params.standardA, -25.0);
+    EXPECT_EQ(state_.params.referenceSubstance, "Метан"_cp);
+    EXPECT_EQ(state_.seriesFolder, "SER7");
+    EXPECT_EQ(state_.params.standardPeak, 4);
+    EXPECT_EQ(state_.treatLine13, -17);
+    EXPECT_EQ(state_.params.methodName, "natgas");
+    EXPECT_EQ(state_.params.areaMethod, AreaMethod::Deconvolution);
+    EXPECT_DOUBLE_EQ(state_.params.standardB, 1000.0);
+    EXPECT_EQ(state_.currentFileName, "H12A.hrm");
+    EXPECT_FALSE(state_.view.temperatureShown);
+
+    WriteSettings(state_);
+    EXPECT_EQ(Get("treat.dat"), kTreat);
+    EXPECT_EQ(Get("part"), "GAZ1\r\n");
+    EXPECT_EQ(Get("pictfms"), "bmpgif\r\n");
+    EXPECT_EQ(Get("metod"), "m1.trp\r\nm2.trp\r\n\r\nchan_d.trp\r\n");
+}
+
+TEST_F(SettingsTest, PeakNumbersOfZeroReadAsOne) {
+    std::string treat = kTreat;
+    treat.replace(treat.find("\r\n3\r\n"), 5, "\r\n0\r\n");  // N опор
+    treat.replace(treat.find("\r\n4\r\n"), 5, "\r\n0\r\n");  // N st
+    PutAll(treat);
+    ReadSettings(state_);
+    EXPECT_EQ(state_.params.referencePeak, 1);
+    EXPECT_EQ(state_.params.standardPeak, 1);
+}
+
+TEST_F(SettingsTest, CloseWritesTheNameInsideTheSeriesFolder) {
+    PutAll(kTreat);
+    ReadSettings(state_);
+    state_.seriesFolder = "A";
+    state_.currentFileName = CpName(root_ / "DATA" / "A" / "H1234567A.hrm");
+    WriteSettings(state_);
+    EXPECT_EQ(ReadLines(Space("treat.dat")).at(17), "H1234567A.hr");  // 12 characters
+}
+
+TEST(SettingsNames, NameInSeriesFolder) {
+    struct Case {
+        const char* path;
+        const char* series;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"/w/DATA/SER1/H12A.hrm", "SER1", "H12A.hrm"},
+        // "A" also occurs inside "DATA": only the whole path element counts.
+        {"/w/DATA/A/H1A.hrm", "A", "H1A.hrm"},
+        {"/w/DATA/S/H123456789012A.hrm", "S", "H12345678901"},
+        // Read at start as the bare name, never opened since.
+        {"H7B.hrm", "SER1", "H7B.hrm"},
+        // Chosen from somewhere else: the file's own name is kept.
+        {"/w/other/H3C.hrm", "SER1", "H3C.hrm"},
+        {"/w/DATA/SER1/H5D.hrm", "", "H5D.hrm"},
+        {"", "SER1", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(NameInSeriesFolder(c.path, c.series), c.name) << c.path;
+}
+
+TEST_F(SettingsTest, PictureFormatsFromLettersAnywhereInTheLine) {
+    struct Case {
+        const char* line;
+        bool bmp, jpg, gif;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"gifbmp", true, false, true, "bmpgif"},
+        {"jpg", false, true, false, "jpg"},
+        {"x bmp, jpg; gif", true, true, true, "bmpjpggif"},
+        {"", false, false, false, ""},
+        {"BMP", false, false, false, ""},
+    };
+    for (const auto& c : cases) {
+        PutAll(kTreat);
+        Put("pictfms", std::string(c.line) + "\r\n");
+        WorkState state;
+        state.programFolder = root_;
+        ReadSettings(state);
+        EXPECT_EQ(state.pictureFormats.bmp, c.bmp) << c.line;
+        EXPECT_EQ(state.pictureFormats.jpg, c.jpg) << c.line;
+        EXPECT_EQ(state.pictureFormats.gif, c.gif) << c.line;
+        WriteSettings(state);
+        EXPECT_EQ(Get("pictfms"), std::string(c.written) + "\r\n") << c.line;
+    }
+}
+
+TEST_F(SettingsTest, ChannelBindingsAndCalibrationNameAreCut) {
+    PutAll(kTreat);
+    Put("part", "LONGCALIBRATION\r\n");
+    Put("metod", "abcdefghijklmnop.trp\r\nb.trp\r\n");  // long name, two lines only
+    ReadSettings(state_);
+    EXPECT_EQ(state_.activeCalibrationName, "LONGCALI");
+    EXPECT_EQ(state_.channelMethods[0], "abcdefghijkl");
+    EXPECT_EQ(state_.channelMethods[1], "b.trp");
+    EXPECT_EQ(state_.channelMethods[2], "");
+    EXPECT_EQ(state_.channelMethods[3], "");
+    WriteSettings(state_);
+    EXPECT_EQ(Get("metod"), "abcdefghijkl\r\nb.trp\r\n\r\n\r\n");
+}
+
+TEST_F(SettingsTest, MissingFileStopsReadingAndKeepsWhatWasRead) {
+    Put("part", "GAZ1\r\n");
+    Put("pictfms", "jpg\r\n");
+    Put("treat.dat", kTreat);  // never reached: "metod" is missing
+    const auto tf = state_.params.filterTimeConstant;
+    try {
+        ReadSettings(state_);
+        FAIL() << "no error for the missing file";
+    } catch (const IoError& e) {
+        EXPECT_NE(std::string(e.what()).find("metod"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(state_.activeCalibrationName, "GAZ1");
+    EXPECT_TRUE(state_.pictureFormats.jpg);
+    EXPECT_FALSE(state_.pictureFormats.gif);
+    EXPECT_EQ(state_.params.filterTimeConstant, tf);
+    EXPECT_EQ(state_.seriesFolder, "");
+}
+
+TEST_F(SettingsTest, FolderInPlaceOfAFileIsAnError) {
+    PutAll(kTreat);
+    fs::remove(Space("metod"));
+    fs::create_directory(Space("metod"));
+    EXPECT_THROW(ReadSettings(state_), IoError);
+    EXPECT_EQ(state_.activeCalibrationName, "GAZ1");
+}
+
+TEST_F(SettingsTest, ShortTreatDatLeavesTheMissingValues) {
+    PutAll("300\r\n300\r\n 2.00000000000000E+0000\r\n");
+    state_.params.upMin = 0.5;
+    ReadSettings(state_);
+    EXPECT_EQ(state_.params.filterTimeConstant, 300);
+    EXPECT_DOUBLE_EQ(state_.params.tolerance, 2.0);
+    EXPECT_DOUBLE_EQ(state_.params.upMin, 0.5);
+}
+
+TEST_F(SettingsTest, FreshInstallationGetsFoldersAndReadableDefaults) {
+    fs::remove_all(root_ / "SPACE");
+    const auto created = CreateMissingSettings(state_);
+    const std::vector<std::string> all = {"SPACE", "DATA", "doc", "part", "pictfms", "metod", "treat.dat"};
+    EXPECT_EQ(created, all);
+    for (const char* folder : {"SPACE", "DATA", "doc"}) EXPECT_TRUE(fs::is_directory(root_ / folder)) << folder;
+
+    WorkState read;
+    read.programFolder = root_;
+    ReadSettings(read);
+    EXPECT_EQ(ReadLines(Space("treat.dat")).size(), 19u);
+    EXPECT_EQ(read.params.filterTimeConstant, WorkState().params.filterTimeConstant);
+    EXPECT_TRUE(read.pictureFormats.gif);
+    EXPECT_TRUE(read.view.temperatureShown);
+
+    EXPECT_TRUE(CreateMissingSettings(state_).empty());
+}
+
+TEST_F(SettingsTest, OnlyMissingFilesAreCreated) {
+    Put("part", "GAZ1\r\n");
+    fs::create_directories(root_ / "DATA");
+    fs::create_directories(root_ / "doc");
+    const std::vector<std::string> expected = {"pictfms", "metod", "treat.dat"};
+    EXPECT_EQ(CreateMissingSettings(state_), expected);
+    EXPECT_EQ(Get("part"), "GAZ1\r\n");
+}
+
+}  // namespace
+}  // namespace ks
