@@ -1,13 +1,43 @@
-// Placeholder until the marking command lands.
+// marks FILE.hrm: the marking the processing pipeline gives a chromatogram,
+// one line per peak, for comparison with a reference marking.
 #include <cstdio>
+#include <string>
 
+#include "batch/batch_common.h"
 #include "batch/commands.h"
+#include "core/cp1251.h"
+#include "core/io_error.h"
+#include "core/numbers.h"
+#include "core/work_state.h"
+#include "marking/marking.h"
 
 namespace ks::batch {
 
-int CmdMarks(const Args&) {
-    std::fputs("marks: not available yet\n", stderr);
-    return 2;
+int CmdMarks(const Args& args) {
+    if (args.size() != 1) {
+        std::fputs("usage: ks600batch marks FILE.hrm\n", stderr);
+        return 2;
+    }
+    WorkState state;
+    StderrPrompts prompts;
+    try {
+        if (!LoadForBatch(state, prompts, args[0])) return 1;
+        ProcessingPipeline(state, prompts);
+    } catch (const IoError& e) {
+        std::fprintf(stderr, "%s\n", Utf8(e.what()).c_str());
+        return 1;
+    }
+    std::string out = "N;start;end;kind;apex;extremum;startLevel;endLevel\n";
+    const PeakTable& t = state.peaks;
+    for (int i = 1; i <= t.markCount; ++i) {
+        // A kind byte read from a damaged file may be anything; a 0 prints as nothing.
+        const std::string kind = t.kind[i] ? Utf8(std::string(1, t.kind[i])) : std::string();
+        out += IntText(i) + ';' + IntText(t.start[i]) + ';' + IntText(t.end[i]) + ';' + kind +
+               ';' + IntText(t.apex[i]) + ';' + IntText(t.extremum[i]) + ';' +
+               IntText(t.startLevel[i]) + ';' + IntText(t.endLevel[i]) + '\n';
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return 0;
 }
 
 }  // namespace ks::batch

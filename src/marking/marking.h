@@ -2,6 +2,8 @@
 // automatic detection, the extremum step and the processing pipeline.
 #pragma once
 
+#include <cstdint>
+
 #include "core/prompts.h"
 #include "core/work_state.h"
 
@@ -19,5 +21,18 @@ void ExtremumStep(WorkState& state);
 // Marks a freshly opened chromatogram by the chosen method, then the extremum
 // step, identification and the redraw.
 void ProcessingPipeline(WorkState& state, Prompts& prompts);
+
+// The detector's thresholds for the current header and parameters.
+struct DetectionThresholds {
+    int gain = 1;         // G = rnd(10^gainExponent) x gainMultiplier
+    bool gainValid = true;  // false: G was 0 or beyond 16 bits and 1 is used
+    double startSlope = 0.0;  // T1, ADC units per point
+    double endSlope = 0.0;    // T2
+    int minWidth = 0;         // Wmin, points
+};
+
+// Computes the thresholds. When Tf is 0 it is first set from the sampling
+// frequency, and that value stays in state.params.
+DetectionThresholds ComputeDetectionThresholds(WorkState& state);
 
 }  // namespace ks

@@ -1,0 +1,39 @@
+#include <algorithm>
+
+#include "core/numbers.h"
+#include "marking/marking.h"
+
+namespace ks {
+
+void ExtremumStep(WorkState& state) {
+    PeakTable& t = state.peaks;
+    const auto& s = state.workSignal;
+    const int n = std::clamp(state.pointCount, 0, kMaxPoints);
+    const bool keepNames = state.viewMode == ViewMode::TableBuilt || state.view.editingMode;
+    for (int i = 1; i <= t.markCount; ++i) {
+        if (!keepNames) t.substance[i] = "?";
+        // Marks read from a file need not lie within this signal (another
+        // decimation width, a shortened recording): only points 1..n are
+        // read, and a peak with nothing of it inside keeps its old values.
+        const int first = std::max<int>(t.start[i], 1);
+        const int last = std::min<int>(t.end[i], n);
+        if (first > last) continue;
+        t.startLevel[i] = s[first];
+        t.endLevel[i] = s[last];
+        const int m = static_cast<int>(Rnd((first + last) / 2.0));
+        const int lower = std::min(t.startLevel[i], t.endLevel[i]);
+        int apex = first;
+        if (lower < s[m]) {
+            for (int k = first + 1; k <= last; ++k)
+                if (s[k] > s[apex]) apex = k;
+        } else {
+            for (int k = first + 1; k <= last; ++k)
+                if (s[k] < s[apex]) apex = k;
+        }
+        t.apex[i] = static_cast<std::uint16_t>(apex);
+        t.extremum[i] = s[apex];
+    }
+    state.view.editingMode = false;
+}
+
+}  // namespace ks

@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/cp1251.h"
+#include "core/prompts.h"
+#include "marking/marking.h"
+#include "signal_fixture.h"
+
+namespace ks {
+namespace {
+
+using test::FlatState;
+using test::Kinds;
+using test::Put;
+using test::Triangle;
+
+void PutVector(WorkState& state, int at, const std::vector<int>& values) {
+    for (int v : values) state.workSignal[at++] = static_cast<std::int16_t>(v);
+}
+
+TEST(DetectPeaks, SingleTriangleBoundariesApexAndDetectionLevels) {
+    auto state = FlatState(1000);
+    // A slow hump before the peak (2 units a point, below T1) so that the
+    // level 9 points before the start (20) differs from the one at it (2).
+    for (int i = 60; i <= 80; ++i) state->workSignal[i] = static_cast<std::int16_t>((i - 60) * 2);
+    for (int i = 80; i <= 99; ++i) state->workSignal[i] = static_cast<std::int16_t>((100 - i) * 2);
+    Triangle(*state, 100, 30, 10);
+    ScriptedPrompts prompts;
+    DetectPeaks(*state, prompts);
+
+    const PeakTable& t = state->peaks;
+    ASSERT_EQ(t.markCount, 1);
+    EXPECT_EQ(t.start[1], 99);
+    EXPECT_EQ(t.end[1], 159);
+    EXPECT_EQ(t.apex[1], 130);
+    EXPECT_EQ(t.extremum[1], 300);
+    EXPECT_EQ(t.startLevel[1], 20);
+    EXPECT_EQ(t.endLevel[1], 10);
+    EXPECT_EQ(t.kind[1], 'M');
+    EXPECT_TRUE(prompts.said.empty());
+}
+
+TEST(DetectPeaks, StartLevelIsPointOneNearTheBeginning) {
+    auto state = FlatState(200);
+    Put(*state, 1, {-3, 0, 0, 0});
+    Triangle(*state, 5, 30, 10);
+    ScriptedPrompts prompts;
+    DetectPeaks(*state, prompts);
+    ASSERT_EQ(state->peaks.markCount, 1);
+    EXPECT_EQ(state->peaks.start[1], 4);
+    EXPECT_EQ(state->peaks.startLevel[1], -3);
+}
+
+TEST(DetectPeaks, NothingSteeperThanTheStartThresholdGivesNoPeaks) {
+    // Up min 1 mV gives T1 = 2.097 units a point: a rise of 2 a point is no start.
+    auto state = FlatState(1000);
+    for (int i = 1; i <= 1000; ++i) state->workSignal[i] = static_cast<std::int16_t>(2 * i % 400);
+    state->peaks.markCount = 7;  // a previous marking is replaced
+    ScriptedPrompts prompts;
+    DetectPeaks(*state, prompts);
+    EXPECT_EQ(state->peaks.markCount, 0);
+
+    auto tiny = FlatState(3);
+    Put(*tiny, 1, {0, 1000, 0});
+    DetectPeaks(*tiny, prompts);
+    EXPECT_EQ(tiny->peaks.markCount, 0);
+}
+
+struct WidthCase {
+    int tf;        // ms; Wmin = rnd(1000 / Tf)
+    int topWidth;  // points at the top of a spike; the mark spans topWidth + 1
+    int expected;
+};
+
+class DetectWidth : public testing::TestWithParam<WidthCase> {};
+
+TEST_P(DetectWidth, PeaksNarrowerThanWminAreDropped) {
+    auto state = FlatState(300);
+    for (int j = 0; j < GetParam().topWidth; ++j) state->workSignal[101 + j] = 1000;
+    state->params.filterTimeConstant = static_cast<std::int16_t>(GetParam().tf);
+    ScriptedPrompts prompts;
+    DetectPeaks(*state, prompts);
+    EXPECT_EQ(state->peaks.markCount, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DetectWidth,
+                         testing::Values(WidthCase{500, 1, 1},  // Wmin 2, width 2
+                                         WidthCase{400, 1, 1},  // rnd(2.5) = 2
+                                         WidthCase{333, 1, 0},  // Wmin 3
+                                         WidthCase{333, 2, 1},
+                                         WidthCase{250, 2, 0}));  // Wmin 4
+
+struct HeightCase {
+    int top;
+    std::vector<int> tail;  // after the fall to 0
+    int expected;
+};
+
+class DetectHeight : public testing::TestWithParam<HeightCase> {};
+
+// Up min 1 mV is 209.7 units; the height counts from the lower boundary.
+TEST_P(DetectHeight, HeightAboveTheLowerBoundaryAgainstUpMin) {
+    auto state = FlatState(300);
+    std::vector<int> v = {0, 50, 100, 150, 190, GetParam().top, 150, 100, 50, 0};
+    v.insert(v.end(), GetParam().tail.begin(), GetParam().tail.end());
+    PutVector(*state, 100, v);
+    // Hold the last value so that the peak ends.
+    for (int i = 100 + static_cast<int>(v.size()); i <= 300; ++i)
+        state->workSignal[i] = static_cast<std::int16_t>(v.back());
+    ScriptedPrompts prompts;
+    DetectPeaks(*state, prompts);
+    EXPECT_EQ(state->peaks.markCount, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DetectHeight,
+                         testing::Values(HeightCase{209, {}, 0}, HeightCase{210, {}, 1},
+                                         // Ends at -10: the end level is the lower one.
+                                         HeightCase{199, {-10, -60}, 0},
+                                         HeightCase{200, {-10, -60}, 1}));
+
+TEST(DetectPeaks, PlateauApexIsItsFirstPoint) {
+    auto state = FlatState(300);
+    Put(*state, 100, {0, 100, 200, 300, 300, 300, 200, 100, 0});
+    ScriptedPrompts prompts;
+    DetectPeaks(*state, prompts);
+    ASSERT_EQ(state->peaks.markCount, 1);
+    EXPECT_EQ(state->peaks.apex[1], 103);
+    ExtremumStep(*state);
+    EXPECT_EQ(state->peaks.apex[1], 103);
+    EXPECT_EQ(state->peaks.extremum[1], 300);
+}
+
+TEST(DetectPeaks, StopsAtTheFirst255Peaks) {
+    auto state = FlatState(kMaxPoints);
+    for (int i = 0; i < 300; ++i) Triangle(*state, 50 + 100 * i, 5, 100);
+    ScriptedPrompts prompts;
+    DetectPeaks(*state, prompts);
+    const PeakTable& t = state->peaks;
+    ASSERT_EQ(t.markCount, 255);
+    EXPECT_EQ(t.start[1], 49);
+    EXPECT_EQ(t.start[255], 50 + 100 * 254 - 1);
+    EXPECT_EQ(t.end[255], 50 + 100 * 254 + 9);
+    EXPECT_EQ(Kinds(t), std::string(255, 'M'));
+}
+
+// A second peak still rising or still falling at the last point is dropped.
+class DetectOpenAtEnd : public testing::TestWithParam<int> {};
+
+TEST_P(DetectOpenAtEnd, PeakOpenAtTheEndIsNotMarked) {
+    auto state = FlatState(200);
+    Triangle(*state, 100, 30, 10);
+    Triangle(*state, GetParam(), 20, 10);
+    ScriptedPrompts prompts;
+    DetectPeaks(*state, prompts);
+    ASSERT_EQ(state->peaks.markCount, 1);
+    EXPECT_EQ(state->peaks.start[1], 99);
+}
+
+INSTANTIATE_TEST_SUITE_P(SecondPeakAt, DetectOpenAtEnd, testing::Values(170, 185));
+
+TEST(DetectPeaks, UpMinZeroTakesEveryRiseAndEveryCompletedPeak) {
+    // Two bumps only 2 units high; with Up min 0 the first ends only when the
+    // signal rises again, and the second, never rising again, stays open.
+    auto build = [](double upMin) {
+        auto state = FlatState(200);
+        Put(*state, 50, {0, 1, 2, 2, 1, 0});
+        Put(*state, 100, {0, 1, 2, 2, 1, 0});
+        state->params.upMin = upMin;
+        return state;
+    };
+    ScriptedPrompts prompts;
+    auto zero = build(0.0);
+    DetectPeaks(*zero, prompts);
+    ASSERT_EQ(zero->peaks.markCount, 1);
+    EXPECT_EQ(zero->peaks.start[1], 49);
+    EXPECT_EQ(zero->peaks.end[1], 99);
+
+    auto small = build(0.01);  // 2 units = 0.0095 mV
+    DetectPeaks(*small, prompts);
+    EXPECT_EQ(small->peaks.markCount, 0);
+}
+
+TEST(DetectPeaks, TouchingPeaksAreGroupedWithTheDetectionLevels) {
+    auto state = FlatState(400);
+    Triangle(*state, 100, 30, 10);
+    // A steeper second peak rising from the first one's flank at point 150.
+    for (int j = 0; j <= 30; ++j)
+        state->workSignal[150 + j] = static_cast<std::int16_t>(state->workSignal[150 + j] + 20 * j);
+    for (int j = 0; j < 30; ++j)
+        state->workSignal[210 - j] = static_cast<std::int16_t>(state->workSignal[210 - j] + 20 * j);
+    ScriptedPrompts prompts;
+    DetectPeaks(*state, prompts);
+    const PeakTable& t = state->peaks;
+    ASSERT_EQ(t.markCount, 2);
+    EXPECT_EQ(t.end[1], 149);
+    EXPECT_EQ(t.start[2], 150);
+    EXPECT_EQ(t.startLevel[2], 190);  // 9 points before the start, on the first flank
+    EXPECT_EQ(Kinds(t), "BE");
+}
+
+struct GainCase {
+    int exponent, multiplier;
+    int gain;
+    bool valid;
+};
+
+class DetectGain : public testing::TestWithParam<GainCase> {};
+
+TEST_P(DetectGain, GainProductAndItsFallback) {
+    const GainCase& c = GetParam();
+    auto state = FlatState(300);
+    state->header.gainExponent = static_cast<std::uint8_t>(c.exponent);
+    state->header.gainMultiplier = static_cast<std::int16_t>(c.multiplier);
+    DetectionThresholds th = ComputeDetectionThresholds(*state);
+    EXPECT_EQ(th.gain, c.gain);
+    EXPECT_EQ(th.gainValid, c.valid);
+    EXPECT_DOUBLE_EQ(th.startSlope, 2.097152 / c.gain);
+    EXPECT_DOUBLE_EQ(th.endSlope, th.startSlope / 2);
+
+    // With the fallback scale the peak is found as at scale 1, and the
+    // analyst is told why.
+    Triangle(*state, 100, 30, 10);
+    ScriptedPrompts prompts;
+    DetectPeaks(*state, prompts);
+    EXPECT_EQ(state->peaks.markCount, 1);
+    if (c.valid) {
+        EXPECT_TRUE(prompts.said.empty());
+    } else {
+        ASSERT_EQ(prompts.said.size(), 1u);
+        EXPECT_EQ(prompts.said[0].kind, 'W');
+        EXPECT_EQ(prompts.said[0].text.rfind("Недопустимый масштаб сигнала"_cp, 0), 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DetectGain,
+                         testing::Values(GainCase{0, 1, 1, true}, GainCase{2, 3, 300, true},
+                                         GainCase{4, 3, 30000, true},
+                                         GainCase{4, 4, 1, false},   // 40000
+                                         GainCase{5, 1, 1, false},   // 100000
+                                         GainCase{0, 0, 1, false},   // 0
+                                         GainCase{1, -2, 1, false},  // -20
+                                         GainCase{255, 1, 1, false}));
+
+struct TfCase {
+    int tf;
+    double frequency;
+    int tfAfter;
+    int minWidth;
+};
+
+class DetectTf : public testing::TestWithParam<TfCase> {};
+
+TEST_P(DetectTf, MinimumWidthAndTfFromTheFrequency) {
+    auto state = FlatState(100);
+    state->params.filterTimeConstant = static_cast<std::int16_t>(GetParam().tf);
+    state->samplingFrequency = GetParam().frequency;
+    ScriptedPrompts prompts;
+    DetectionThresholds th = ComputeDetectionThresholds(*state);
+    EXPECT_EQ(th.minWidth, GetParam().minWidth);
+    EXPECT_EQ(state->params.filterTimeConstant, GetParam().tfAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DetectTf,
+                         testing::Values(TfCase{500, 2.0, 500, 2}, TfCase{1000, 2.0, 1000, 1},
+                                         TfCase{0, 4.0, 250, 4}, TfCase{0, 3.125, 320, 3},
+                                         // No frequency: 16 Hz, Tf = rnd(62.5) = 62.
+                                         TfCase{0, 0.0, 62, 16}));
+
+}  // namespace
+}  // namespace ks

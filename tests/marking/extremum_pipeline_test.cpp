@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include "core/hooks.h"
+#include "core/prompts.h"
+#include "marking/marking.h"
+#include "signal_fixture.h"
+
+namespace ks {
+namespace {
+
+using test::FlatState;
+using test::Put;
+using test::Triangle;
+
+void Mark(WorkState& state, int i, int start, int end, char kind = 'M') {
+    state.peaks.start[i] = static_cast<std::uint16_t>(start);
+    state.peaks.end[i] = static_cast<std::uint16_t>(end);
+    state.peaks.kind[i] = kind;
+}
+
+TEST(ExtremumStep, NegativePeakTakesTheFirstSmallestPoint) {
+    auto state = FlatState(100);
+    Put(*state, 50, {0, -50, -100, -100, -50, 0});
+    state->peaks.markCount = 1;
+    Mark(*state, 1, 49, 56);
+    ExtremumStep(*state);
+    EXPECT_EQ(state->peaks.apex[1], 52);
+    EXPECT_EQ(state->peaks.extremum[1], -100);
+    EXPECT_EQ(state->peaks.startLevel[1], 0);
+    EXPECT_EQ(state->peaks.endLevel[1], 0);
+}
+
+TEST(ExtremumStep, MiddlePointRoundsHalfToEven) {
+    // Marks 10..15: the middle 12.5 rounds to 12, which lies below the
+    // boundaries, so the peak counts as negative; point 13 would say positive.
+    auto state = FlatState(100);
+    Put(*state, 10, {0, 0, -5, 5, 0, 0});
+    state->peaks.markCount = 1;
+    Mark(*state, 1, 10, 15);
+    ExtremumStep(*state);
+    EXPECT_EQ(state->peaks.apex[1], 12);
+    EXPECT_EQ(state->peaks.extremum[1], -5);
+}
+
+TEST(ExtremumStep, MarksBeyondTheSignalReadOnlyItsPoints) {
+    auto state = FlatState(100);
+    Put(*state, 95, {40});
+    Put(*state, 100, {77});
+    for (int i = 101; i <= 200; ++i) state->workSignal[i] = 500;  // not part of the signal
+    state->peaks.markCount = 3;
+    Mark(*state, 1, 90, 150);
+    Mark(*state, 2, 32000, 40000 % 65536);
+    Mark(*state, 3, 60, 50);  // reversed, as a damaged file may hold
+    state->peaks.apex[2] = 1234;
+    state->peaks.apex[3] = 4321;
+    ExtremumStep(*state);
+    EXPECT_EQ(state->peaks.endLevel[1], 77);
+    EXPECT_EQ(state->peaks.apex[1], 100);
+    EXPECT_EQ(state->peaks.extremum[1], 77);
+    EXPECT_EQ(state->peaks.apex[2], 1234);
+    EXPECT_EQ(state->peaks.apex[3], 4321);
+    EXPECT_EQ(state->peaks.substance[2], "?");
+}
+
+struct SubstanceCase {
+    ViewMode mode;
+    bool editing;
+    const char* expected;
+};
+
+class ExtremumSubstance : public testing::TestWithParam<SubstanceCase> {};
+
+TEST_P(ExtremumSubstance, NamesResetUnlessTableBuiltOrEditing) {
+    auto state = FlatState(100);
+    Triangle(*state, 20, 10, 10);
+    state->peaks.markCount = 1;
+    Mark(*state, 1, 19, 39);
+    state->peaks.substance[1] = "CH4";
+    state->viewMode = GetParam().mode;
+    state->view.editingMode = GetParam().editing;
+    ExtremumStep(*state);
+    EXPECT_EQ(state->peaks.substance[1], GetParam().expected);
+    EXPECT_FALSE(state->view.editingMode);
+    EXPECT_EQ(state->peaks.apex[1], 30);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ExtremumSubstance,
+                         testing::Values(SubstanceCase{ViewMode::Viewing, false, "?"},
+                                         SubstanceCase{ViewMode::MarkingCorrection, false, "?"},
+                                         SubstanceCase{ViewMode::GroupEditing, false, "?"},
+                                         SubstanceCase{ViewMode::TableBuilt, false, "CH4"},
+                                         SubstanceCase{ViewMode::Viewing, true, "CH4"}));
+
+class CountingHooks : public Hooks {
+public:
+    void RedrawView(WorkState&) override { ++redraws; }
+    int redraws = 0;
+};
+
+// One triangle at 100..159 and, as if loaded from the file, marks elsewhere.
+std::unique_ptr<WorkState> StateWithFileMarks(MarkingMethod method, CountingHooks& hooks) {
+    auto state = FlatState(400);
+    Triangle(*state, 100, 30, 10);
+    Triangle(*state, 250, 5, 1);  // too small for detection
+    state->params.markingMethod = method;
+    state->peaks.markCount = 2;
+    Mark(*state, 1, 20, 40, 'B');
+    Mark(*state, 2, 249, 260, 'E');
+    state->hooks = &hooks;
+    return state;
+}
+
+TEST(ProcessingPipeline, FileMethodKeepsTheFileMarks) {
+    CountingHooks hooks;
+    auto state = StateWithFileMarks(MarkingMethod::File, hooks);
+    ScriptedPrompts prompts;
+    ProcessingPipeline(*state, prompts);
+    const PeakTable& t = state->peaks;
+    ASSERT_EQ(t.markCount, 2);
+    EXPECT_EQ(t.start[1], 20);
+    EXPECT_EQ(t.end[2], 260);
+    // Kinds stay as stored; only the levels and apexes are recomputed.
+    EXPECT_EQ(t.kind[1], 'B');
+    EXPECT_EQ(t.kind[2], 'E');
+    EXPECT_EQ(t.apex[2], 255);
+    EXPECT_EQ(t.extremum[2], 5);
+    EXPECT_EQ(t.substance[2], "?");
+    EXPECT_EQ(hooks.redraws, 1);
+    EXPECT_TRUE(prompts.said.empty());
+}
+
+TEST(ProcessingPipeline, DetectsWhenTheMethodIsAutoOrThereAreNoMarks) {
+    for (bool fileWithoutMarks : {false, true}) {
+        CountingHooks hooks;
+        auto state = StateWithFileMarks(
+            fileWithoutMarks ? MarkingMethod::File : MarkingMethod::Auto, hooks);
+        if (fileWithoutMarks) state->peaks.markCount = 0;
+        ScriptedPrompts prompts;
+        ProcessingPipeline(*state, prompts);
+        const PeakTable& t = state->peaks;
+        ASSERT_EQ(t.markCount, 1) << fileWithoutMarks;
+        EXPECT_EQ(t.start[1], 99);
+        EXPECT_EQ(t.end[1], 159);
+        EXPECT_EQ(t.kind[1], 'M');
+        // The extremum step has replaced the detection's levels.
+        EXPECT_EQ(t.startLevel[1], 0);
+        EXPECT_EQ(t.endLevel[1], 10);
+        EXPECT_EQ(t.apex[1], 130);
+        EXPECT_EQ(hooks.redraws, 1);
+    }
+}
+
+TEST(ProcessingPipeline, DoesNothingWithoutAChromatogram) {
+    CountingHooks hooks;
+    auto state = StateWithFileMarks(MarkingMethod::Auto, hooks);
+    state->chromatogramLoaded = false;
+    state->peaks.substance[1] = "CH4";
+    ScriptedPrompts prompts;
+    ProcessingPipeline(*state, prompts);
+    EXPECT_EQ(state->peaks.markCount, 2);
+    EXPECT_EQ(state->peaks.start[1], 20);
+    EXPECT_EQ(state->peaks.substance[1], "CH4");
+    EXPECT_EQ(hooks.redraws, 0);
+}
+
+}  // namespace
+}  // namespace ks
