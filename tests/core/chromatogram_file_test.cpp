@@ -1,0 +1,511 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/chromatogram_file.h"
+#include "core/cp1251.h"
+#include "core/files.h"
+#include "core/hooks.h"
+#include "core/io_error.h"
+
+namespace ks {
+namespace {
+
+namespace fs = std::filesystem;
+using Words = std::vector<std::int16_t>;
+using Mark = std::array<std::int16_t, 3>;
+
+// A chromatogram built in code: header, samples, comment, marks, final word.
+struct Chrom {
+    Words header = Words(20, 0);
+    Words samples;
+    std::string comment;  // CP1251
+    std::vector<Mark> marks;
+    std::int16_t finalWord = 500;
+
+    Chrom(std::int16_t code, Words s) : samples(std::move(s)) {
+        header[0] = code;
+        header[10] = 1;
+        header[13] = 4;
+    }
+    Words Build() const {
+        Words w = header;
+        w[14] = static_cast<std::int16_t>(comment.size());
+        w[18] = static_cast<std::int16_t>(marks.size());
+        w.insert(w.end(), samples.begin(), samples.end());
+        for (char c : comment) w.push_back(static_cast<std::int16_t>(static_cast<unsigned char>(c)));
+        for (const auto& m : marks) w.insert(w.end(), m.begin(), m.end());
+        w.push_back(finalWord);
+        return w;
+    }
+};
+
+Words Ramp(int n, int from = 0) {
+    Words w(static_cast<std::size_t>(n));
+    for (int k = 0; k < n; ++k) w[static_cast<std::size_t>(k)] = static_cast<std::int16_t>(from + k);
+    return w;
+}
+
+std::string Bytes(const Words& words) {
+    std::string b;
+    for (auto v : words) {
+        const auto u = static_cast<std::uint16_t>(v);
+        b.push_back(static_cast<char>(u & 0xFF));
+        b.push_back(static_cast<char>(u >> 8));
+    }
+    return b;
+}
+
+std::string FileBytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+Words FileWords(const fs::path& p) {
+    const std::string b = FileBytes(p);
+    Words w;
+    for (std::size_t k = 0; k + 1 < b.size(); k += 2)
+        w.push_back(static_cast<std::int16_t>(static_cast<std::uint16_t>(
+            static_cast<unsigned char>(b[k]) | (static_cast<unsigned char>(b[k + 1]) << 8))));
+    return w;
+}
+
+class RecordingHooks : public Hooks {
+public:
+    void ParametersRefreshed(WorkState&) override { ++parameters; }
+    void PassportRefreshed(WorkState&) override { ++passport; }
+    int parameters = 0, passport = 0;
+};
+
+class ChromatogramFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::random_device rd;
+        dir_ = fs::temp_directory_path() / ("ks600_chrom_" + std::to_string(rd()) + "_" + std::to_string(rd()));
+        fs::create_directories(dir_);
+        state_ = std::make_unique<WorkState>();
+        state_->params.filterTimeConstant = 62;  // width 1 at 16 Hz
+    }
+    void TearDown() override {
+        SetWriteFault(nullptr);
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    // Writes the file with an old modification time, as an analysis has.
+    fs::path Write(const std::string& name, const std::string& bytes) {
+        const fs::path p = dir_ / name;
+        std::ofstream(p, std::ios::binary) << bytes;
+        fs::last_write_time(p, fs::file_time_type::clock::now() - std::chrono::hours(24 * 400));
+        return p;
+    }
+    fs::path Write(const Chrom& c, const std::string& name = "H1A.hrm") { return Write(name, Bytes(c.Build())); }
+
+    bool Load(const fs::path& p) {
+        state_->currentFileName = CpName(p);
+        return ChromatogramLoad(*state_, prompts_);
+    }
+    std::int16_t Point(int i) const { return state_->workSignal[static_cast<std::size_t>(i)]; }
+
+    fs::path dir_;
+    std::unique_ptr<WorkState> state_;
+    ScriptedPrompts prompts_;
+};
+
+TEST(FrequencyCodes, ReadAndWrittenByTheTable) {
+    const std::pair<std::int16_t, double> read[] = {{12, 12.5},  {6, 6.25}, {3, 3.125},    {25, 25},
+                                                    {12500, 12.5}, {50, 50},  {51, 0.051}, {16, 16}};
+    for (const auto& [code, f] : read) EXPECT_DOUBLE_EQ(FrequencyFromCode(code), f) << code;
+
+    const std::pair<double, std::optional<std::int16_t>> written[] = {
+        {12.5, 12},   {10, 10000},         {3.125, 3},          {6.25, 6}, {32, 32}, {20, 20},
+        {32.767, 32767}, {40, std::nullopt}, {0.05, std::nullopt}, {0, std::nullopt}, {-4, std::nullopt}};
+    for (const auto& [f, code] : written) EXPECT_EQ(FrequencyCode(f), code) << f;
+    // Every storable frequency reads back as itself.
+    for (double f : {0.051, 1.5, 10.0, 12.5, 16.0, 32.767})
+        EXPECT_DOUBLE_EQ(FrequencyFromCode(*FrequencyCode(f)), f) << f;
+}
+
+TEST(FrequencyCodes, WidthIsRoundedAndHeldInOneByte) {
+    struct Case {
+        double f;
+        int tf, w;
+    };
+    const Case cases[] = {{16, 500, 8}, {16, 62, 1},    {16, 0, 1},     {16, -300, 1}, {12.5, 200, 2},
+                          {16, 156, 2}, {16, 20000, 255}, {8, 187, 1},  {8, 188, 2}};
+    for (const auto& c : cases) EXPECT_EQ(DecimationWidthFor(c.f, c.tf), c.w) << c.f << " " << c.tf;
+}
+
+TEST(FileNames, ChannelLetterIsBeforeTheFirstDotOfTheName) {
+    const std::pair<std::string, char> cases[] = {
+        {"H12A.hrm", 'A'}, {"h3b.HRM", 'b'}, {"DATA/ser.1/H7C.hrm", 'C'}, {"noext", 0}, {".hrm", 0}, {"x.y.z", 'x'}};
+    for (const auto& [name, letter] : cases) EXPECT_EQ(ChannelLetter(name), letter) << name;
+}
+
+TEST_F(ChromatogramFileTest, NextNameTakesTheLargestNumberOfTheFolder) {
+    EXPECT_EQ(NextChromatogramName(dir_, "a.hrm"), "H1a.hrm");
+    for (const char* name : {"H1A.hrm", "H12b.HRM", "h9C.hrm", "z.hrm", "Hx.hrm", "H40A.txt"}) Write(name, "x");
+    EXPECT_EQ(NextChromatogramName(dir_, "a.hrm"), "H13a.hrm");
+    EXPECT_EQ(NextChromatogramName(dir_, "A.HRM"), "H13A.HRM");
+}
+
+TEST_F(ChromatogramFileTest, LoadsHeaderSamplesMarksAndShiftsPointEightToZero) {
+    Chrom c(16, Ramp(200, 1000));
+    c.header[1] = 0x0203;  // low bytes only
+    c.header[4] = -12345;  // text keeps the first 4 characters
+    c.header[5] = 77;
+    c.header[15] = 1234;
+    c.header[9] = 693;  // scale exp(0.693)
+    c.header[10] = 0;   // gain 0 reads as 1
+    c.header[17] = 2;
+    c.comment = "Проба 1"_cp;
+    c.marks = {{10, 20, 'M'}, {30, static_cast<std::int16_t>(60000), 0x0142}, {5, 4, 'E'}};
+    c.finalWord = 250;
+    RecordingHooks hooks;
+    state_->hooks = &hooks;
+    state_->view.windowStart = 12;
+
+    ASSERT_TRUE(Load(Write(c)));
+    const auto& s = *state_;
+    EXPECT_TRUE(s.chromatogramLoaded);
+    EXPECT_FALSE(s.fileEmpty);
+    EXPECT_DOUBLE_EQ(s.samplingFrequency, 16);
+    EXPECT_EQ(s.decimationWidth, 1);
+    EXPECT_EQ(s.pointCount, 200);  // the final word is not a sample
+    EXPECT_EQ(s.durationSeconds, 12);  // 200 / 16 = 12.5, halves to even
+    EXPECT_EQ(s.view.windowStart, 0);
+    for (int i : {1, 8, 100, 200}) EXPECT_EQ(Point(i), 1000 + i - 1 - 1007) << i;
+    EXPECT_EQ(s.header.detectorIndex, 3);
+    EXPECT_EQ(s.header.temperatureIndex, static_cast<std::uint8_t>(-12345 & 0xFF));
+    EXPECT_EQ(s.header.gainMultiplier, 1);
+    EXPECT_EQ(s.header.gainExponent, 2);
+    EXPECT_EQ(s.header.commentLength, 7);
+    EXPECT_NEAR(s.scaleFactor, std::exp(0.693), 1e-12);
+    const std::array<std::string, 7> texts = {"-123", "  77", "1234", "   0", "   0", "   0", "   0"};
+    EXPECT_EQ(s.header.wordTexts, texts);
+    ASSERT_EQ(s.peaks.markCount, 3);
+    EXPECT_EQ(s.peaks.start[2], 30);
+    EXPECT_EQ(s.peaks.end[2], 60000);  // beyond the signal, kept as read
+    EXPECT_EQ(s.peaks.kind[2], 'B');
+    EXPECT_EQ(s.peaks.kind[3], 'E');
+    EXPECT_EQ(s.params.filterTimeConstant, 62);  // the file's Tf only for the "Файл" method
+    EXPECT_EQ(hooks.passport, 1);
+    EXPECT_EQ(hooks.parameters, 1);
+    EXPECT_TRUE(prompts_.said.empty());
+}
+
+TEST_F(ChromatogramFileTest, FileMarkingMethodTakesTfFromTheFinalWord) {
+    Chrom c(16, Ramp(400));
+    c.marks = {{1, 2, 'M'}};
+    c.finalWord = 250;  // 16 Hz x 0.25 s = width 4
+    state_->params.markingMethod = MarkingMethod::File;
+    ASSERT_TRUE(Load(Write(c)));
+    EXPECT_EQ(state_->params.filterTimeConstant, 250);
+    EXPECT_EQ(state_->decimationWidth, 4);
+    EXPECT_EQ(state_->pointCount, 100);
+
+    // Without marks the final word is not read.
+    c.marks.clear();
+    state_->params.filterTimeConstant = 62;
+    ASSERT_TRUE(Load(Write(c)));
+    EXPECT_EQ(state_->params.filterTimeConstant, 62);
+}
+
+TEST_F(ChromatogramFileTest, SmallFilesAreRefusedAsEmptyAndKeepThePreviousSignal) {
+    struct Case {
+        int words;
+        bool oddByte, loads;
+    };
+    const Case cases[] = {{0, false, false}, {0, true, false},  {1, false, false},
+                          {99, false, false}, {99, true, false}, {100, false, true}, {100, true, true}};
+    for (const auto& c : cases) {
+        state_->workSignal[1] = 1234;
+        state_->fileEmpty = false;
+        prompts_.said.clear();
+        Words w = Words(static_cast<std::size_t>(c.words), 0);
+        if (c.words > 0) w[0] = 16;
+        std::string bytes = Bytes(w);
+        if (c.oddByte) bytes.push_back('\x7F');
+        const bool loaded = Load(Write("H1A.hrm", bytes));
+        EXPECT_EQ(loaded, c.loads) << c.words << (c.oddByte ? " +1 byte" : "");
+        EXPECT_EQ(state_->fileEmpty, !c.loads);
+        if (c.loads) {
+            EXPECT_EQ(state_->pointCount, 79);  // 100 - 21; the odd byte is no word
+            EXPECT_TRUE(prompts_.said.empty());
+        } else {
+            EXPECT_EQ(state_->workSignal[1], 1234);
+            ASSERT_EQ(prompts_.said.size(), 1u);
+            EXPECT_EQ(prompts_.said[0].kind, 'I');
+            EXPECT_EQ(prompts_.said[0].text, "Файл пустой"_cp);
+        }
+    }
+}
+
+TEST_F(ChromatogramFileTest, MissingFileIsAnIoError) {
+    state_->currentFileName = CpName(dir_ / "H9A.hrm");
+    EXPECT_THROW(ChromatogramLoad(*state_, prompts_), IoError);
+    EXPECT_FALSE(state_->chromatogramLoaded);
+}
+
+TEST_F(ChromatogramFileTest, DamagedCountsGiveNoPointsAndNoCrash) {
+    struct Case {
+        std::int16_t comment, marks;  // words 14 and 18
+        int points;
+    };
+    const Case cases[] = {
+        {30000, 0, 0},      // comment longer than the file
+        {0, 255, 0},        // 255 records reach before the start of the file
+        {0, 0x7F05, 164},   // only the low byte counts: 5 records
+        {-40, 0, 179},      // a negative length is no comment
+        {32767, 255, 0},
+    };
+    for (const auto& c : cases) {
+        Words w = Chrom(16, Ramp(179, 1)).Build();  // 200 words
+        w[14] = c.comment;
+        w[18] = c.marks;
+        ASSERT_TRUE(Load(Write("H1A.hrm", Bytes(w)))) << c.comment << " " << c.marks;
+        EXPECT_EQ(state_->pointCount, c.points) << c.comment << " " << c.marks;
+        EXPECT_EQ(state_->peaks.markCount, c.marks & 0xFF);
+        EXPECT_GE(state_->durationSeconds, 0);
+    }
+}
+
+TEST_F(ChromatogramFileTest, BadFrequencyCodeIsRefusedWithAMessage) {
+    for (std::int16_t code : {0, -16}) {
+        prompts_.said.clear();
+        state_->chromatogramLoaded = false;
+        EXPECT_FALSE(Load(Write(Chrom(code, Ramp(200)))));
+        EXPECT_FALSE(state_->chromatogramLoaded);
+        ASSERT_EQ(prompts_.said.size(), 1u);
+        EXPECT_EQ(prompts_.said[0].kind, 'W');
+    }
+}
+
+TEST_F(ChromatogramFileTest, LongRecordingRaisesTfAndLoadsWithTheWiderGroups) {
+    // 40 000 samples at width 1 would exceed 32768 points: Tf = 2000 / 16.
+    Chrom c(16, Ramp(40000, -20000));
+    c.marks = {{1, 2, 'M'}};
+    c.finalWord = 62;  // taken once; the restart must not take it again
+    state_->params.markingMethod = MarkingMethod::File;
+    ASSERT_TRUE(Load(Write(c)));
+    ASSERT_EQ(prompts_.said.size(), 1u);
+    EXPECT_EQ(prompts_.said[0].text, "Файл велик. Тф устанавливается  125 мс"_cp);
+    EXPECT_EQ(state_->params.filterTimeConstant, 125);
+    EXPECT_EQ(state_->decimationWidth, 2);
+    EXPECT_EQ(state_->pointCount, 20000);
+    EXPECT_EQ(Point(1) - Point(8), -14);  // every second sample
+    EXPECT_EQ(Point(8), 0);
+}
+
+TEST_F(ChromatogramFileTest, TfBeyondTheWidestWidthFollowsTheWidth) {
+    // 16 Hz x 20 s would be width 320; the width stays 255 and Tf follows it.
+    state_->params.filterTimeConstant = 20000;
+    ASSERT_TRUE(Load(Write(Chrom(16, Ramp(3000)))));
+    EXPECT_EQ(state_->decimationWidth, 255);
+    EXPECT_EQ(state_->params.filterTimeConstant, 15938);  // rnd(255000 / 16)
+    EXPECT_EQ(state_->pointCount, 11);  // 8 from block 0, 3 from block 1
+}
+
+TEST_F(ChromatogramFileTest, PointCountNeverCountsGroupsCutByBlockEnds) {
+    // Width 3 over 6124 samples: division gives 2041 points, the grouping 2040.
+    state_->params.filterTimeConstant = 188;
+    ASSERT_TRUE(Load(Write(Chrom(16, Ramp(6124)))));
+    EXPECT_EQ(state_->decimationWidth, 3);
+    EXPECT_EQ(state_->pointCount, 2040);
+}
+
+TEST_F(ChromatogramFileTest, FewerThanEightPointsAreNotShifted) {
+    Chrom c(16, {300, 301, 302, 303});
+    c.comment = std::string(75, 'x');  // 100 words in all
+    ASSERT_TRUE(Load(Write(c)));
+    ASSERT_EQ(state_->pointCount, 4);
+    for (int i = 1; i <= 4; ++i) EXPECT_EQ(Point(i), 299 + i);
+}
+
+// ---- rewrites ----
+
+TEST_F(ChromatogramFileTest, SaveMarkingReplacesTheMarksAndKeepsTheDate) {
+    Chrom c(16, Ramp(3000, -1500));  // more than one block
+    c.comment = "abc";
+    for (int k = 0; k < 10; ++k) c.marks.push_back({static_cast<std::int16_t>(k), 2, 'M'});
+    const fs::path p = Write(c);
+    const auto date = fs::last_write_time(p);
+    state_->currentFileName = CpName(p);
+    state_->peaks.markCount = 7;
+    for (int k = 1; k <= 7; ++k) {
+        state_->peaks.start[static_cast<std::size_t>(k)] = static_cast<std::uint16_t>(100 * k);
+        state_->peaks.end[static_cast<std::size_t>(k)] = static_cast<std::uint16_t>(100 * k + 50);
+        state_->peaks.kind[static_cast<std::size_t>(k)] = k == 2 ? 'B' : 'M';
+    }
+    state_->params.filterTimeConstant = 375;
+    state_->view.magnification = 2.7;
+
+    SaveMarking(*state_);
+    Chrom expected = c;
+    expected.header[19] = 2;
+    expected.marks.clear();
+    for (int k = 1; k <= 7; ++k)
+        expected.marks.push_back({static_cast<std::int16_t>(100 * k), static_cast<std::int16_t>(100 * k + 50),
+                                  static_cast<std::int16_t>(k == 2 ? 'B' : 'M')});
+    expected.finalWord = 375;
+    const Words got = FileWords(p);
+    EXPECT_EQ(got.size(), c.Build().size() - 9);
+    EXPECT_EQ(got, expected.Build());
+    EXPECT_EQ(got[18], 7);
+    EXPECT_EQ(fs::last_write_time(p), date);
+    EXPECT_FALSE(fs::exists(dir_ / "z.hrm"));
+
+    // A magnification below 1 is saved as 1; no marks leaves the final word.
+    state_->view.magnification = 0.4;
+    state_->peaks.markCount = 0;
+    SaveMarking(*state_);
+    const Words none = FileWords(p);
+    EXPECT_EQ(none[19], 1);
+    EXPECT_EQ(none.size(), 20u + 3000 + 3 + 1);
+    EXPECT_EQ(none.back(), 375);
+}
+
+TEST_F(ChromatogramFileTest, SaveCommentKeepsMarksAndFinalWord) {
+    Chrom c(16, Ramp(300));
+    c.comment = "old comment";
+    c.marks = {{5, 9, 'M'}, {10, 20, 'B'}};
+    c.finalWord = -7;
+    const fs::path p = Write(c);
+    const auto date = fs::last_write_time(p);
+    state_->currentFileName = CpName(p);
+
+    // α and ☺ have no CP1251 code and arrive as '?'.
+    const std::string text = Cp1251("Ацетон α☺");
+    SaveComment(*state_, text);
+    Chrom expected = c;
+    expected.comment = "Ацетон ??"_cp;
+    EXPECT_EQ(FileWords(p), expected.Build());
+    EXPECT_EQ(fs::last_write_time(p), date);
+    EXPECT_EQ(ReadComment(p), expected.comment);
+    EXPECT_EQ(state_->header.commentLength, 9);
+
+    // An empty comment, then one longer than 255 characters (cut to 255).
+    SaveComment(*state_, "");
+    expected.comment.clear();
+    EXPECT_EQ(FileWords(p), expected.Build());
+    SaveComment(*state_, std::string(300, 'q'));
+    expected.comment = std::string(255, 'q');
+    EXPECT_EQ(FileWords(p), expected.Build());
+}
+
+TEST_F(ChromatogramFileTest, InvertNegatesSamplesDropsMarksKeepsComment) {
+    Words samples = Ramp(2500, -1000);
+    samples[0] = -32768;  // stays -32768 on 16 bits
+    samples[1] = 32767;
+    Chrom c(16, samples);
+    c.comment = "Газ"_cp;
+    c.marks = {{1, 5, 'M'}, {6, 9, 'M'}};
+    c.finalWord = 625;
+    const fs::path p = Write(c);
+    const auto date = fs::last_write_time(p);
+    state_->currentFileName = CpName(p);
+
+    InvertChromatogram(*state_);
+    Chrom expected = c;
+    for (auto& v : expected.samples) v = static_cast<std::int16_t>(-v);
+    expected.marks.clear();
+    const Words got = FileWords(p);
+    EXPECT_EQ(got, expected.Build());
+    EXPECT_EQ(got[20], -32768);
+    EXPECT_EQ(got[21], -32767);
+    EXPECT_EQ(got[18], 0);
+    EXPECT_EQ(ReadComment(p), c.comment);
+    EXPECT_EQ(got.back(), 625);
+    EXPECT_EQ(fs::last_write_time(p), date);
+}
+
+TEST_F(ChromatogramFileTest, FailedRewriteLeavesTheOriginalByteForByte) {
+    using Op = void (*)(WorkState&);
+    const std::pair<const char*, Op> ops[] = {
+        {"marking", [](WorkState& s) { SaveMarking(s); }},
+        {"comment", [](WorkState& s) { SaveComment(s, "new"); }},
+        {"invert", [](WorkState& s) { InvertChromatogram(s); }},
+    };
+    for (const auto& [what, op] : ops) {
+        for (int failAt : {1, 2}) {
+            Chrom c(16, Ramp(5000));
+            c.comment = "keep";
+            c.marks = {{1, 2, 'M'}};
+            const fs::path p = Write(c);
+            const std::string before = FileBytes(p);
+            const auto date = fs::last_write_time(p);
+            state_->currentFileName = CpName(p);
+            state_->peaks.markCount = 0;
+            int writes = 0;
+            SetWriteFault([&](const fs::path&, std::size_t) { return ++writes < failAt; });
+            EXPECT_THROW(op(*state_), IoError) << what << " " << failAt;
+            SetWriteFault(nullptr);
+            EXPECT_EQ(FileBytes(p), before) << what << " " << failAt;
+            EXPECT_EQ(fs::last_write_time(p), date) << what;
+        }
+    }
+}
+
+TEST_F(ChromatogramFileTest, RewritesOfDamagedCountsStayWithinTheFile) {
+    using Op = void (*)(WorkState&);
+    const Op ops[] = {[](WorkState& s) { SaveMarking(s); }, [](WorkState& s) { SaveComment(s, "x"); },
+                      [](WorkState& s) { InvertChromatogram(s); }};
+    const std::pair<std::int16_t, std::int16_t> damaged[] = {{30000, 0}, {0, 30000}, {-5, -5}, {-32768, 255}};
+    for (const Op op : ops) {
+        for (const auto& [comment, marks] : damaged) {
+            Words w = Chrom(16, Ramp(150, 7)).Build();
+            w[14] = comment;
+            w[18] = marks;
+            const fs::path p = Write("H1A.hrm", Bytes(w));
+            state_->currentFileName = CpName(p);
+            state_->peaks.markCount = 0;
+            ASSERT_NO_THROW(op(*state_)) << comment << " " << marks;
+            const Words got = FileWords(p);
+            ASSERT_GE(got.size(), 21u);
+            EXPECT_LE(got.size(), w.size() + 2);
+            for (int k : {0, 1, 10, 13}) EXPECT_EQ(got[static_cast<std::size_t>(k)], w[static_cast<std::size_t>(k)]);
+        }
+    }
+}
+
+TEST_F(ChromatogramFileTest, ReadCommentStopsAtTheEndOfTheFile) {
+    Chrom c(16, Ramp(100));
+    c.comment = "abcdef";
+    Words w = c.Build();
+    EXPECT_EQ(ReadComment(Write("H1A.hrm", Bytes(w))), "abcdef");
+    w[18] = -2;  // moves the comment start 6 words on: only "" + final word remain
+    EXPECT_EQ(ReadComment(Write("H2A.hrm", Bytes(w))), std::string("\xF4", 1));  // low byte of 500
+    w[14] = 20000;
+    EXPECT_EQ(ReadComment(Write("H3A.hrm", Bytes(w))), "");
+    EXPECT_EQ(ReadComment(dir_ / "missing.hrm"), "");
+    EXPECT_EQ(ReadComment(Write("H4A.hrm", "\x05")), "");
+}
+
+TEST(CommentConversion, DosCyrillicBecomesCp1251) {
+    struct Case {
+        unsigned char dos, win;
+    };
+    const Case cases[] = {
+        {0x41, 0x41}, {0x7F, 0x7F}, {0x80, 0xC0}, {0x9F, 0xDF}, {0xA0, 0xE0}, {0xAF, 0xEF}, {0xB0, 0xF0},
+        {0xB9, 0xF9}, {0xBA, 0xBA}, {0xDF, 0xDF}, {0xE0, 0xF0}, {0xEF, 0xFF}, {0xF0, 0xA8}, {0xF1, 0xB8},
+        {0xF2, 0xAA}, {0xF3, 0xBA}, {0xF4, 0xAF}, {0xF5, 0xBF}, {0xF6, 0xA1}, {0xF7, 0xA2}, {0xF8, 0xB0},
+        {0xF9, 0xF9}, {0xFA, 0xB7}, {0xFB, 0xFB}, {0xFC, 0xB9}, {0xFD, 0xA4}, {0xFE, 0xFE}, {0xFF, 0xA0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(static_cast<unsigned char>(ConvertCommentDosWin(std::string(1, static_cast<char>(c.dos)))[0]),
+                  c.win)
+            << std::hex << int(c.dos);
+    // "Проба №5" in DOS bytes.
+    EXPECT_EQ(ConvertCommentDosWin("\x8F\xE0\xAE\xA1\xA0 \xFC" "5"), "Проба №5"_cp);
+}
+
+}  // namespace
+}  // namespace ks
