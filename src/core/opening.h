@@ -11,7 +11,9 @@
 namespace ks {
 
 // The series folder of a chosen path: the text between "DATA" + separator and
-// separator + "H" within the last 21 characters (at most 8 characters).
+// separator + "H" within the last 21 characters (at most 8 characters). When
+// that is not there, the parent folder's name if the grand-parent is "DATA";
+// otherwise empty (the caller keeps its series folder).
 std::string SeriesFolderFromPath(const std::string& path);
 
 // Files chosen in the open dialog (in the dialog's order): the current file,

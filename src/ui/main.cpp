@@ -1,9 +1,25 @@
+// ks600t: the workstation. The program folder is the current directory.
 #include <QApplication>
-#include <QMainWindow>
+#include <memory>
+
+#include "core/work_state.h"
+#include "ui/main_window.h"
+#include "ui/qt_prompts.h"
+#include "ui/windows.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QMainWindow w;
-    w.show();
-    return app.exec();
+    QApplication::setApplicationName(QString::fromUtf8("DE-6. Обработка."));
+
+    auto state = std::make_unique<ks::WorkState>();
+    ui::QtPrompts prompts;
+    ui::MainWindow mainWindow(*state, prompts);
+    prompts.SetParent(&mainWindow);
+    const auto windows = ui::CreateSecondaryWindows(*state, prompts);
+    mainWindow.AttachWindows(windows.get());
+
+    mainWindow.show();
+    const int rc = app.exec();
+    mainWindow.AttachWindows(nullptr);
+    return rc;
 }

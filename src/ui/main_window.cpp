@@ -1,0 +1,344 @@
+#include "ui/main_window.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <filesystem>
+#include <system_error>
+
+#include "core/chromatogram_file.h"
+#include "core/cp1251.h"
+#include "core/fields.h"
+#include "core/files.h"
+#include "core/io_error.h"
+#include "core/opening.h"
+#include "core/settings.h"
+#include "marking/marking.h"
+#include "ui/guard.h"
+#include "ui/parameters_window.h"
+#include "ui/qt_text.h"
+#include "ui/signal_plot.h"
+#include "ui/windows.h"
+
+namespace ui {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+QString FsText(const fs::path& path) { return QString::fromStdString(path.string()); }
+
+std::string JoinNames(const std::vector<std::string>& names) {
+    std::string out;
+    for (const auto& n : names) out += (out.empty() ? "" : ", ") + n;
+    return out;
+}
+
+}  // namespace
+
+QString MainWindow::BaseCaption() { return U("Кварсет-6. "); }
+
+MainWindow::MainWindow(ks::WorkState& state, ks::Prompts& prompts, QWidget* parent)
+    : QMainWindow(parent), state_(state), prompts_(prompts) {
+    state_.hooks = this;
+    BuildWidgets();
+    BuildMenu();
+    StartUp();
+}
+
+MainWindow::~MainWindow() {
+    if (state_.hooks == this) state_.hooks = nullptr;
+}
+
+void MainWindow::AttachWindows(SecondaryWindows* windows) { windows_ = windows; }
+
+QWidget* MainWindow::ToolPanel() const { return toolPanel_; }
+
+void MainWindow::BuildWidgets() {
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
+
+    toolPanel_ = new QToolBar(central);
+    editCommentAction_ = toolPanel_->addAction(U("Редактирование комментария"));
+    dosWinAction_ = toolPanel_->addAction(U("D/W"));
+    dosWinAction_->setToolTip(U("Конвертирование текста DOS/Win"));
+    editMarkingAction_ = toolPanel_->addAction(U("Редактирование разметки (K)"));
+    tuningAction_ = toolPanel_->addAction(U("Настройка (W)"));
+    overlayAction_ = toolPanel_->addAction(U("Наложение (N)"));
+    subtractAction_ = toolPanel_->addAction(U("Вычитание (S)"));
+    peakModelAction_ = toolPanel_->addAction(U("Моделирование неразделенных пиков (L)"));
+    for (QAction* a : {editCommentAction_, dosWinAction_, editMarkingAction_, tuningAction_})
+        a->setEnabled(false);
+    overlayAction_->setVisible(false);
+    subtractAction_->setVisible(false);
+    peakModelAction_->setVisible(false);
+    toolPanel_->hide();
+    layout->addWidget(toolPanel_);
+
+    picture_ = new QLabel(central);
+    picture_->setAlignment(Qt::AlignCenter);
+    layout->addWidget(picture_, 1);
+    plot_ = new SignalPlot(state_, central);
+    plot_->hide();
+    layout->addWidget(plot_, 1);
+
+    rulerPanel_ = new QLabel(U("Измерено линейкой"), central);
+    rulerPanel_->hide();
+    layout->addWidget(rulerPanel_);
+
+    commentField_ = new QLineEdit(central);
+    commentField_->setEnabled(false);
+    commentField_->setMaxLength(255);
+    commentField_->setStyleSheet("QLineEdit { background: white; }");
+    commentField_->hide();
+    layout->addWidget(commentField_);
+
+    peakGrid_ = new QTableWidget(0, 10, central);
+    peakGrid_->setMaximumHeight(120);
+    layout->addWidget(peakGrid_);
+
+    setCentralWidget(central);
+    resize(900, 640);
+
+    connect(editCommentAction_, &QAction::triggered, this, [this] { EditCommentCommand(); });
+    connect(dosWinAction_, &QAction::triggered, this, [this] { DosWinCommand(); });
+    connect(commentField_, &QLineEdit::returnPressed, this, [this] { SaveCommentCommand(); });
+}
+
+void MainWindow::BuildMenu() {
+    QMenu* file = menuBar()->addMenu(U("Файл"));
+    openAction_ = file->addAction(U("Открыть"));
+    openAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    openAction_->setStatusTip(U("Загрузить файл хроматограммы"));
+    openAction_->setToolTip(U("Загрузить файл хроматограммы"));
+    connect(openAction_, &QAction::triggered, this, [this] { OpenCommand(); });
+
+    invertAction_ = file->addAction(U("Инвертировать"));
+    invertAction_->setEnabled(false);
+    connect(invertAction_, &QAction::triggered, this, [this] { InvertCommand(); });
+
+    parametersAction_ = file->addAction(U("Параметры обработки"));
+    parametersAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    parametersAction_->setStatusTip(U("Параметры и методики"));
+    parametersAction_->setToolTip(U("Параметры и методики"));
+    connect(parametersAction_, &QAction::triggered, this, [this] { ShowParametersCommand(); });
+}
+
+void MainWindow::StartUp() {
+    setWindowTitle(BaseCaption() + U(" версия ") + QString::fromUtf8(KS600_VERSION));
+
+    std::error_code ec;
+    state_.programFolder = fs::current_path(ec);
+    state_.documentsFolder = ks::DefaultDocumentsFolder();
+
+    const QPixmap p24(FsText(state_.programFolder / "p24.gif"));
+    if (!p24.isNull()) picture_->setPixmap(p24);
+
+    bool read = false;
+    Guarded(this, [&] {
+        // A fresh installation has no settings yet: start from defaults
+        // rather than refusing, and say once what was made.
+        const auto created = ks::CreateMissingSettings(state_);
+        if (!created.empty())
+            prompts_.Info("Созданы недостающие папки и файлы настроек: "_cp + JoinNames(created));
+        ks::ReadSettings(state_);
+        read = true;
+    });
+    // After a settings error the window opens with what was read.
+    if (!read) return;
+
+    for (auto [column, width] : {std::pair{0, 30}, {3, 45}, {4, 37}, {5, 65}, {8, 100}, {9, 45}})
+        peakGrid_->setColumnWidth(column, width);
+
+    Guarded(this, [&] { CreateDocumentsFolder(); });
+
+    state_.helpContext = 10;
+    state_.chromatogramLoaded = false;
+    state_.viewMode = ks::ViewMode::NoChromatogram;
+    ReadPrinterResolution();
+}
+
+void MainWindow::CreateDocumentsFolder() {
+    std::error_code ec;
+    if (fs::is_directory(state_.documentsFolder, ec)) return;
+    fs::create_directories(state_.documentsFolder, ec);
+    if (ec) throw ks::IoError("не удалось создать папку"_cp, ks::CpName(state_.documentsFolder));
+    const fs::path lab = ks::DocFolder(state_) / "lab3.gif";
+    if (fs::is_regular_file(lab, ec)) {
+        fs::copy_file(lab, state_.documentsFolder / "lab3.gif", ec);
+        if (ec) throw ks::IoError("не удалось записать файл"_cp, ks::CpName(state_.documentsFolder / "lab3.gif"));
+    }
+}
+
+void MainWindow::ReadPrinterResolution() {
+    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+    if (info.isNull()) {
+        state_.printerDpiX = state_.printerDpiY = 600;
+        return;
+    }
+    QPrinter printer(info, QPrinter::HighResolution);
+    state_.printerDpiX = printer.logicalDpiX() > 0 ? printer.logicalDpiX() : 600;
+    state_.printerDpiY = printer.logicalDpiY() > 0 ? printer.logicalDpiY() : 600;
+}
+
+void MainWindow::ParametersRefreshed(ks::WorkState&) {
+    if (windows_ && windows_->parameters) windows_->parameters->Refresh();
+}
+
+void MainWindow::PassportRefreshed(ks::WorkState&) {}
+
+void MainWindow::RedrawView(ks::WorkState&) { plot_->update(); }
+
+void MainWindow::ShowParametersCommand() {
+    Guarded(this, [&] {
+        if (!windows_ || !windows_->parameters) return;
+        windows_->parameters->Refresh();
+        windows_->parameters->show();
+        windows_->parameters->raise();
+        windows_->parameters->activateWindow();
+    });
+}
+
+void MainWindow::ShowCommentOf(const QString& path) {
+    Guarded(this, [&] {
+        const fs::path file = ks::FsPath(Cp(path));
+        std::error_code ec;
+        if (!fs::is_regular_file(file, ec)) return;
+        commentField_->setText(Q(ks::ReadComment(file)));
+    });
+}
+
+std::optional<QStringList> MainWindow::RunOpenDialog(const QString& startFolder) {
+    QFileDialog dialog(this, U("Загрузка хроматограмм"), startFolder, U("*.hrm (*.hrm)"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    if (!state_.currentFileName.empty()) dialog.selectFile(QFileInfo(Q(state_.currentFileName)).fileName());
+    connect(&dialog, &QFileDialog::currentChanged, this, [this](const QString& path) { ShowCommentOf(path); });
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.selectedFiles();
+}
+
+void MainWindow::OpenCommand() {
+    Guarded(this, [&] {
+        QString start;
+        std::error_code ec;
+        const fs::path series = ks::SeriesFolderPath(state_);
+        if (fs::is_directory(series, ec)) {
+            start = FsText(series);
+        } else {
+            prompts_.Info("Нет папки "_cp + state_.seriesFolder);
+            start = FsText(ks::DataFolder(state_));
+        }
+        if (!state_.chromatogramLoaded) commentField_->show();
+
+        const auto chosen = chooseFiles ? chooseFiles(start) : RunOpenDialog(start);
+        if (!chosen || chosen->isEmpty()) {
+            if (!state_.chromatogramLoaded) commentField_->hide();
+            else commentField_->setText(Q(ks::ReadComment(ks::FsPath(state_.currentFileName))));
+            return;
+        }
+        toolPanel_->show();
+        rulerPanel_->show();
+        editCommentAction_->setVisible(true);
+        dosWinAction_->setVisible(true);
+
+        std::vector<std::string> names;
+        for (const QString& name : *chosen) names.push_back(Cp(name));
+        ks::TakeChosenFiles(state_, names);
+        OpenCurrent();
+    });
+}
+
+void MainWindow::OpenCurrent() {
+    Guarded(this, [&] {
+        for (QAction* a : {editCommentAction_, dosWinAction_, editMarkingAction_, tuningAction_})
+            a->setEnabled(true);
+        peakModelAction_->setVisible(false);
+        overlayAction_->setVisible(true);
+        subtractAction_->setVisible(true);
+        setWindowTitle(BaseCaption() + U(" Файл ") + Q(state_.currentFileName));
+        picture_->hide();
+        commentField_->setEnabled(false);
+        try {
+            ks::OpenSequence(state_, prompts_);
+        } catch (...) {
+            ShowLoadedState();
+            throw;
+        }
+        ShowLoadedState();
+    });
+}
+
+void MainWindow::ShowLoadedState() {
+    const bool loaded = state_.chromatogramLoaded;
+    invertAction_->setEnabled(loaded);
+    plot_->setVisible(loaded);
+    picture_->setVisible(!loaded);
+    if (loaded) {
+        commentField_->show();
+        commentField_->setText(Q(ks::ReadComment(ks::FsPath(state_.currentFileName))));
+    }
+    plot_->update();
+}
+
+void MainWindow::InvertCommand() {
+    Guarded(this, [&] {
+        if (!state_.chromatogramLoaded) return;
+        ks::InvertChromatogram(state_);
+        OpenCurrent();
+    });
+}
+
+void MainWindow::EditCommentCommand() {
+    if (state_.viewMode != ks::ViewMode::Viewing) return;
+    commentField_->setEnabled(true);
+    commentField_->setFocus();
+}
+
+void MainWindow::SaveCommentCommand() {
+    Guarded(this, [&] {
+        if (!state_.chromatogramLoaded) return;
+        const QString text = commentField_->text();
+        const bool fits = ks::FitsCp1251(text.toStdString());
+        const std::string comment = ks::Cut(Cp(text), 255);
+        ks::SaveComment(state_, comment);
+        commentField_->setText(Q(comment));
+        commentField_->setEnabled(false);
+        if (!fits)
+            prompts_.Info("Знаки, которых нет в кодировке Windows-1251, записаны в комментарий как \"?\""_cp);
+    });
+}
+
+void MainWindow::DosWinCommand() {
+    Guarded(this, [&] {
+        if (!state_.chromatogramLoaded) return;
+        const std::string comment = ks::Cut(ks::ConvertCommentDosWin(Cp(commentField_->text())), 255);
+        commentField_->setText(Q(comment));
+        ks::SaveComment(state_, comment);
+        commentField_->setEnabled(false);
+    });
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    Guarded(this, [&] { ks::WriteSettings(state_); });
+    if (windows_)
+        for (QWidget* w : windows_->all) w->hide();
+    event->accept();
+}
+
+}  // namespace ui
