@@ -1,6 +1,7 @@
 // marks FILE.hrm: the marking the processing pipeline gives a chromatogram,
 // one line per peak, for comparison with a reference marking.
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "batch/batch_common.h"
@@ -18,7 +19,9 @@ int CmdMarks(const Args& args) {
         std::fputs("usage: ks600batch marks FILE.hrm\n", stderr);
         return 2;
     }
-    WorkState state;
+    // The work state holds the whole signal; keep it off the stack.
+    auto owned = std::make_unique<WorkState>();
+    WorkState& state = *owned;
     StderrPrompts prompts;
     try {
         if (!LoadForBatch(state, prompts, args[0])) return 1;
@@ -36,7 +39,10 @@ int CmdMarks(const Args& args) {
                ';' + IntText(t.apex[i]) + ';' + IntText(t.extremum[i]) + ';' +
                IntText(t.startLevel[i]) + ';' + IntText(t.endLevel[i]) + '\n';
     }
-    std::fwrite(out.data(), 1, out.size(), stdout);
+    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
+        std::fputs("marks: cannot write the output\n", stderr);
+        return 1;
+    }
     return 0;
 }
 
