@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# The shipped demo workplace must be exactly what its generator writes, and
+# its text files must be valid CP1251 with CR LF line ends.
+set -u
+
+: "${KS600_BUILD_DIR:?}" "${KS600_SOURCE_DIR:?}"
+gen="$KS600_BUILD_DIR/ks600demogen"
+wp="$KS600_SOURCE_DIR/workplace"
+fail=0
+bad() { echo "FAIL: $*"; fail=1; }
+
+[ -x "$gen" ] || { echo "FAIL: generator not built: $gen"; exit 1; }
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+
+"$gen" "$out/a" > "$out/stdout_a" || bad "generator failed"
+"$gen" "$out/b" > /dev/null || bad "generator failed on a second run"
+
+# Every generated file equals the shipped one, and two runs agree.
+count=0
+while IFS= read -r rel; do
+    count=$((count + 1))
+    cmp -s "$out/a/$rel" "$out/b/$rel" || bad "$rel differs between two runs"
+    if [ "$rel" = truth.csv ]; then
+        shipped="$KS600_SOURCE_DIR/tools/demogen/truth.csv"
+    else
+        shipped="$wp/$rel"
+    fi
+    [ -f "$shipped" ] || { bad "$rel is generated but not shipped"; continue; }
+    cmp -s "$out/a/$rel" "$shipped" || bad "$rel differs from the shipped copy"
+done < <(cd "$out/a" && find . -type f | sed 's|^\./||' | sort)
+[ "$count" -gt 0 ] || bad "generator wrote nothing"
+cmp -s "$out/stdout_a" "$out/a/truth.csv" || bad "printed truth table differs from truth.csv"
+
+# No stray chromatogram in the demo series that the generator does not make.
+for f in "$wp"/DATA/demo/*; do
+    [ -e "$out/a/DATA/demo/$(basename "$f")" ] || bad "shipped $(basename "$f") has no generator"
+done
+
+# Text files: CP1251, every line ended by CR LF, no empty file.
+for rel in SPACE/part SPACE/pictfms SPACE/metod SPACE/treat.dat SPACE/demoa.trp SPACE/demob.trp \
+    SPACE/detect SPACE/gas SPACE/kolon SPACE/temp SPACE/sm regn.txt; do
+    f="$wp/$rel"
+    [ -s "$f" ] || { bad "$rel missing or empty"; continue; }
+    iconv -f CP1251 -t UTF-8 "$f" > /dev/null 2>&1 || bad "$rel is not CP1251"
+    [ "$(tail -c 2 "$f" | od -An -tx1 | tr -d ' \n')" = "0d0a" ] || bad "$rel does not end in CR LF"
+    lf=$(tr -cd '\n' < "$f" | wc -c)
+    crlf=$(grep -c $'\r$' "$f")
+    [ "$lf" = "$crlf" ] || bad "$rel has a line without CR LF"
+done
+# Russian texts really are CP1251 (a UTF-8 file would pass iconv as well).
+[ "$(iconv -f CP1251 -t UTF-8 "$wp/SPACE/detect" 2>/dev/null | head -1 | tr -d '\r')" = "ДТП" ] ||
+    bad "detect does not start with ДТП in CP1251"
+
+# Line counts the readers rely on.
+lines() { tr -cd '\n' < "$wp/$1" | wc -l; }
+[ "$(lines SPACE/treat.dat)" = 19 ] || bad "treat.dat must have 19 lines"
+[ "$(lines SPACE/metod)" = 4 ] || bad "metod must have 4 lines"
+[ "$(lines regn.txt)" = 17 ] || bad "regn.txt must have 17 lines"
+for m in demoa demob; do
+    [ "$(lines SPACE/$m.trp)" = 13 ] || bad "$m.trp must have 13 lines"
+done
+# Each channel's method and the first file of treat.dat exist.
+while IFS= read -r m; do
+    [ -f "$wp/SPACE/${m%$'\r'}" ] || bad "metod names a missing method ${m%$'\r'}"
+done < "$wp/SPACE/metod"
+series=$(sed -n 11p "$wp/SPACE/treat.dat" | tr -d '\r')
+first=$(sed -n 18p "$wp/SPACE/treat.dat" | tr -d '\r')
+[ -f "$wp/DATA/$series/$first" ] || bad "treat.dat names DATA/$series/$first, which is missing"
+
+# Chromatograms: header words and sizes consistent, list indexes valid.
+word() { od -An -t d2 -j $((2 * $2)) -N 2 --endian=little "$1" | tr -d ' '; }
+for f in "$wp"/DATA/demo/*.hrm; do
+    n=$(basename "$f")
+    size=$(($(stat -c %s "$f") / 2))
+    [ "$(word "$f" 0)" = 16 ] || bad "$n: frequency word is not 16"
+    [ "$(word "$f" 13)" = 4 ] || bad "$n: format word is not 4"
+    [ "$(word "$f" 18)" = 0 ] || bad "$n: carries marks"
+    [ "$(word "$f" $((size - 1)))" = 500 ] || bad "$n: final word is not Tf 500"
+    samples=$((size - 20 - $(word "$f" 14) - 1))
+    [ "$samples" -ge 19200 ] && [ "$samples" -le 38400 ] || bad "$n: $samples samples"
+    for pair in 1:detect 2:gas 3:kolon 4:temp 12:sm; do
+        idx=$(word "$f" "${pair%%:*}")
+        list="$wp/SPACE/${pair#*:}"
+        [ "$idx" -ge 1 ] && [ "$idx" -le "$(tr -cd '\n' < "$list" | wc -c)" ] ||
+            bad "$n: word ${pair%%:*} = $idx is not a line of ${pair#*:}"
+    done
+done
+
+# Pictures are real GIF files.
+for g in p24.gif doc/lab3.gif; do
+    [ "$(head -c 4 "$wp/$g" 2>/dev/null)" = GIF8 ] || bad "$g is not a GIF picture"
+done
+
+[ "$fail" = 0 ] && echo "demo workplace matches its generator"
+exit "$fail"

@@ -1,0 +1,263 @@
+// ks600demogen OUTDIR: writes the demo workplace files (settings, methods,
+// passport lists, the demo series of chromatograms) and the truth table of
+// the peaks in the chromatograms. The output never changes between runs or
+// machines; the shipped workplace is this output.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/cp1251.h"
+#include "core/files.h"
+#include "core/io_error.h"
+#include "core/numbers.h"
+#include "shapes.h"
+
+namespace fs = std::filesystem;
+using demogen::MakePeak;
+using demogen::PeakSpec;
+using demogen::TruePeak;
+
+namespace {
+
+constexpr double kFrequency = 16.0;                   // Hz, word 0 = 16
+constexpr double kAdcUnit = 10000.0 / 2097152.0;      // mV per unit at gain 1
+constexpr std::int16_t kFilterMs = 500;               // Tf of the shipped methods
+const std::string kSeries = "demo";
+
+struct FileSpec {
+    std::string name;  // in the series folder
+    int seconds;       // length of the recording
+    // Header words 1, 2, 3, 4, 12: lines of detect, gas, kolon, temp, sm.
+    int detector, gas, column, temperature, sm;
+    // Passport numbers in header words 5, 15, 16, 6, 7, 8.
+    std::array<int, 6> passport;
+    std::string comment;  // UTF-8
+    double baseline;      // mV at the first sample
+    double drift;         // mV over the whole recording
+    double noise;         // ADC units, deviation of the raw samples
+    std::uint64_t seed;
+    std::vector<PeakSpec> peaks;
+};
+
+// The solvent mixture on the flame ionisation channel: a tailing alcohol,
+// an unresolved pair, a trace just above the smallest peak of the method and
+// well-resolved peaks of different sizes. `amount` scales the heights (the
+// repeat analyses differ a little in dose), `shift` moves the retention.
+std::vector<PeakSpec> MixtureA(double amount, double shift) {
+    std::vector<PeakSpec> p = {
+        {"Метанол", 150, 40, 2.5, 6, "tailing: exponentially modified Gaussian, tau 6 s"},
+        {"Этанол", 260, 25, 3.0, 0, ""},
+        {"Ацетон", 370, 30, 3.5, 0, "unresolved pair with the next peak"},
+        {"Изопропанол", 383, 18, 3.5, 0, "unresolved pair with the previous peak"},
+        {"Этилацетат", 500, 1.3, 3.0, 0, "near the detection limit (Up min 1 mV)"},
+        {"Бензол", 640, 60, 4.0, 0, ""},
+        {"Толуол", 900, 95, 5.0, 0, ""},
+    };
+    for (auto& peak : p) {
+        peak.apex += shift;
+        peak.height *= amount;
+    }
+    return p;
+}
+
+// The same mixture on the thermal conductivity channel: air and water show,
+// the trace and the pair do not.
+std::vector<PeakSpec> MixtureB() {
+    return {
+        {"Воздух", 40, 8, 1.5, 0, ""},
+        {"Вода", 120, 30, 3.0, 5, "tailing: exponentially modified Gaussian, tau 5 s"},
+        {"Метанол", 200, 6, 2.5, 0, ""},
+        {"Ацетон", 370, 10, 3.5, 0, ""},
+        {"Бензол", 640, 15, 4.0, 0, ""},
+    };
+}
+
+std::vector<FileSpec> Series() {
+    // Same conditions for the three repeats, so that they share one
+    // calibration key; channel B differs only in its detector.
+    const std::array<int, 6> fid = {30, 200, 220, 1, 30, 300};
+    const std::array<int, 6> tcd = {30, 200, 180, 1, 0, 0};
+    return {
+        {"H1A.hrm", 1500, 2, 1, 1, 3, 1, fid, "Смесь растворителей N1, проба 1 (100 %)", 0.80, 0.30,
+         0.6, 0x5EED0001, MixtureA(1.00, 0)},
+        {"H2A.hrm", 1500, 2, 1, 1, 3, 1, fid, "Смесь растворителей N1, проба 2 (90 %)", 0.75, 0.40,
+         0.6, 0x5EED0002, MixtureA(0.90, 0.5)},
+        {"H3A.hrm", 1500, 2, 1, 1, 3, 1, fid, "Смесь растворителей N1, проба 3 (110 %)", 0.85, 0.25,
+         0.6, 0x5EED0003, MixtureA(1.10, -0.5)},
+        {"H4B.hrm", 1200, 1, 1, 1, 3, 1, tcd, "Смесь растворителей N1, проба 1, детектор ДТП", 2.00,
+         -0.50, 0.6, 0x5EED0004, MixtureB()},
+    };
+}
+
+void PutWord(std::string& out, int value) {
+    const auto w = static_cast<std::uint16_t>(static_cast<std::int16_t>(value));
+    out += static_cast<char>(w & 0xFF);
+    out += static_cast<char>(w >> 8);
+}
+
+// The chromatogram file: header, raw samples, comment, no marks, Tf.
+std::string Chromatogram(const FileSpec& f, const std::vector<TruePeak>& peaks) {
+    const std::string comment = ks::Cp1251(f.comment);
+    std::array<int, 20> h{};
+    h[0] = 16;
+    h[1] = f.detector;
+    h[2] = f.gas;
+    h[3] = f.column;
+    h[4] = f.temperature;
+    h[5] = f.passport[0];
+    h[15] = f.passport[1];
+    h[16] = f.passport[2];
+    h[6] = f.passport[3];
+    h[7] = f.passport[4];
+    h[8] = f.passport[5];
+    h[9] = 0;   // scale factor 1
+    h[10] = 1;  // gain multiplier
+    h[11] = 0;
+    h[12] = f.sm;
+    h[13] = 4;
+    h[14] = static_cast<int>(comment.size());
+    h[17] = 0;  // range exponent: one unit is 10000 / 2^21 mV
+    h[18] = 0;  // no stored marks
+    h[19] = 1;
+    std::string out;
+    for (int v : h) PutWord(out, v);
+
+    demogen::Random random(f.seed);
+    const int n = static_cast<int>(f.seconds * kFrequency);
+    for (int k = 0; k < n; ++k) {
+        const double t = k / kFrequency;
+        double mv = f.baseline + f.drift * k / n;
+        for (const auto& p : peaks) mv += demogen::PeakValue(p, t);
+        const double units = mv / kAdcUnit + f.noise * random.Normal();
+        PutWord(out, static_cast<int>(std::clamp<long long>(ks::Rnd(units), -32768, 32767)));
+    }
+    for (unsigned char c : comment) PutWord(out, c);
+    PutWord(out, kFilterMs);
+    return out;
+}
+
+std::string Cp(const char* utf8) { return ks::Cp1251(utf8); }
+
+void WriteList(const fs::path& path, const std::vector<const char*>& utf8Lines) {
+    std::vector<std::string> lines;
+    for (const char* l : utf8Lines) lines.push_back(Cp(l));
+    ks::WriteLines(path, lines);
+}
+
+// A method file: 13 lines.
+std::vector<std::string> Method(double upMin, double tolerance, const char* reference) {
+    const std::string tf = ks::IntText(kFilterMs);
+    return {tf,
+            tf,
+            ks::ExpText(tolerance),
+            "0",  // marking: automatic
+            ks::ExpText(upMin),
+            "0",  // identification by absolute time
+            "1",
+            "0",  // absolute calibration
+            ks::ExpText(1.0),
+            Cp(reference),
+            "1",
+            "0",  // perpendicular drop
+            ks::ExpText(1.0)};
+}
+
+void WriteSettings(const fs::path& space) {
+    ks::WriteLines(space / "part", {"demo"});
+    ks::WriteLines(space / "pictfms", {"gif"});
+    ks::WriteLines(space / "metod", {"demoa.trp", "demob.trp", "demoa.trp", "demoa.trp"});
+    ks::WriteLines(space / "demoa.trp", Method(1.0, 2.0, "Бензол"));
+    ks::WriteLines(space / "demob.trp", Method(1.0, 2.0, "Бензол"));
+
+    const std::vector<std::string> m = Method(1.0, 2.0, "Бензол");
+    // treat.dat: the method's lines in their places plus the work state.
+    ks::WriteLines(space / "treat.dat", {m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8], m[9],
+                                         kSeries, m[10], "0", "demoa", m[11], m[11], m[12],
+                                         "H1A.hrm", "1"});
+
+    WriteList(space / "detect", {"ДТП", "ПИД", "ЭЗД", "ПФД", "ТИД"});
+    WriteList(space / "gas", {"Гелий", "Азот", "Водород", "Аргон"});
+    WriteList(space / "kolon", {
+                                   "Насадочная 3м x 3мм, 15% ПЭГ-20М на Хроматоне N-AW",
+                                   "Насадочная 2м x 3мм, Полисорб-1",
+                                   "Насадочная 3м x 3мм, молекулярные сита 5А",
+                                   "Капиллярная 30м x 0,32мм, SE-30",
+                               });
+    WriteList(space / "temp", {
+                                  "Изотерма 100",
+                                  "Изотерма 150",
+                                  "Программа1:50g-5m;10g/m;150g-5m",
+                                  "Программа2:40g-3m;8g/m;200g-10m",
+                              });
+    WriteList(space / "sm", {"Смесь N1", "Смесь N2", "Смесь N3", "Проба"});
+}
+
+void WriteCaptions(const fs::path& folder) {
+    WriteList(folder / "regn.txt", {
+                                       "Паспорт хроматограммы",
+                                       "Детектор",
+                                       "Диапазон:множитель",
+                                       "Газ-носитель",
+                                       "Колонка",
+                                       "Температурный режим",
+                                       "Расход газа-носителя,мл/мин",
+                                       "Т испарителя, гр",
+                                       "Т детектора, гр",
+                                       "Объем пробы, мкл",
+                                       "Расход водорода, мл/мин",
+                                       "Расход воздуха, мл/мин",
+                                       "Смесь",
+                                       "Длительность, мин",
+                                       "-",
+                                       "Масштаб",
+                                       "Комментарий",
+                                   });
+}
+
+std::string Num(double x, int d) { return ks::FixedText(x, 0, d); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: ks600demogen OUTDIR\n");
+        return 2;
+    }
+    try {
+        const fs::path out = argv[1];
+        const fs::path space = out / "SPACE";
+        const fs::path series = out / "DATA" / kSeries;
+        fs::create_directories(space);
+        fs::create_directories(series);
+        WriteSettings(space);
+        WriteCaptions(out);
+
+        std::string truth = "file;peak;substance;apex_s;height_mV;area_mV_s;start_s;end_s;note\n";
+        for (const FileSpec& f : Series()) {
+            std::vector<TruePeak> peaks;
+            for (const auto& spec : f.peaks) peaks.push_back(MakePeak(spec));
+            ks::WriteBytes(series / f.name, Chromatogram(f, peaks));
+            for (std::size_t i = 0; i < peaks.size(); ++i) {
+                const TruePeak& p = peaks[i];
+                truth += f.name + ";" + std::to_string(i + 1) + ";" + p.spec.substance + ";" +
+                         Num(p.spec.apex, 3) + ";" + Num(p.spec.height, 4) + ";" + Num(p.area, 4) +
+                         ";" + Num(p.start, 3) + ";" + Num(p.end, 3) + ";" + p.spec.note + "\n";
+            }
+        }
+        ks::WriteBytes(out / "truth.csv", truth);
+        std::fputs(truth.c_str(), stdout);
+    } catch (const ks::IoError& e) {
+        std::fprintf(stderr, "%s\n", ks::Utf8(e.what()).c_str());
+        return 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
