@@ -12,6 +12,13 @@ public:
     virtual void ParametersRefreshed(WorkState&) {}
     virtual void PassportRefreshed(WorkState&) {}
     virtual void RedrawView(WorkState&) {}
+    // Peak table build: the hand-editing mode is left before the build; the
+    // table panel's splitter is enabled; the view is saved as a picture; the
+    // table is done (series: after the last file, the summary is to be shown).
+    virtual void MarkingEditLeft(WorkState&) {}
+    virtual void TableBuildStarted(WorkState&) {}
+    virtual void SavePicture(WorkState&) {}
+    virtual void TableBuilt(WorkState&, bool series) { (void)series; }
 };
 
 // The hooks of a state, or ones that do nothing.
