@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# ks600batch signal on a tiny program folder: the CSV of the work signal, and
+# the refusals of an empty and a missing file.
+set -u
+
+: "${KS600_BUILD_DIR:?}"
+batch="$KS600_BUILD_DIR/ks600batch"
+fail=0
+bad() { echo "FAIL: $*"; fail=1; }
+[ -x "$batch" ] || { echo "FAIL: not built: $batch"; exit 1; }
+command -v python3 >/dev/null || { echo "FAIL: python3 is needed"; exit 1; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/SPACE" "$work/DATA/s1" "$work/doc"
+
+# 16 Hz, gain 2 x 10^1, 5000 samples (more than two blocks), a comment and two
+# marks; the samples are a saw with a spike in every 37 so that trimmed means
+# differ from plain ones.
+python3 - "$work/DATA/s1" <<'PY'
+import struct, sys
+d = sys.argv[1]
+header = [0] * 20
+header[0], header[10], header[13], header[17] = 16, 2, 4, 1
+samples = [((k * 13) % 200) - 100 + (3000 if k % 37 == 0 else 0) for k in range(5000)]
+comment = [ord(c) for c in "test"]
+header[14], header[18] = len(comment), 2
+marks = [10, 20, ord('M'), 30, 40, ord('M')]
+words = header + samples + comment + marks + [500]
+with open(d + "/H1A.hrm", "wb") as f:
+    f.write(struct.pack("<%dh" % len(words), *words))
+with open(d + "/H2A.hrm", "wb") as f:
+    f.write(struct.pack("<50h", *([16] + [0] * 49)))
+PY
+
+cd "$work" || exit 1
+"$batch" signal DATA/s1/H1A.hrm > out.csv 2> err.txt
+rc=$?
+[ "$rc" -eq 0 ] || bad "signal exited with $rc: $(cat err.txt)"
+
+# Check against a decimation worked out here, with the width the tool used
+# (the time of point 1 is w / 16 s).
+python3 - DATA/s1/H1A.hrm out.csv <<'PY' || fail=1
+import math, struct, sys
+data = open(sys.argv[1], "rb").read()
+words = list(struct.unpack("<%dh" % (len(data) // 2), data))
+lines = open(sys.argv[2], newline="").read().split("\n")
+errors = []
+if lines[0] != "point;time_s;value;mV":
+    errors.append("header line: %r" % lines[0])
+if lines[-1] != "":
+    errors.append("last line does not end with a line feed")
+rows = [l.split(";") for l in lines[1:-1]]
+w = round(float(rows[0][1]) * 16)
+S = len(words)
+count = min((S - 4 - 6 - 21) // w, 32768)
+# Groups never span 2048-word blocks; the first 20 // w belong to the header.
+def combine(g):
+    if len(g) <= 2:
+        return g[-1]
+    lo = g.index(min(g)); hi = g.index(max(g))
+    if lo == hi:
+        hi = lo + 1
+    rest = [v for k, v in enumerate(g) if k not in (lo, hi)]
+    return math.trunc(sum(rest) / len(rest))
+points = []
+end = 20 + 5000
+for b in range(0, end, 2048):
+    for j in range(2048 // w):
+        if b + (j + 1) * w > end:
+            break
+        points.append(combine(words[b + j * w:b + (j + 1) * w]))
+points = points[20 // w:]
+count = min(count, len(points))
+z = points[7]
+expected = [max(-32768, min(32767, p - z)) for p in points[:count]]
+if len(rows) != count:
+    errors.append("%d points, expected %d" % (len(rows), count))
+unit = 10000 / 2 ** 21 * 2 * 10
+for i, row in enumerate(rows[:count]):
+    p = i + 1
+    want = [str(p), "%.6f" % (p * w / 16), str(expected[i]), "%.8f" % (expected[i] * unit)]
+    if row != want:
+        errors.append("line %d: %s, expected %s" % (p + 1, ";".join(row), ";".join(want)))
+        break
+if rows and rows[7][2] != "0":
+    errors.append("point 8 is not 0")
+for e in errors:
+    print("FAIL:", e)
+sys.exit(1 if errors else 0)
+PY
+
+# An empty file is refused with its message and status 1; nothing on stdout.
+"$batch" signal DATA/s1/H2A.hrm > empty.csv 2> empty.txt
+rc=$?
+[ "$rc" -eq 1 ] || bad "empty file: exit status $rc"
+grep -q "Файл пустой" empty.txt || bad "empty file: no message ($(cat empty.txt))"
+[ -s empty.csv ] && bad "empty file: output written"
+
+"$batch" signal DATA/s1/H9A.hrm > /dev/null 2> missing.txt
+rc=$?
+[ "$rc" -eq 1 ] || bad "missing file: exit status $rc"
+grep -q "H9A.hrm" missing.txt || bad "missing file: message does not name it ($(cat missing.txt))"
+
+"$batch" signal > /dev/null 2>&1
+[ $? -eq 2 ] || bad "no file argument: expected status 2"
+
+[ "$fail" -eq 0 ] && echo "batch_signal: ok"
+exit "$fail"
