@@ -73,6 +73,8 @@ struct PeakTable {
     std::array<double, 256> calConcentration{};
     std::array<bool, 256> clipped{};
     double totalArea = 0.0;
+    // Cst / calConcentration of the standard row; set before a table is written.
+    double internalStandardFactor = 1.0;
 };
 
 // Picture formats chosen for the pictures saved at every table build.
