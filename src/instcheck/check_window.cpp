@@ -63,6 +63,13 @@ CheckWindow::CheckWindow(const QString& startFolder, MessageFn message, QWidget*
     header->setSectionsClickable(false);
     header->setStretchLastSection(false);
     for (int c = 0; c < 6; ++c) table_->setColumnWidth(c, kColumnWidths[c]);
+    // The grid's small font of the shipped program, so that the narrow columns hold their text;
+    // headings read from the left as in a plain grid.
+    QFont font = table_->font();
+    font.setPointSize(8);
+    table_->setFont(font);
+    header->setFont(font);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // Narrow columns clip their text, as a plain grid does, rather than eliding it.
     table_->setTextElideMode(Qt::ElideNone);
     header->setTextElideMode(Qt::ElideNone);
