@@ -1,13 +1,351 @@
-// Placeholder until the parameters window lands.
 #include "ui/parameters_window.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "core/cp1251.h"
+#include "core/files.h"
+#include "core/opening.h"
+#include "methods/methods.h"
+#include "ui/guard.h"
+#include "ui/qt_text.h"
 
 namespace ui {
 
+namespace {
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+constexpr int kValueColumn = 1;
+
+// Counts the window's own dialogs, during which its deactivation is no
+// signal to reprocess.
+class Busy {
+public:
+    explicit Busy(int& n) : n_(n) { ++n_; }
+    ~Busy() { --n_; }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+
+private:
+    int& n_;
+};
+
+}  // namespace
+
+// In-place editors of the value column: every change of the text is taken
+// over at once; in the method row Enter gives the name to save under.
+class ParameterDelegate : public QStyledItemDelegate {
+public:
+    ParameterDelegate(ParametersWindow* window) : QStyledItemDelegate(window), window_(window) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        auto* line = qobject_cast<QLineEdit*>(editor);
+        if (!line) return editor;
+        const int row = index.row();
+        if (row == ks::kMethodNameRow) {
+            QObject::connect(line, &QLineEdit::returnPressed, window_,
+                             [w = window_, line] { w->OnNameEntered(line->text()); });
+        } else {
+            if (row == 6) line->setMaxLength(ks::kSubstanceLength);
+            QObject::connect(line, &QLineEdit::textChanged, window_,
+                             [w = window_, row](const QString& t) { w->OnEditorText(row, t); });
+        }
+        return editor;
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        // Putting the cell's own text into the editor is not an edit.
+        const QSignalBlocker block(editor);
+        QStyledItemDelegate::setEditorData(editor, index);
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+        // The typed name is taken on Enter; the cell then shows the saved name.
+        if (index.row() == ks::kMethodNameRow) return;
+        QStyledItemDelegate::setModelData(editor, model, index);
+    }
+
+private:
+    ParametersWindow* window_;
+};
+
 ParametersWindow::ParametersWindow(ks::WorkState& state, ks::Prompts& prompts, QWidget* parent)
     : QWidget(parent), state_(state), prompts_(prompts) {
-    setWindowTitle(QString::fromUtf8("Параметры обработки"));
+    setWindowTitle(U("Параметры обработки"));
+
+    parameters_ = new QTableWidget(ks::kParameterRows, 2, this);
+    parameters_->setObjectName("parameters");
+    parameters_->horizontalHeader()->hide();
+    parameters_->verticalHeader()->hide();
+    parameters_->setSelectionMode(QAbstractItemView::SingleSelection);
+    parameters_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                                 QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    parameters_->setItemDelegateForColumn(kValueColumn, new ParameterDelegate(this));
+    for (int row = 0; row < ks::kParameterRows; ++row)
+        for (int col = 0; col < 2; ++col) parameters_->setItem(row, col, new QTableWidgetItem);
+    parameters_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    parameters_->horizontalHeader()->setStretchLastSection(true);
+
+    choice_ = new QComboBox(parameters_->viewport());
+    choice_->setObjectName("choice");
+    choice_->setToolTip(U("Выберите"));
+    choice_->hide();
+
+    auto* save = new QPushButton(U("Записать методику"), this);
+    save->setObjectName("saveMethod");
+    auto* help = new QPushButton(U("?"), this);
+    help->setObjectName("help");
+
+    auto* channelsTitle = new QLabel(U("Привязка методик обработки по каналам"), this);
+    channels_ = new QTableWidget(4, 2, this);
+    channels_->setObjectName("channels");
+    channels_->horizontalHeader()->hide();
+    channels_->verticalHeader()->hide();
+    channels_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    const char* letters[4] = {"A", "B", "C", "D"};
+    for (int row = 0; row < 4; ++row) {
+        channels_->setItem(row, 0, new QTableWidgetItem(U(letters[row])));
+        channels_->setItem(row, 1, new QTableWidgetItem);
+    }
+    channels_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    channels_->horizontalHeader()->setStretchLastSection(true);
+
+    bind_ = new QPushButton(U("Привязать"), this);
+    bind_->setObjectName("bind");
+    bind_->setToolTip(U("Привязка согласно таблицы внизу"));
+    bind_->setCheckable(true);
+
+    auto* chooseCalibration = new QPushButton(U("Выбор файла градуировок"), this);
+    chooseCalibration->setObjectName("chooseCalibration");
+    auto* calibrationTitle = new QLabel(U("Активный файл градуировок"), this);
+    calibrationName_ = new QLabel(this);
+    calibrationName_->setObjectName("calibrationName");
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(save);
+    buttons->addStretch();
+    buttons->addWidget(help);
+    auto* calibration = new QHBoxLayout;
+    calibration->addWidget(calibrationTitle);
+    calibration->addWidget(calibrationName_, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(parameters_, 3);
+    layout->addLayout(buttons);
+    layout->addWidget(channelsTitle);
+    layout->addWidget(channels_, 1);
+    layout->addWidget(bind_);
+    layout->addWidget(chooseCalibration);
+    layout->addLayout(calibration);
+
+    connect(parameters_, &QTableWidget::cellClicked, this, [this](int row, int) { OnParameterClicked(row); });
+    connect(parameters_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) { OnItemChanged(item); });
+    connect(parameters_, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) {
+        if (row != choiceRow_) HideChoice();
+    });
+    connect(choice_, &QComboBox::activated, this, [this](int index) { OnChoice(index); });
+    connect(save, &QPushButton::clicked, this, [this] { OnSaveMethod(); });
+    connect(help, &QPushButton::clicked, this, [this] { emit HelpRequested(); });
+    connect(channels_, &QTableWidget::cellClicked, this, [this](int row, int) { OnChannelClicked(row); });
+    connect(bind_, &QPushButton::toggled, this, [this](bool on) { OnBindToggled(on); });
+    connect(chooseCalibration, &QPushButton::clicked, this, [this] { OnChooseCalibration(); });
+
+    Refresh();
 }
 
-void ParametersWindow::Refresh() {}
+void ParametersWindow::Refresh() {
+    const bool wasFilling = filling_;
+    filling_ = true;
+    const auto table = ks::ParameterTable(state_);
+    for (int row = 0; row < ks::kParameterRows; ++row) {
+        const ks::ParameterRow& r = table[row];
+        QTableWidgetItem* caption = parameters_->item(row, 0);
+        QTableWidgetItem* value = parameters_->item(row, kValueColumn);
+        caption->setText(Q(r.caption));
+        caption->setFlags(Qt::ItemIsEnabled);
+        const bool naming = row == ks::kMethodNameRow && enteringName_;
+        if (!naming) value->setText(Q(r.value));
+        Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        if ((r.shown && ks::IsTextRow(row)) || naming) flags |= Qt::ItemIsEditable;
+        value->setFlags(flags);
+    }
+    for (int row = 0; row < 4; ++row) channels_->item(row, 1)->setText(Q(state_.channelMethods[row]));
+    {
+        const QSignalBlocker block(bind_);
+        bind_->setChecked(state_.bindingOn);
+    }
+    calibrationName_->setText(Q(state_.activeCalibrationName));
+    filling_ = wasFilling;
+}
+
+void ParametersWindow::RefreshAll() {
+    ks::RefreshParameters(state_);
+    Refresh();
+}
+
+void ParametersWindow::ShowMethodName() {
+    if (enteringName_) return;
+    const bool wasFilling = filling_;
+    filling_ = true;
+    parameters_->item(ks::kMethodNameRow, kValueColumn)->setText(Q(state_.params.methodName));
+    filling_ = wasFilling;
+}
+
+void ParametersWindow::OnEditorText(int row, const QString& text) {
+    Guarded(this, [&] {
+        ks::SetParameterText(state_, row, Cp(text));
+        ShowMethodName();
+    });
+}
+
+void ParametersWindow::OnItemChanged(QTableWidgetItem* item) {
+    if (filling_ || item->column() != kValueColumn) return;
+    const int row = item->row();
+    if (!ks::IsTextRow(row) || !ks::ParameterRowOf(state_, row).shown) return;
+    OnEditorText(row, item->text());
+}
+
+void ParametersWindow::OnParameterClicked(int row) {
+    Guarded(this, [&] {
+        if (ks::IsChoiceRow(row)) {
+            choiceRow_ = row;
+            const QSignalBlocker block(choice_);
+            choice_->clear();
+            for (const std::string& item : ks::ParameterItems(row)) choice_->addItem(Q(item));
+            choice_->setCurrentIndex(ks::ParameterItemIndex(state_, row));
+            choice_->setGeometry(parameters_->visualItemRect(parameters_->item(row, kValueColumn)));
+            choice_->show();
+            choice_->raise();
+            choice_->setFocus();
+            return;
+        }
+        HideChoice();
+        if (row != ks::kMethodNameRow) return;
+        if (enteringName_) {
+            parameters_->editItem(parameters_->item(row, kValueColumn));
+            return;
+        }
+        OnChooseMethod();
+    });
+}
+
+void ParametersWindow::OnChoice(int index) {
+    const int row = choiceRow_;
+    HideChoice();
+    Guarded(this, [&] { ks::ChooseParameterItem(state_, row, index); });
+    Guarded(this, [&] { RefreshAll(); });
+}
+
+void ParametersWindow::HideChoice() {
+    choiceRow_ = -1;
+    choice_->hide();
+}
+
+void ParametersWindow::OnChooseMethod() {
+    std::optional<std::string> chosen;
+    {
+        const Busy busy(busy_);
+        chosen = prompts_.ChooseFile("Методики обработки"_cp, "*.trp", ks::CpName(ks::SettingsFolder(state_)));
+    }
+    if (!chosen) return;
+    // On a failed load the values read so far stay; show them all the same.
+    Guarded(this, [&] { ks::ChooseMethod(state_, *chosen); });
+    Refresh();
+}
+
+void ParametersWindow::OnSaveMethod() {
+    Guarded(this, [&] {
+        HideChoice();
+        {
+            const Busy busy(busy_);
+            prompts_.Info(ks::SaveMethodInvitation());
+        }
+        enteringName_ = true;
+        Refresh();
+        QTableWidgetItem* name = parameters_->item(ks::kMethodNameRow, kValueColumn);
+        {
+            const QSignalBlocker block(parameters_);
+            name->setText(QString());
+        }
+        parameters_->setCurrentItem(name);
+        parameters_->setFocus();
+        parameters_->editItem(name);
+    });
+}
+
+void ParametersWindow::OnNameEntered(const QString& text) {
+    if (!enteringName_) return;
+    enteringName_ = false;
+    Guarded(this, [&] {
+        const Busy busy(busy_);
+        ks::SaveMethodAs(state_, prompts_, Cp(text));
+    });
+    Refresh();
+}
+
+void ParametersWindow::OnChannelClicked(int row) {
+    Guarded(this, [&] {
+        std::optional<std::string> chosen;
+        {
+            const Busy busy(busy_);
+            chosen = prompts_.ChooseFile("Методики обработки"_cp, "*.trp", ks::CpName(ks::SettingsFolder(state_)));
+        }
+        if (!chosen) return;
+        ks::BindChannel(state_, row, *chosen);
+        Refresh();
+    });
+}
+
+void ParametersWindow::OnBindToggled(bool on) {
+    Guarded(this, [&] {
+        state_.bindingOn = on;
+        RefreshAll();
+    });
+}
+
+void ParametersWindow::OnChooseCalibration() {
+    Guarded(this, [&] {
+        std::optional<std::string> chosen;
+        {
+            const Busy busy(busy_);
+            chosen = prompts_.ChooseFile("Файлы градуировок"_cp, "*.grd", ks::CpName(ks::SettingsFolder(state_)));
+        }
+        if (!chosen) return;
+        ks::ChooseActiveCalibration(state_, *chosen);
+        Refresh();
+    });
+}
+
+bool ParametersWindow::event(QEvent* e) {
+    if (e->type() == QEvent::WindowActivate) {
+        Guarded(this, [&] {
+            state_.helpContext = 11;
+            if (busy_ == 0 && !enteringName_) RefreshAll();
+        });
+    } else if (e->type() == QEvent::WindowDeactivate) {
+        // Leaving the window with a chromatogram whose table is not built
+        // yet: process it again with the parameters as they now stand. The
+        // window's own dialogs and modal boxes of others do not count.
+        if (busy_ == 0 && !reprocessing_ && !QApplication::activeModalWidget() && state_.chromatogramLoaded &&
+            state_.viewMode != ks::ViewMode::TableBuilt) {
+            reprocessing_ = true;
+            Guarded(this, [&] { ks::OpenSequence(state_, prompts_); });
+            reprocessing_ = false;
+        }
+    }
+    return QWidget::event(e);
+}
 
 }  // namespace ui

@@ -1,10 +1,18 @@
-// The window "Параметры обработки".
+// The window "Параметры обработки": the parameter table, methods, channel
+// binding and the active calibration. What it shows comes from the methods
+// module; it only forwards the analyst's edits and choices there.
 #pragma once
 
 #include <QWidget>
 
 #include "core/prompts.h"
 #include "core/work_state.h"
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QTableWidget;
+class QTableWidgetItem;
 
 namespace ui {
 
@@ -15,9 +23,43 @@ public:
     // Fills the tables from the work state.
     void Refresh();
 
+signals:
+    // The "?" button.
+    void HelpRequested();
+
+protected:
+    bool event(QEvent* e) override;
+
 private:
+    friend class ParameterDelegate;
+
+    void RefreshAll();
+    void ShowMethodName();
+    void OnParameterClicked(int row);
+    void OnItemChanged(QTableWidgetItem* item);
+    void OnEditorText(int row, const QString& text);
+    void OnNameEntered(const QString& text);
+    void OnChoice(int index);
+    void OnSaveMethod();
+    void OnChooseMethod();
+    void OnChannelClicked(int row);
+    void OnBindToggled(bool on);
+    void OnChooseCalibration();
+    void HideChoice();
+
     ks::WorkState& state_;
     ks::Prompts& prompts_;
+    QTableWidget* parameters_ = nullptr;
+    QComboBox* choice_ = nullptr;
+    QTableWidget* channels_ = nullptr;
+    QPushButton* bind_ = nullptr;
+    QLabel* calibrationName_ = nullptr;
+
+    bool filling_ = false;       // the tables are being filled, not edited
+    bool enteringName_ = false;  // "Записать методику" waits for a name
+    int choiceRow_ = -1;         // the row the drop-down list stands over
+    int busy_ = 0;               // own dialogs are open: not a real deactivation
+    bool reprocessing_ = false;
 };
 
 }  // namespace ui

@@ -1,0 +1,291 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "core/cp1251.h"
+#include "core/files.h"
+#include "core/hooks.h"
+#include "methods/methods.h"
+#include "ui/guard.h"
+#include "ui/parameters_window.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// The main window's part: the core's refresh requests reach the window.
+struct WindowHooks : ks::Hooks {
+    ui::ParametersWindow* window = nullptr;
+    void ParametersRefreshed(ks::WorkState&) override {
+        if (window) window->Refresh();
+    }
+};
+
+class ParametersWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::random_device rd;
+        root_ = fs::temp_directory_path() / ("ks600_paramwin_" + std::to_string(rd()));
+        fs::create_directories(root_ / "SPACE");
+        state_.programFolder = root_;
+        state_.params.methodName = "m0";
+        state_.hooks = &hooks_;
+        ui::ErrorSink() = [this](const QString& m) { errors_ << m; };
+        window_ = std::make_unique<ui::ParametersWindow>(state_, prompts_);
+        hooks_.window = window_.get();
+        window_->resize(600, 700);
+        window_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+        table_ = window_->findChild<QTableWidget*>("parameters");
+        ASSERT_NE(table_, nullptr);
+    }
+    void TearDown() override {
+        window_.reset();
+        ui::ErrorSink() = nullptr;
+        fs::remove_all(root_);
+    }
+
+    std::string SpacePath(const std::string& name) const { return ks::CpName(root_ / "SPACE" / name); }
+    QString Value(int row) const { return table_->item(row, 1)->text(); }
+    QString Caption(int row) const { return table_->item(row, 0)->text(); }
+
+    void ClickCell(QTableWidget* t, int row, int col) {
+        QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->visualItemRect(t->item(row, col)).center());
+    }
+    // The open in-place editor of a row.
+    QLineEdit* Editor(int row) { return qobject_cast<QLineEdit*>(table_->cellWidget(row, 1)); }
+    void Type(QWidget* w, const QString& text) {
+        for (QChar ch : text) QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
+    void WriteMethod(const std::string& name, const ks::ProcessingParameters& p) {
+        ks::WriteLines(root_ / "SPACE" / name, ks::MethodLines(p));
+    }
+
+    fs::path root_;
+    ks::WorkState state_;
+    ks::ScriptedPrompts prompts_;
+    WindowHooks hooks_;
+    QStringList errors_;
+    std::unique_ptr<ui::ParametersWindow> window_;
+    QTableWidget* table_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ParametersWindowTest, EditingACellTakesTheValueOverAtOnce) {
+    EXPECT_EQ(window_->windowTitle(), U("Параметры обработки"));
+    EXPECT_EQ(Caption(1), U("Наименьший пик Up min, мВ"));
+    EXPECT_EQ(Value(1), U("    0.10"));
+    EXPECT_EQ(Value(11), U("m0"));
+
+    table_->setCurrentCell(1, 1);
+    table_->editItem(table_->item(1, 1));
+    QLineEdit* editor = Editor(1);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(state_.params.methodName, "m0");  // opening the editor is no change
+    editor->selectAll();
+    Type(editor, "0.7");
+    EXPECT_DOUBLE_EQ(state_.params.upMin, 0.7);
+    Type(editor, "5");
+    EXPECT_DOUBLE_EQ(state_.params.upMin, 0.75);
+    EXPECT_EQ(state_.params.methodName, "?");
+    EXPECT_EQ(Value(11), U("?"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(Value(1), U("0.75"));
+    EXPECT_DOUBLE_EQ(state_.params.upMin, 0.75);
+
+    // Row 9 is split at the first "/".
+    state_.params.quantMethod = ks::QuantMethod::InternalStandard;
+    window_->Refresh();
+    EXPECT_EQ(Value(9), U("   0.00/   0.00"));
+    table_->item(9, 1)->setText("1.5/2");
+    EXPECT_DOUBLE_EQ(state_.params.standardA, 1.5);
+    EXPECT_DOUBLE_EQ(state_.params.standardB, 2.0);
+    EXPECT_TRUE(errors_.isEmpty());
+}
+
+TEST_F(ParametersWindowTest, DropDownListStoresTheChosenItem) {
+    EXPECT_EQ(Caption(5), QString());
+    EXPECT_EQ(Caption(6), QString());
+    EXPECT_FALSE(table_->item(6, 1)->flags() & Qt::ItemIsEditable);
+
+    ClickCell(table_, 3, 1);
+    auto* choice = window_->findChild<QComboBox*>("choice");
+    ASSERT_NE(choice, nullptr);
+    ASSERT_TRUE(choice->isVisible());
+    EXPECT_EQ(choice->toolTip(), U("Выберите"));
+    ASSERT_EQ(choice->count(), 2);
+    EXPECT_EQ(choice->itemText(0), U("t абс"));
+    EXPECT_EQ(choice->currentIndex(), 0);
+
+    choice->setCurrentIndex(1);
+    emit choice->activated(1);
+    EXPECT_FALSE(choice->isVisible());
+    EXPECT_EQ(state_.params.criterion, ks::IdentCriterion::RelativeTime);
+    EXPECT_EQ(Value(3), U("t отн"));
+    EXPECT_EQ(Caption(5), U("Номер опорного пика N опор"));
+    EXPECT_EQ(Value(11), U("?"));
+
+    // The reference substance, now shown, takes Cyrillic text typed in.
+    table_->setCurrentCell(6, 1);
+    table_->editItem(table_->item(6, 1));
+    ASSERT_NE(Editor(6), nullptr);
+    Type(Editor(6), U("Метан"));
+    EXPECT_EQ(state_.params.referenceSubstance, "Метан"_cp);
+}
+
+TEST_F(ParametersWindowTest, SavingUnderANewAndAnExistingName) {
+    state_.params.filterTimeConstant = 250;
+    window_->Refresh();
+    QTest::mouseClick(window_->findChild<QPushButton*>("saveMethod"), Qt::LeftButton);
+    ASSERT_EQ(prompts_.said.size(), 1u);
+    EXPECT_EQ(prompts_.said[0].kind, 'I');
+    EXPECT_EQ(prompts_.said[0].text, "Ведите имя в графе \"Методика\", нажмите Enter"_cp);
+    QLineEdit* editor = Editor(11);
+    ASSERT_NE(editor, nullptr);
+    Type(editor, U("Газ1"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    const fs::path file = root_ / "SPACE" / U("Газ1.trp").toStdString();
+    ASSERT_TRUE(fs::exists(file));
+    const std::string saved = ks::ReadBytes(file);
+    EXPECT_EQ(saved.substr(0, 10), "250\r\n250\r\n");
+    EXPECT_EQ(state_.params.methodName, "Газ1"_cp);
+    QTRY_COMPARE(Value(11), U("Газ1"));
+
+    // The same name again, answered with Cancel.
+    state_.params.filterTimeConstant = 300;
+    prompts_.answers = {false};
+    QTest::mouseClick(window_->findChild<QPushButton*>("saveMethod"), Qt::LeftButton);
+    ASSERT_NE(Editor(11), nullptr);
+    Type(Editor(11), U("Газ1"));
+    QTest::keyClick(Editor(11), Qt::Key_Return);
+    ASSERT_EQ(prompts_.said.size(), 3u);
+    EXPECT_EQ(prompts_.said[2].kind, 'C');
+    EXPECT_EQ(ks::ReadBytes(file), saved);
+    EXPECT_EQ(state_.params.methodName, "?");
+    QTRY_COMPARE(Value(11), U("?"));
+    EXPECT_TRUE(errors_.isEmpty());
+}
+
+TEST_F(ParametersWindowTest, ChoosingAMethodAndACalibration) {
+    ks::ProcessingParameters p;
+    p.filterTimeConstant = 120;
+    p.upMin = 2.5;
+    WriteMethod("m2.trp", p);
+
+    prompts_.files = {SpacePath("m2.trp")};
+    ClickCell(table_, 11, 1);
+    ASSERT_FALSE(prompts_.said.empty());
+    EXPECT_EQ(prompts_.said.back().text, "Методики обработки|*.trp|"_cp + ks::CpName(root_ / "SPACE"));
+    EXPECT_EQ(Value(11), U("m2"));
+    EXPECT_EQ(Value(0), U("     120"));
+    EXPECT_EQ(Value(1), U("    2.50"));
+
+    // A method file that is not there: the error is shown, the window stays usable.
+    prompts_.files = {SpacePath("none.trp")};
+    ClickCell(table_, 11, 1);
+    ASSERT_EQ(errors_.size(), 1);
+    EXPECT_TRUE(errors_[0].contains("none.trp"));
+    EXPECT_EQ(Value(11), U("none"));
+
+    prompts_.files = {SpacePath("natgas2024.grd")};
+    QTest::mouseClick(window_->findChild<QPushButton*>("chooseCalibration"), Qt::LeftButton);
+    EXPECT_EQ(prompts_.said.back().text, "Файлы градуировок|*.grd|"_cp + ks::CpName(root_ / "SPACE"));
+    EXPECT_EQ(state_.activeCalibrationName, "natgas20");
+    EXPECT_EQ(window_->findChild<QLabel*>("calibrationName")->text(), U("natgas20"));
+}
+
+TEST_F(ParametersWindowTest, BoundMethodIsLoadedForItsChannel) {
+    ks::ProcessingParameters p;
+    p.filterTimeConstant = 700;
+    p.markingMethod = ks::MarkingMethod::Archive;
+    WriteMethod("chanA.trp", p);
+
+    auto* channels = window_->findChild<QTableWidget*>("channels");
+    ASSERT_NE(channels, nullptr);
+    EXPECT_EQ(channels->item(0, 0)->text(), U("A"));
+    prompts_.files = {SpacePath("chanA.trp")};
+    ClickCell(channels, 0, 1);
+    EXPECT_EQ(state_.channelMethods[0], "chanA.trp");
+    EXPECT_EQ(channels->item(0, 1)->text(), U("chanA.trp"));
+
+    auto* bind = window_->findChild<QPushButton*>("bind");
+    EXPECT_EQ(bind->toolTip(), U("Привязка согласно таблицы внизу"));
+    EXPECT_EQ(Caption(11), U("Методика"));
+    QTest::mouseClick(bind, Qt::LeftButton);
+    EXPECT_TRUE(state_.bindingOn);
+    EXPECT_EQ(Caption(11), U("Методика ЖЕСТКО"));
+
+    ks::ApplyChannelBinding(state_, "H1A.hrm");
+    EXPECT_EQ(Value(11), U("chanA"));
+    EXPECT_EQ(Value(0), U("     700"));
+    EXPECT_EQ(Value(2), U("Архив"));
+
+    QTest::mouseClick(bind, Qt::LeftButton);
+    EXPECT_FALSE(state_.bindingOn);
+    EXPECT_EQ(Caption(11), U("Методика"));
+}
+
+namespace {
+
+// A flat chromatogram of 300 samples at 16 Hz without marks.
+void WriteFlatChromatogram(const fs::path& path) {
+    std::vector<std::int16_t> words(20 + 300 + 1, 0);
+    words[0] = 16;
+    words[10] = 1;
+    words[13] = 4;
+    words.back() = 500;
+    std::string bytes;
+    for (std::int16_t w : words) {
+        bytes.push_back(static_cast<char>(w & 0xff));
+        bytes.push_back(static_cast<char>((w >> 8) & 0xff));
+    }
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+}  // namespace
+
+TEST_F(ParametersWindowTest, LeavingTheWindowProcessesTheChromatogramAgain) {
+    QWidget other;
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    EXPECT_EQ(state_.helpContext, 11);
+
+    const fs::path hrm = root_ / "DATA" / "S1" / "H1A.hrm";
+    WriteFlatChromatogram(hrm);
+    state_.currentFileName = ks::CpName(hrm);
+    state_.seriesFolder = "S1";
+    state_.chromatogramLoaded = true;
+    state_.samplingFrequency = 16;
+    state_.pointCount = 0;
+
+    // With the table built, leaving changes nothing.
+    state_.viewMode = ks::ViewMode::TableBuilt;
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    EXPECT_EQ(state_.pointCount, 0);
+    EXPECT_EQ(state_.viewMode, ks::ViewMode::TableBuilt);
+
+    state_.viewMode = ks::ViewMode::MarkingCorrection;
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join("\n").toStdString();
+    EXPECT_EQ(state_.viewMode, ks::ViewMode::Viewing);
+    EXPECT_GT(state_.pointCount, 0);
+}
