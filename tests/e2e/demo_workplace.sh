@@ -4,6 +4,8 @@
 set -u
 
 : "${KS600_BUILD_DIR:?}" "${KS600_SOURCE_DIR:?}"
+KS600_BUILD_DIR=$(cd "$KS600_BUILD_DIR" && pwd) || exit 1
+KS600_SOURCE_DIR=$(cd "$KS600_SOURCE_DIR" && pwd) || exit 1
 gen="$KS600_BUILD_DIR/ks600demogen"
 wp="$KS600_SOURCE_DIR/workplace"
 fail=0
@@ -39,7 +41,7 @@ done
 
 # Text files: CP1251, every line ended by CR LF, no empty file.
 for rel in SPACE/part SPACE/pictfms SPACE/metod SPACE/treat.dat SPACE/demoa.trp SPACE/demob.trp \
-    SPACE/detect SPACE/gas SPACE/kolon SPACE/temp SPACE/sm regn.txt; do
+    SPACE/detect SPACE/gas SPACE/kolon SPACE/temp SPACE/sm regn.txt paspo.txt; do
     f="$wp/$rel"
     [ -s "$f" ] || { bad "$rel missing or empty"; continue; }
     iconv -f CP1251 -t UTF-8 "$f" > /dev/null 2>&1 || bad "$rel is not CP1251"
@@ -57,6 +59,7 @@ lines() { tr -cd '\n' < "$wp/$1" | wc -l; }
 [ "$(lines SPACE/treat.dat)" = 19 ] || bad "treat.dat must have 19 lines"
 [ "$(lines SPACE/metod)" = 4 ] || bad "metod must have 4 lines"
 [ "$(lines regn.txt)" = 17 ] || bad "regn.txt must have 17 lines"
+[ "$(lines paspo.txt)" = 12 ] || bad "paspo.txt must have 12 lines"
 for m in demoa demob; do
     [ "$(lines SPACE/$m.trp)" = 13 ] || bad "$m.trp must have 13 lines"
 done
@@ -86,6 +89,33 @@ for f in "$wp"/DATA/demo/*.hrm; do
             bad "$n: word ${pair%%:*} = $idx is not a line of ${pair#*:}"
     done
 done
+
+# The shipped method finds every true peak and nothing else: one mark per
+# row of the truth table, around its apex, the pair as one group. Run on a
+# copy, since processing writes working files into the settings folder.
+batch="$KS600_BUILD_DIR/ks600batch"
+if [ -x "$batch" ]; then
+    cp -r "$wp" "$out/run"
+    truth="$KS600_SOURCE_DIR/tools/demogen/truth.csv"
+    for name in $(cut -d';' -f1 "$truth" | tail -n +2 | sort -u); do
+        (cd "$out/run" && "$batch" marks "DATA/demo/$name") > "$out/marks.csv" 2> "$out/marks.err" ||
+            { bad "marks $name failed: $(cat "$out/marks.err")"; continue; }
+        # Point i lies at i x 8 / 16 s; the decimated apex may sit up to one
+        # point after the true one and one point either side of it.
+        msg=$(awk -F';' -v file="$name" '
+            NR == FNR { if (FNR > 1 && $1 == file) { n++; apex[n] = $4; note[n] = $9 } next }
+            FNR > 1 { m++; s = $2 / 2; e = $3 / 2; a = $5 / 2; k = $4
+                want = note[m] ~ /next peak/ ? "B" : note[m] ~ /previous peak/ ? "E" : "M"
+                if (m > n) { print "extra mark " m " at " a " s"; next }
+                if (apex[m] < s || apex[m] > e) print "peak " m " (" apex[m] " s) outside mark " s ".." e
+                if (a < apex[m] - 0.5 || a > apex[m] + 1.0) print "peak " m " apex " a " s, true " apex[m]
+                if (k != want) print "peak " m " kind " k ", expected " want }
+            END { if (m < n) print "only " m + 0 " marks for " n " peaks" }' "$truth" "$out/marks.csv")
+        [ -z "$msg" ] || bad "$name: $msg"
+    done
+else
+    echo "ks600batch not built: detection on the demo series not checked"
+fi
 
 # Pictures are real GIF files.
 for g in p24.gif doc/lab3.gif; do

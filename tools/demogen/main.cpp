@@ -84,13 +84,13 @@ std::vector<FileSpec> Series() {
     const std::array<int, 6> fid = {30, 200, 220, 1, 30, 300};
     const std::array<int, 6> tcd = {30, 200, 180, 1, 0, 0};
     return {
-        {"H1A.hrm", 1500, 2, 1, 1, 3, 1, fid, "Смесь растворителей N1, проба 1 (100 %)", 0.80, 0.30,
+        {"H1A.hrm", 1500, 2, 1, 1, 3, 1, fid, "Смесь растворителей №1, проба 1 (100 %)", 0.80, 0.30,
          0.6, 0x5EED0001, MixtureA(1.00, 0)},
-        {"H2A.hrm", 1500, 2, 1, 1, 3, 1, fid, "Смесь растворителей N1, проба 2 (90 %)", 0.75, 0.40,
+        {"H2A.hrm", 1500, 2, 1, 1, 3, 1, fid, "Смесь растворителей №1, проба 2 (90 %)", 0.75, 0.40,
          0.6, 0x5EED0002, MixtureA(0.90, 0.5)},
-        {"H3A.hrm", 1500, 2, 1, 1, 3, 1, fid, "Смесь растворителей N1, проба 3 (110 %)", 0.85, 0.25,
+        {"H3A.hrm", 1500, 2, 1, 1, 3, 1, fid, "Смесь растворителей №1, проба 3 (110 %)", 0.85, 0.25,
          0.6, 0x5EED0003, MixtureA(1.10, -0.5)},
-        {"H4B.hrm", 1200, 1, 1, 1, 3, 1, tcd, "Смесь растворителей N1, проба 1, детектор ДТП", 2.00,
+        {"H4B.hrm", 1200, 1, 1, 1, 3, 1, tcd, "Смесь растворителей №1, проба 1, детектор ДТП", 2.00,
          -0.50, 0.6, 0x5EED0004, MixtureB()},
     };
 }
@@ -195,7 +195,23 @@ void WriteSettings(const fs::path& space) {
                                   "Программа1:50g-5m;10g/m;150g-5m",
                                   "Программа2:40g-3m;8g/m;200g-10m",
                               });
-    WriteList(space / "sm", {"Смесь N1", "Смесь N2", "Смесь N3", "Проба"});
+    WriteList(space / "sm", {"Смесь №1", "Смесь №2", "Смесь №3", "Проба"});
+
+    // The archive of markings and the response table are read before anything
+    // has written them; empty files are valid.
+    ks::WriteBytes(space / "pics", "");
+    ks::WriteBytes(space / "grad.dat", "");
+}
+
+// The model passport: the conditions of the A series.
+void WriteModelPassport(const fs::path& folder, const FileSpec& f) {
+    std::vector<std::string> lines = {ks::IntText(f.detector), "0:1", ks::IntText(f.gas),
+                                      ks::IntText(f.column), ks::IntText(f.temperature)};
+    // Rows 5..10 show header words 5, 15, 16, 6, 7, 8, which hold the
+    // passport numbers in this order.
+    for (int v : f.passport) lines.push_back(ks::RightAlign(ks::IntText(v), 4));
+    lines.push_back(ks::IntText(f.sm));
+    ks::WriteLines(folder / "paspo.txt", lines);
 }
 
 void WriteCaptions(const fs::path& folder) {
@@ -237,6 +253,7 @@ int main(int argc, char** argv) {
         fs::create_directories(series);
         WriteSettings(space);
         WriteCaptions(out);
+        WriteModelPassport(out, Series().front());
 
         std::string truth = "file;peak;substance;apex_s;height_mV;area_mV_s;start_s;end_s;note\n";
         for (const FileSpec& f : Series()) {
