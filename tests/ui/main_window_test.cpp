@@ -1,0 +1,393 @@
+// The main window driven offscreen: start-up in a program folder of its own,
+// opening through the dialog seam, the comment line, inversion, close and
+// restart.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "core/chromatogram_file.h"
+#include "core/cp1251.h"
+#include "core/files.h"
+#include "core/settings.h"
+#include "ui/guard.h"
+#include "ui/main_window.h"
+#include "ui/signal_plot.h"
+#include "ui/windows.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// A 1x1 GIF, enough for the picture area to show something.
+const std::string kGif(
+    "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00\x00\x00\x00"
+    ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
+    43);
+
+struct Hrm {
+    int samples = 2000;
+    std::string comment;  // CP1251 (or DOS) bytes
+};
+
+// 20 header words (16 Hz), a slow triangle of samples, the comment, the
+// final word.
+void WriteHrm(const fs::path& path, const Hrm& h) {
+    std::vector<std::int16_t> words(20, 0);
+    words[0] = 16;
+    words[13] = 4;
+    words[14] = static_cast<std::int16_t>(h.comment.size());
+    for (int i = 0; i < h.samples; ++i) words.push_back(static_cast<std::int16_t>(100 * (i % 400 < 200 ? i % 400 : 400 - i % 400)));
+    for (unsigned char c : h.comment) words.push_back(c);
+    words.push_back(500);
+    std::ofstream out(path, std::ios::binary);
+    for (auto w : words) {
+        const char b[2] = {static_cast<char>(w & 0xff), static_cast<char>((w >> 8) & 0xff)};
+        out.write(b, 2);
+    }
+}
+
+std::vector<std::int16_t> Words(const fs::path& path) {
+    const std::string bytes = ks::ReadBytes(path);
+    std::vector<std::int16_t> words;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+        words.push_back(static_cast<std::int16_t>(static_cast<unsigned char>(bytes[i]) |
+                                                  (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+    return words;
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::random_device rd;
+        root_ = fs::temp_directory_path() / ("ks_main_" + std::to_string(rd()));
+        fs::create_directories(root_ / "home");
+        oldHome_ = qgetenv("HOME");
+        qputenv("HOME", QByteArray::fromStdString((root_ / "home").string()));
+        oldDir_ = QDir::currentPath();
+        QDir::setCurrent(QString::fromStdString(root_.string()));
+        ui::ErrorSink() = [this](const QString& m) { errors_.push_back(m); };
+    }
+    void TearDown() override {
+        window_.reset();
+        windows_.reset();
+        ui::ErrorSink() = nullptr;
+        QDir::setCurrent(oldDir_);
+        qputenv("HOME", oldHome_);
+        fs::remove_all(root_);
+    }
+
+    // A working installation whose series folder is `series`.
+    void Install(const std::string& series = "S1") {
+        ks::WorkState s;
+        s.programFolder = root_;
+        ks::CreateMissingSettings(s);
+        s.seriesFolder = series;
+        ks::WriteSettings(s);
+        fs::create_directories(root_ / "DATA" / series);
+    }
+    fs::path Series(const char* name, const char* series = "S1") const { return root_ / "DATA" / series / name; }
+    QString Text(const fs::path& p) const { return QString::fromStdString(p.string()); }
+
+    void Start() {
+        state_ = std::make_unique<ks::WorkState>();
+        window_ = std::make_unique<ui::MainWindow>(*state_, prompts_);
+        windows_ = ui::CreateSecondaryWindows(*state_, prompts_);
+        window_->AttachWindows(windows_.get());
+        window_->chooseFiles = [this](const QString& start) -> std::optional<QStringList> {
+            startFolders_.push_back(start);
+            return choice_;
+        };
+        window_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    }
+    void Open(const QStringList& files) {
+        choice_ = files;
+        window_->OpenAction()->trigger();
+    }
+    void Type(QWidget* w, const QString& text) {
+        for (QChar ch : text) QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
+
+    fs::path root_;
+    QByteArray oldHome_;
+    QString oldDir_;
+    std::vector<QString> errors_;
+    ks::ScriptedPrompts prompts_;
+    std::unique_ptr<ks::WorkState> state_;
+    std::unique_ptr<ui::MainWindow> window_;
+    std::unique_ptr<ui::SecondaryWindows> windows_;
+    std::optional<QStringList> choice_;
+    std::vector<QString> startFolders_;
+};
+
+TEST_F(MainWindowTest, FreshInstallationIsCreatedAndAnnouncedOnce) {
+    fs::create_directories(root_ / "doc");
+    ks::WriteBytes(root_ / "doc" / "lab3.gif", kGif);
+    ks::WriteBytes(root_ / "p24.gif", kGif);
+    Start();
+
+    EXPECT_TRUE(errors_.empty()) << errors_.front().toStdString();
+    ASSERT_EQ(prompts_.said.size(), 1u);
+    EXPECT_EQ(prompts_.said[0].kind, 'I');
+    EXPECT_EQ(prompts_.said[0].text,
+              "Созданы недостающие папки и файлы настроек: SPACE, DATA, part, pictfms, metod, treat.dat"_cp);
+    for (const char* f : {"part", "pictfms", "metod", "treat.dat"})
+        EXPECT_TRUE(fs::is_regular_file(root_ / "SPACE" / f)) << f;
+
+    EXPECT_EQ(window_->windowTitle(), U("Кварсет-6.  версия ") + QString::fromUtf8(KS600_VERSION));
+    EXPECT_EQ(state_->programFolder, root_);
+    EXPECT_EQ(state_->helpContext, 10);
+    EXPECT_EQ(state_->viewMode, ks::ViewMode::NoChromatogram);
+    EXPECT_TRUE(fs::is_regular_file(root_ / "home" / "ksdoc" / "lab3.gif"));
+    EXPECT_FALSE(window_->Picture()->pixmap().isNull());
+    EXPECT_FALSE(window_->InvertAction()->isEnabled());
+    EXPECT_TRUE(window_->CommentField()->isHidden());
+
+    // A second start finds everything in place and says nothing.
+    window_->close();
+    prompts_.said.clear();
+    Start();
+    EXPECT_TRUE(prompts_.said.empty());
+}
+
+TEST_F(MainWindowTest, UnreadableSettingsFileIsReportedAndTheWindowOpens) {
+    Install();
+    ks::WriteBytes(root_ / "SPACE" / "part", "GAZ1\r\n");
+    fs::remove(root_ / "SPACE" / "metod");
+    fs::create_directory(root_ / "SPACE" / "metod");
+    Start();
+
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_TRUE(errors_[0].contains("metod")) << errors_[0].toStdString();
+    EXPECT_TRUE(prompts_.said.empty());
+    EXPECT_TRUE(window_->isVisible());
+    EXPECT_EQ(state_->activeCalibrationName, "GAZ1");
+    EXPECT_EQ(state_->seriesFolder, "");  // treat.dat comes after metod
+}
+
+TEST_F(MainWindowTest, SecondaryWindowsInCreationOrder) {
+    Install();
+    Start();
+    const char* captions[] = {"Подсказка",
+                              "Параметры обработки",
+                              "Паспорт хроматограммы",
+                              "Архив градуировок",
+                              "Градуировочные графики для актуальных компонентов",
+                              "Поверка хроматографа по методу X",
+                              "Поверка хроматографа по методу Y",
+                              "Накопление данных по результатам анализов",
+                              "Протоколы HTML",
+                              "Обследуемые среды , ПДК или нормы",
+                              "Выборочные суммы",
+                              "Моделирование хроматограмм",
+                              "Изображения",
+                              "Моделирование пиков",
+                              "Протоколы в Excel"};
+    ASSERT_EQ(windows_->all.size(), std::size(captions));
+    for (std::size_t i = 0; i < std::size(captions); ++i) {
+        EXPECT_EQ(windows_->all[i]->windowTitle(), U(captions[i])) << i;
+        EXPECT_TRUE(windows_->all[i]->isHidden()) << i;
+        EXPECT_FALSE(windows_->all[i]->testAttribute(Qt::WA_QuitOnClose)) << i;
+    }
+    EXPECT_TRUE(windows_->help->windowFlags() & Qt::WindowStaysOnTopHint);
+
+    window_->ParametersAction()->trigger();
+    EXPECT_TRUE(windows_->all[1]->isVisible());
+    EXPECT_EQ(window_->ParametersAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
+}
+
+TEST_F(MainWindowTest, OpensOneFileAndShowsCurveAndComment) {
+    Install();
+    WriteHrm(Series("H1A.hrm"), {2000, "проба 1"_cp});
+    Start();
+    // The shortcut reaches the command once the window is active.
+    choice_ = QStringList{Text(Series("H1A.hrm"))};
+    QApplication::setActiveWindow(window_.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    QTest::keyClick(window_.get(), Qt::Key_T, Qt::ControlModifier);
+
+    ASSERT_EQ(startFolders_.size(), 1u);
+    EXPECT_EQ(startFolders_[0], Text(root_ / "DATA" / "S1"));
+    EXPECT_TRUE(errors_.empty()) << errors_.front().toStdString();
+    EXPECT_EQ(window_->windowTitle(), U("Кварсет-6.  Файл ") + Text(Series("H1A.hrm")));
+    EXPECT_EQ(state_->viewMode, ks::ViewMode::Viewing);
+    EXPECT_EQ(state_->seriesFolder, "S1");
+    EXPECT_EQ(state_->batchCount, 1);
+    EXPECT_EQ(state_->helpContext, 12);
+    EXPECT_EQ(state_->pointCount, 250);
+
+    EXPECT_EQ(window_->CommentField()->text(), U("проба 1"));
+    EXPECT_TRUE(window_->CommentField()->isVisible());
+    EXPECT_FALSE(window_->CommentField()->isEnabled());
+    EXPECT_TRUE(window_->ToolPanel()->isVisible());
+    EXPECT_TRUE(window_->EditCommentAction()->isEnabled());
+    EXPECT_TRUE(window_->DosWinAction()->isEnabled());
+    EXPECT_EQ(window_->DosWinAction()->toolTip(), U("Конвертирование текста DOS/Win"));
+    EXPECT_TRUE(window_->InvertAction()->isEnabled());
+    EXPECT_TRUE(window_->Picture()->isHidden());
+
+    // The curve is drawn: dark pixels on the white plot.
+    ASSERT_TRUE(window_->Plot()->isVisible());
+    const QImage image = window_->Plot()->grab().toImage();
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) dark += qGray(image.pixel(x, y)) < 128;
+    EXPECT_GT(dark, image.width());
+}
+
+TEST_F(MainWindowTest, PlotColumnsSpanTheirPoints) {
+    ks::WorkState s;
+    s.pointCount = 5;
+    const std::int16_t v[] = {0, 3, -2, 7, 1, 4};
+    std::copy(std::begin(v), std::end(v), s.workSignal.begin());
+    s.workSignal[6] = 99;  // beyond pointCount
+    EXPECT_EQ(ui::SignalPlot::Span(s, 1, 5), std::make_pair(-2, 7));
+    EXPECT_EQ(ui::SignalPlot::Span(s, 4, 9), std::make_pair(1, 4));
+    EXPECT_EQ(ui::SignalPlot::Span(s, 6, 9), std::make_pair(0, 0));
+}
+
+TEST_F(MainWindowTest, SeveralFilesOpenLastListedFirst) {
+    Install();
+    for (const char* n : {"H1A.hrm", "H2A.hrm", "H3A.hrm"}) WriteHrm(Series(n), {});
+    Start();
+    Open({Text(Series("H1A.hrm")), Text(Series("H2A.hrm")), Text(Series("H3A.hrm"))});
+
+    EXPECT_EQ(state_->batchCount, 3);
+    EXPECT_EQ(state_->batchIndex, 1);
+    EXPECT_EQ(state_->batchList[1], ks::CpName(Series("H3A.hrm")));
+    EXPECT_EQ(state_->batchList[3], ks::CpName(Series("H1A.hrm")));
+    EXPECT_EQ(window_->windowTitle(), U("Кварсет-6.  Файл ") + Text(Series("H3A.hrm")));
+}
+
+TEST_F(MainWindowTest, MissingSeriesFolderAndCancel) {
+    Install("NOPE");
+    fs::remove_all(root_ / "DATA" / "NOPE");
+    Start();
+    Open(QStringList{});  // the analyst cancels
+
+    ASSERT_EQ(prompts_.said.size(), 1u);
+    EXPECT_EQ(prompts_.said[0].text, "Нет папки NOPE"_cp);
+    ASSERT_EQ(startFolders_.size(), 1u);
+    EXPECT_EQ(startFolders_[0], Text(root_ / "DATA"));
+    EXPECT_TRUE(window_->CommentField()->isHidden());
+    EXPECT_TRUE(window_->ToolPanel()->isHidden());
+    EXPECT_FALSE(state_->chromatogramLoaded);
+    EXPECT_EQ(window_->windowTitle().left(16), U("Кварсет-6.  верс"));
+}
+
+TEST_F(MainWindowTest, EmptyFileLeavesNothingLoaded) {
+    Install();
+    WriteHrm(Series("H1A.hrm"), {50, ""});
+    Start();
+    Open({Text(Series("H1A.hrm"))});
+    ASSERT_FALSE(prompts_.said.empty());
+    EXPECT_EQ(prompts_.said.back().text, "Файл пустой"_cp);
+    EXPECT_FALSE(state_->chromatogramLoaded);
+    EXPECT_FALSE(window_->InvertAction()->isEnabled());
+    EXPECT_TRUE(window_->Plot()->isHidden());
+}
+
+TEST_F(MainWindowTest, EditedCommentIsSavedOnEnter) {
+    Install();
+    WriteHrm(Series("H1A.hrm"), {2000, "old"});
+    Start();
+    Open({Text(Series("H1A.hrm"))});
+    QLineEdit* field = window_->CommentField();
+
+    // Only while viewing.
+    state_->viewMode = ks::ViewMode::TableBuilt;
+    window_->EditCommentAction()->trigger();
+    EXPECT_FALSE(field->isEnabled());
+    state_->viewMode = ks::ViewMode::Viewing;
+    window_->EditCommentAction()->trigger();
+    ASSERT_TRUE(field->isEnabled());
+
+    field->clear();
+    Type(field, U("Смесь №3"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(errors_.empty()) << errors_.front().toStdString();
+    EXPECT_EQ(ks::ReadComment(Series("H1A.hrm")), "Смесь №3"_cp);
+    EXPECT_FALSE(field->isEnabled());
+    EXPECT_TRUE(prompts_.said.empty());
+
+    // A character CP1251 lacks is written as "?" and the analyst is told.
+    window_->EditCommentAction()->trigger();
+    field->clear();
+    Type(field, U("a☺b"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(ks::ReadComment(Series("H1A.hrm")), "a?b");
+    EXPECT_EQ(field->text(), U("a?b"));
+    ASSERT_EQ(prompts_.said.size(), 1u);
+    EXPECT_EQ(prompts_.said[0].kind, 'I');
+}
+
+TEST_F(MainWindowTest, DosWinConvertsShowsAndSaves) {
+    Install();
+    // "Привет" in the DOS Cyrillic code page.
+    WriteHrm(Series("H1A.hrm"), {2000, "\x8f\xe0\xa8\xa2\xa5\xe2"});
+    Start();
+    Open({Text(Series("H1A.hrm"))});
+    window_->DosWinAction()->trigger();
+    EXPECT_EQ(window_->CommentField()->text(), U("Привет"));
+    EXPECT_EQ(ks::ReadComment(Series("H1A.hrm")), "Привет"_cp);
+}
+
+TEST_F(MainWindowTest, InvertNegatesTheFileAndReopensIt) {
+    Install();
+    WriteHrm(Series("H1A.hrm"), {2000, "c"});
+    Start();
+    Open({Text(Series("H1A.hrm"))});
+    const auto before = Words(Series("H1A.hrm"));
+    const auto signal = state_->workSignal;
+    state_->viewMode = ks::ViewMode::TableBuilt;
+
+    window_->InvertAction()->trigger();
+    EXPECT_TRUE(errors_.empty()) << errors_.front().toStdString();
+    const auto after = Words(Series("H1A.hrm"));
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 20; i < 2020; ++i) ASSERT_EQ(after[i], static_cast<std::int16_t>(-before[i])) << i;
+    EXPECT_EQ(state_->viewMode, ks::ViewMode::Viewing);
+    EXPECT_EQ(state_->workSignal[100], -signal[100]);
+    EXPECT_EQ(window_->CommentField()->text(), U("c"));
+}
+
+TEST_F(MainWindowTest, CloseWritesSettingsThatTheNextStartReads) {
+    Install();
+    WriteHrm(Series("H7B.hrm"), {});
+    Start();
+    Open({Text(Series("H7B.hrm"))});
+    state_->params.filterTimeConstant = 800;
+    state_->params.markingMethod = ks::MarkingMethod::Archive;
+    state_->params.upMin = 0.25;
+    state_->channelMethods = {"a.trp", "b.trp", "c.trp", "d.trp"};
+    state_->activeCalibrationName = "GAZ1";
+    window_->close();
+    EXPECT_TRUE(errors_.empty()) << errors_.front().toStdString();
+    EXPECT_EQ(ks::ReadLines(root_ / "SPACE" / "treat.dat").at(17), "H7B.hrm");
+
+    Start();
+    EXPECT_EQ(state_->params.filterTimeConstant, 800);
+    EXPECT_EQ(state_->params.markingMethod, ks::MarkingMethod::Archive);
+    EXPECT_DOUBLE_EQ(state_->params.upMin, 0.25);
+    const std::array<std::string, 4> bindings = {"a.trp", "b.trp", "c.trp", "d.trp"};
+    EXPECT_EQ(state_->channelMethods, bindings);
+    EXPECT_EQ(state_->activeCalibrationName, "GAZ1");
+    EXPECT_EQ(state_->seriesFolder, "S1");
+    EXPECT_EQ(state_->currentFileName, "H7B.hrm");
+}
+
+}  // namespace
