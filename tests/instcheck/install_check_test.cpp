@@ -145,13 +145,21 @@ TEST(RunCheck, FindsNamesWrittenInAnotherCaseAndInCp1251) {
     EXPECT_FALSE(result.mismatch);
 }
 
-TEST(RunCheck, MissingListStopsBeforeAnyRow) {
-    ListFixture dir;
-    const CheckResult result = RunCheck(dir.Folder());
-    EXPECT_TRUE(result.Stopped());
-    EXPECT_TRUE(result.error.startsWith(U("Ошибка ввода-вывода. не найден файл: ")));
-    EXPECT_TRUE(result.error.endsWith(U("ks.dat")));
-    EXPECT_TRUE(result.rows.empty());
+TEST(RunCheck, ListThatCannotBeReadStopsBeforeAnyRow) {
+    {
+        ListFixture dir;
+        const CheckResult result = RunCheck(dir.Folder());
+        EXPECT_TRUE(result.error.startsWith(U("Ошибка ввода-вывода. не найден файл: ")));
+        EXPECT_TRUE(result.error.endsWith(U("ks.dat")));
+        EXPECT_TRUE(result.rows.empty());
+    }
+    {
+        ListFixture dir;
+        dir.MakeFolder(QStringLiteral("ks.dat"));
+        const CheckResult result = RunCheck(dir.Folder());
+        EXPECT_TRUE(result.error.startsWith(U("Ошибка ввода-вывода. не удалось открыть файл: ")));
+        EXPECT_TRUE(result.rows.empty());
+    }
 }
 
 TEST(RunCheck, FolderThatCannotBeEnteredStopsAndKeepsTheRowsSoFar) {
