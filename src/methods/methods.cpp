@@ -216,7 +216,9 @@ bool SaveMethodAs(WorkState& state, Prompts& prompts, const std::string& typedNa
 
 std::string NameAfterSettingsFolder(const std::string& chosenPath) {
     const std::string marker = std::string("SPACE") + static_cast<char>(std::filesystem::path::preferred_separator);
-    const std::size_t p = chosenPath.find(marker);
+    // The last occurrence: the program folder itself may lie under a folder
+    // of that name.
+    const std::size_t p = chosenPath.rfind(marker);
     if (p == std::string::npos) return BaseName(chosenPath);
     return chosenPath.substr(p + marker.size());
 }

@@ -86,8 +86,8 @@ std::string SaveMethodInvitation();
 // nothing is written. Returns true when SaveMethod ran.
 bool SaveMethodAs(WorkState& state, Prompts& prompts, const std::string& typedName);
 
-// The part of a path chosen in a file dialog that follows "SPACE" and the
-// separator (the file name alone when the path has no such part).
+// The part of a path chosen in a file dialog that follows the last "SPACE"
+// and separator (the file name alone when the path has no such part).
 std::string NameAfterSettingsFolder(const std::string& chosenPath);
 
 // A method chosen in the dialog "Методики обработки": its name (cut at the

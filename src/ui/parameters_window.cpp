@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
@@ -155,6 +156,8 @@ ParametersWindow::ParametersWindow(ks::WorkState& state, ks::Prompts& prompts, Q
     connect(parameters_, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) {
         if (row != choiceRow_) HideChoice();
     });
+    // The list stands over one cell; it must not stay behind when the rows move.
+    connect(parameters_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { HideChoice(); });
     connect(choice_, &QComboBox::activated, this, [this](int index) { OnChoice(index); });
     connect(save, &QPushButton::clicked, this, [this] { OnSaveMethod(); });
     connect(help, &QPushButton::clicked, this, [this] { emit HelpRequested(); });

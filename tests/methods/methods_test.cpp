@@ -311,6 +311,9 @@ TEST_F(MethodsTest, ChosenPathsGiveMethodBindingAndCalibrationNames) {
     // A file chosen outside the settings folder still gives its own name.
     ks::ChooseActiveCalibration(state_, "elsewhere/abc.grd");
     EXPECT_EQ(state_.activeCalibrationName, "abc");
+    // A program folder that itself lies under a folder named SPACE.
+    const std::string sep(1, static_cast<char>(fs::path::preferred_separator));
+    EXPECT_EQ(ks::NameAfterSettingsFolder("SPACE" + sep + "prog" + sep + "SPACE" + sep + "k.trp"), "k.trp");
 }
 
 TEST_F(MethodsTest, ChannelLetterSelectsTheBoundMethod) {
