@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Writes the installation list workplace/ks.dat from the shipped tree under
 # workplace/, with the real sizes, for the installed-files checker.
-#   scripts/make_ks_dat.sh [output]      (default: workplace/ks.dat)
+#   scripts/make_ks_dat.sh [output [tree]]
+# (defaults: workplace/ks.dat describing workplace/)
 # Run it after adding, removing or changing files under workplace/; the test
 # e2e.ks_dat fails while the list and the tree disagree.
 #
@@ -14,13 +15,13 @@
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 out="${1:-$repo/workplace/ks.dat}"
-exec /usr/bin/python3 - "$repo" "$out" <<'PY'
+tree="${2:-$repo/workplace}"
+exec /usr/bin/python3 - "$tree" "$out" <<'PY'
 import os
 import subprocess
 import sys
 
-repo, out = sys.argv[1], sys.argv[2]
-root = os.path.join(repo, "workplace")
+root, out = sys.argv[1], sys.argv[2]
 
 REWRITTEN_NAMES = {
     # settings folder
@@ -40,11 +41,10 @@ SIZE_FIELD = 8
 def listed_files():
     try:
         text = subprocess.run(
-            ["git", "-C", repo, "ls-files", "-z", "--cached", "--others",
-             "--exclude-standard", "--", "workplace"],
+            ["git", "-C", root, "ls-files", "-z", "--cached", "--others",
+             "--exclude-standard", "--", "."],
             check=True, capture_output=True).stdout
-        paths = {os.path.relpath(os.path.join(repo, p.decode()), root)
-                 for p in text.split(b"\0") if p}
+        paths = {os.path.normpath(p.decode()) for p in text.split(b"\0") if p}
     except (OSError, subprocess.CalledProcessError):
         paths = set()
         for folder, _, names in os.walk(root):
