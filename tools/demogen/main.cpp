@@ -2,12 +2,12 @@
 // passport lists, the demo series of chromatograms) and the truth table of
 // the peaks in the chromatograms. The output never changes between runs or
 // machines; the shipped workplace is this output.
-#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -135,7 +135,10 @@ std::string Chromatogram(const FileSpec& f, const std::vector<TruePeak>& peaks) 
         double mv = f.baseline + f.drift * k / n;
         for (const auto& p : peaks) mv += demogen::PeakValue(p, t);
         const double units = mv / kAdcUnit + f.noise * random.Normal();
-        PutWord(out, static_cast<int>(std::clamp<long long>(ks::Rnd(units), -32768, 32767)));
+        const long long v = ks::Rnd(units);
+        // A clipped sample would make the truth table wrong for that peak.
+        if (v < -32768 || v > 32767) throw std::runtime_error(f.name + ": sample out of range");
+        PutWord(out, static_cast<int>(v));
     }
     for (unsigned char c : comment) PutWord(out, c);
     PutWord(out, kFilterMs);
@@ -238,6 +241,26 @@ void WriteCaptions(const fs::path& folder) {
 
 std::string Num(double x, int d) { return ks::FixedText(x, 0, d); }
 
+// The truth table's figures are derived analytically; check them against the
+// shape itself (the apex value, the 1 % crossings, the area by summation), so
+// that a slip in a formula cannot ship a wrong table.
+std::string CheckPeak(const TruePeak& p) {
+    const double h = p.spec.height;
+    auto off = [](double a, double b, double rel) { return std::fabs(a - b) > rel * std::fabs(b); };
+    if (off(demogen::PeakValue(p, p.spec.apex), h, 1e-9)) return "height";
+    if (demogen::PeakValue(p, p.spec.apex - 0.01) >= h || demogen::PeakValue(p, p.spec.apex + 0.01) >= h)
+        return "apex";
+    if (off(demogen::PeakValue(p, p.start), 0.01 * h, 1e-6) ||
+        off(demogen::PeakValue(p, p.end), 0.01 * h, 1e-6))
+        return "1 % crossings";
+    const double from = p.start - 20 * p.spec.sigma, to = p.end + 20 * p.spec.sigma + 60 * p.spec.tau;
+    const int steps = 200000;
+    double sum = 0;
+    for (int i = 0; i < steps; ++i) sum += demogen::PeakValue(p, from + (to - from) * (i + 0.5) / steps);
+    if (off(sum * (to - from) / steps, p.area, 1e-6)) return "area";
+    return {};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -258,7 +281,15 @@ int main(int argc, char** argv) {
         std::string truth = "file;peak;substance;apex_s;height_mV;area_mV_s;start_s;end_s;note\n";
         for (const FileSpec& f : Series()) {
             std::vector<TruePeak> peaks;
-            for (const auto& spec : f.peaks) peaks.push_back(MakePeak(spec));
+            for (const auto& spec : f.peaks) {
+                peaks.push_back(MakePeak(spec));
+                const std::string fault = CheckPeak(peaks.back());
+                if (!fault.empty()) {
+                    std::fprintf(stderr, "%s, %s: %s does not match the shape\n", f.name.c_str(),
+                                 spec.substance.c_str(), fault.c_str());
+                    return 1;
+                }
+            }
             ks::WriteBytes(series / f.name, Chromatogram(f, peaks));
             for (std::size_t i = 0; i < peaks.size(); ++i) {
                 const TruePeak& p = peaks[i];
