@@ -1,0 +1,244 @@
+#include "calib/calibration.h"
+
+#include <cmath>
+
+#include "core/cp1251.h"
+#include "core/fields.h"
+#include "core/files.h"
+#include "core/io_error.h"
+#include "core/numbers.h"
+
+namespace ks {
+namespace {
+
+bool EndsSwitchedOff(std::string_view line) { return !line.empty() && line.back() == '-'; }
+
+bool IsHeader(std::string_view line) { return !line.empty() && line.front() == '#'; }
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+    std::string bytes;
+    for (const auto& line : lines) {
+        bytes += line;
+        bytes += "\r\n";
+    }
+    return bytes;
+}
+
+// CR LF and LF both end a line; a final line without an end is kept.
+std::vector<std::string> SplitLines(const std::string& bytes) {
+    std::vector<std::string> lines;
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        const std::size_t nl = bytes.find('\n', pos);
+        const std::size_t end = nl == std::string::npos ? bytes.size() : nl;
+        std::size_t cut = end;
+        if (cut > pos && bytes[cut - 1] == '\r') --cut;
+        lines.emplace_back(bytes.substr(pos, cut - pos));
+        if (nl == std::string::npos) break;
+        pos = nl + 1;
+    }
+    return lines;
+}
+
+// The bytes of the active calibration file; it must exist and hold at least
+// the closing "#" with its line end.
+std::string ReadActiveCalibrationBytes(const WorkState& state) {
+    const auto path = CalibrationPath(state, state.activeCalibrationName);
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) throw IoError("не найден файл градуировок"_cp, CpName(path));
+    std::string bytes = ReadBytes(path);
+    if (bytes.size() < 3)
+        throw IoError("файл градуировок короче 3 байт (нет строки \"#\")"_cp, CpName(path));
+    return bytes;
+}
+
+}  // namespace
+
+std::string BuildCalibrationHeader(const WorkState& state) {
+    const ChromatogramHeader& h = state.header;
+    auto num = [](long long v, int w) { return RightAlign(IntText(v), w); };
+    std::string line = "#";
+    line += num(h.detectorIndex, 2);
+    line += num(h.gasIndex, 2);
+    line += num(h.columnIndex, 3);
+    for (const auto& text : h.wordTexts) line += Cut(RightAlign(text, 4), 4);
+    line += "   0   0";
+    line += num(h.smIndex, 4);
+    line += ExpText(state.scaleFactor, 10);
+    line += " 4";
+    line += num(h.gainExponent, 2);
+    line += num(h.gainMultiplier, 5);
+    return line;
+}
+
+ConditionsKey ConditionsKeyOf(std::string_view headerLine) {
+    return Cut(headerLine, kConditionsKeyLength);
+}
+
+CalibrationEntry ParseCalibrationEntry(std::string_view line) {
+    CalibrationEntry e;
+    e.line = std::string(line);
+    e.switchedOff = EndsSwitchedOff(line);
+    e.retentionTime = ReadReal(Field(line, 1, 5));
+    e.response = ReadReal(Field(line, 6, 17));
+    e.concentration = ReadReal(Field(line, 23, 17));
+    std::string name = FieldFrom(line, 48);
+    if (e.switchedOff && !name.empty() && line.size() >= 48) name.pop_back();
+    e.substance = Cut(name, kSubstanceNameLength);
+    return e;
+}
+
+CalibrationBlock ParseCalibrationHeader(std::string_view headerLine) {
+    CalibrationBlock b;
+    b.header = std::string(headerLine);
+    b.key = ConditionsKeyOf(headerLine);
+    b.scale = ReadReal(Field(headerLine, 49, 10));
+    b.gainCode = static_cast<int>(ReadInt(Field(headerLine, 59, 2)));
+    b.gainExponent = static_cast<int>(ReadInt(Field(headerLine, 61, 2)));
+    b.gainMultiplier = static_cast<int>(ReadInt(Field(headerLine, 63, 5)));
+    return b;
+}
+
+CalibrationFile ParseCalibrationFile(const std::vector<std::string>& lines) {
+    CalibrationFile file;
+    for (const auto& line : lines) {
+        if (IsHeader(line) && !EndsSwitchedOff(line)) {
+            file.blocks.push_back(ParseCalibrationHeader(line));
+        } else if (file.blocks.empty()) {
+            file.leadingLines.push_back(line);
+        } else {
+            file.blocks.back().entries.push_back(ParseCalibrationEntry(line));
+        }
+    }
+    // The closing line; a "#" with entries after it is kept as a block so
+    // that a rewrite loses nothing.
+    if (!file.blocks.empty() && file.blocks.back().header == "#" &&
+        file.blocks.back().entries.empty())
+        file.blocks.pop_back();
+    return file;
+}
+
+std::vector<std::string> CalibrationFileLines(const CalibrationFile& file) {
+    std::vector<std::string> lines = file.leadingLines;
+    for (const auto& block : file.blocks) {
+        lines.push_back(block.header);
+        for (const auto& entry : block.entries) lines.push_back(entry.line);
+    }
+    lines.emplace_back("#");
+    return lines;
+}
+
+fs::path CalibrationPath(const WorkState& state, const std::string& name) {
+    return Join(SettingsFolder(state), name + ".grd");
+}
+
+std::vector<std::string> ReadActiveCalibration(const WorkState& state) {
+    return SplitLines(ReadActiveCalibrationBytes(state));
+}
+
+void WriteCalibrationFile(const WorkState& state, const std::string& name,
+                          const CalibrationFile& file) {
+    const fs::path folder = SettingsFolder(state);
+    WriteViaScratch(CalibrationPath(state, name), folder / "z", JoinLines(CalibrationFileLines(file)),
+                    Join(folder, name + ".bak"));
+}
+
+std::vector<CalibrationBlock> ReadActiveBlocks(const std::vector<std::string>& lines,
+                                               std::string_view key) {
+    const ConditionsKey wanted = ConditionsKeyOf(key);
+    std::vector<CalibrationBlock> blocks;
+    bool active = false;
+    for (const auto& line : lines) {
+        if (EndsSwitchedOff(line)) continue;
+        if (IsHeader(line)) {
+            active = ConditionsKeyOf(line) == wanted;
+            if (active) blocks.push_back(ParseCalibrationHeader(line));
+            continue;
+        }
+        if (active) blocks.back().entries.push_back(ParseCalibrationEntry(line));
+    }
+    return blocks;
+}
+
+double ConvertedResponse(double response, double scale, int gainCode) {
+    if (scale == 0) scale = 1;
+    const double v = response / scale * 10.0 / std::pow(4.0, gainCode - 1);
+    return std::isfinite(v) ? v : 0.0;
+}
+
+std::string ConvertEntry(std::string_view entryLine, double scale, int gainCode) {
+    const double r = ReadReal(Field(entryLine, 6, 17));
+    return Fit(Field(entryLine, 1, 5), 5) + ExpText(ConvertedResponse(r, scale, gainCode), 23) +
+           FieldFrom(entryLine, 23);
+}
+
+ResponseEntry ParseResponseLine(std::string_view line) {
+    ResponseEntry e;
+    e.line = std::string(line);
+    e.retentionTime = ReadReal(Field(line, 1, 5));
+    e.response = ReadReal(Field(line, 6, 23));
+    e.concentration = ReadReal(Field(line, 29, 17));
+    e.substance = Cut(FieldFrom(line, 54), kSubstanceNameLength);
+    return e;
+}
+
+fs::path ConditionsLinePath(const WorkState& state) { return SettingsFolder(state) / "stt.dat"; }
+fs::path ResponseTablePath(const WorkState& state) { return SettingsFolder(state) / "grad.dat"; }
+
+void WriteConditionsLine(const WorkState& state, const std::string& headerLine) {
+    WriteLines(ConditionsLinePath(state), {headerLine});
+}
+
+std::string ReadConditionsLine(const WorkState& state) {
+    auto lines = ReadLinesIfExists(ConditionsLinePath(state));
+    if (!lines || lines->empty()) return {};
+    return lines->front();
+}
+
+void WriteResponseTable(const WorkState& state, const std::vector<std::string>& lines) {
+    WriteLines(ResponseTablePath(state), lines);
+}
+
+ResponseTable ReadResponseTable(const WorkState& state) {
+    ResponseTable table;
+    for (const auto& line : ReadLines(ResponseTablePath(state)))
+        table.entries.push_back(ParseResponseLine(line));
+    return table;
+}
+
+std::string CalibrationEntryLine(const WorkState& state, const CalibrationRow& row) {
+    const double pointSeconds =
+        state.samplingFrequency > 0 ? state.decimationWidth / state.samplingFrequency : 0.0;
+    std::string line = RightAlign(IntText(Rnd(row.apex * pointSeconds)), 5);
+    line += ExpText(ReadReal(row.areaText) * 6.404832, 17);
+    line += ExpText(ReadReal(row.concentrationText), 17);
+    line += " 1  0.00";
+    line += row.substance;
+    return line;
+}
+
+void AppendCalibrationBlock(WorkState& state, const std::vector<CalibrationRow>& rows) {
+    std::string bytes = ReadActiveCalibrationBytes(state);
+    // Drop the closing "#" line whatever its line end. A file whose last line
+    // is something else keeps every byte: the new block goes after it.
+    std::size_t end = bytes.size();
+    if (end > 0 && bytes[end - 1] == '\n') --end;
+    if (end > 0 && bytes[end - 1] == '\r') --end;
+    const std::size_t nl = end == 0 ? std::string::npos : bytes.rfind('\n', end - 1);
+    const std::size_t lastStart = nl == std::string::npos ? 0 : nl + 1;
+    if (bytes.compare(lastStart, end - lastStart, "#") == 0) {
+        bytes.resize(lastStart);
+    } else if (!bytes.empty() && bytes.back() != '\n') {
+        bytes += "\r\n";
+    }
+    std::vector<std::string> added{BuildCalibrationHeader(state)};
+    for (const auto& row : rows) added.push_back(CalibrationEntryLine(state, row));
+    added.emplace_back("#");
+    bytes += JoinLines(added);
+
+    const fs::path folder = SettingsFolder(state);
+    const std::string& name = state.activeCalibrationName;
+    WriteViaScratch(CalibrationPath(state, name), folder / "z", bytes, Join(folder, name + ".bak"));
+}
+
+}  // namespace ks
