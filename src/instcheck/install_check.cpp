@@ -110,7 +110,7 @@ class Checker {
         : start_(QDir(startFolder).absolutePath()), current_(start_) {}
 
     void Run(CheckResult& result) {
-        for (const QByteArray& line : ReadList(start_ + QStringLiteral("/ks.dat"))) {
+        for (const QByteArray& line : ReadList(Resolve(start_, {QStringLiteral("ks.dat")}))) {
             if (line.startsWith('\\'))
                 EnterFolder(line);
             else if (line.size() >= kEntryMinimum)

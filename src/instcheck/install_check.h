@@ -14,7 +14,7 @@ struct CheckRow {
     QString expected;   // the 8 size characters as the list has them
     QString actual;     // the size found, decimal; empty when the file is missing
     QString condition;  // "=" or ">="; empty when the file is missing
-    QString verdict;  // empty, "Отсутствует", "Больше", "Меньше" or kUnreadableSize
+    QString verdict;  // empty, "Отсутствует", "Больше", "Меньше" or VerdictUnreadableSize()
 };
 
 struct CheckResult {

@@ -155,7 +155,7 @@ TEST(RunCheck, ListThatCannotBeReadStopsBeforeAnyRow) {
     }
     {
         ListFixture dir;
-        dir.MakeFolder(QStringLiteral("ks.dat"));
+        dir.MakeFolder(QStringLiteral("KS.DAT"));  // found without regard to case
         const CheckResult result = RunCheck(dir.Folder());
         EXPECT_TRUE(result.error.startsWith(U("Ошибка ввода-вывода. не удалось открыть файл: ")));
         EXPECT_TRUE(result.rows.empty());
