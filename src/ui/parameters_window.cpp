@@ -57,6 +57,7 @@ public:
         if (!line) return editor;
         const int row = index.row();
         if (row == ks::kMethodNameRow) {
+            window_->nameEditor_ = line;
             QObject::connect(line, &QLineEdit::returnPressed, window_,
                              [w = window_, line] { w->OnNameEntered(line->text()); });
         } else {
@@ -94,7 +95,15 @@ ParametersWindow::ParametersWindow(ks::WorkState& state, ks::Prompts& prompts, Q
     parameters_->setSelectionMode(QAbstractItemView::SingleSelection);
     parameters_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
                                  QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
-    parameters_->setItemDelegateForColumn(kValueColumn, new ParameterDelegate(this));
+    auto* delegate = new ParameterDelegate(this);
+    parameters_->setItemDelegateForColumn(kValueColumn, delegate);
+    // Escape in the name editor gives up saving.
+    connect(delegate, &QAbstractItemDelegate::closeEditor, this,
+            [this](QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+                if (!enteringName_ || editor != nameEditor_ || hint != QAbstractItemDelegate::RevertModelCache) return;
+                enteringName_ = false;
+                Refresh();
+            });
     for (int row = 0; row < ks::kParameterRows; ++row)
         for (int col = 0; col < 2; ++col) parameters_->setItem(row, col, new QTableWidgetItem);
     parameters_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);

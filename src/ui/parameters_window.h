@@ -3,6 +3,7 @@
 // module; it only forwards the analyst's edits and choices there.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include "core/prompts.h"
@@ -60,6 +61,7 @@ private:
     int choiceRow_ = -1;         // the row the drop-down list stands over
     int busy_ = 0;               // own dialogs are open: not a real deactivation
     bool reprocessing_ = false;
+    QPointer<QWidget> nameEditor_;  // the editor the new name is typed into
 };
 
 }  // namespace ui

@@ -175,6 +175,20 @@ TEST_F(ParametersWindowTest, SavingUnderANewAndAnExistingName) {
     EXPECT_EQ(ks::ReadBytes(file), saved);
     EXPECT_EQ(state_.params.methodName, "?");
     QTRY_COMPARE(Value(11), U("?"));
+
+    // Escape gives up: nothing is written and a click on the row chooses a
+    // method again.
+    state_.params.methodName = "m0";
+    QTest::mouseClick(window_->findChild<QPushButton*>("saveMethod"), Qt::LeftButton);
+    ASSERT_NE(Editor(11), nullptr);
+    Type(Editor(11), U("x"));
+    QTest::keyClick(Editor(11), Qt::Key_Escape);
+    EXPECT_EQ(Value(11), U("m0"));
+    EXPECT_FALSE(fs::exists(root_ / "SPACE" / "x.trp"));
+    prompts_.said.clear();
+    ClickCell(table_, 11, 1);
+    ASSERT_EQ(prompts_.said.size(), 1u);
+    EXPECT_EQ(prompts_.said[0].kind, 'F');
     EXPECT_TRUE(errors_.isEmpty());
 }
 
