@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
-#include <stdexcept>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -25,9 +25,9 @@ using demogen::TruePeak;
 
 namespace {
 
-constexpr double kFrequency = 16.0;                   // Hz, word 0 = 16
-constexpr double kAdcUnit = 10000.0 / 2097152.0;      // mV per unit at gain 1
-constexpr std::int16_t kFilterMs = 500;               // Tf of the shipped methods
+constexpr double kFrequency = 16.0;               // Hz, word 0 = 16
+constexpr double kAdcUnit = 10000.0 / 2097152.0;  // mV per unit at gain 1
+constexpr std::int16_t kFilterMs = 500;           // Tf of the shipped methods
 const std::string kSeries = "demo";
 
 struct FileSpec {
@@ -145,7 +145,9 @@ std::string Chromatogram(const FileSpec& f, const std::vector<TruePeak>& peaks) 
     return out;
 }
 
-std::string Cp(const char* utf8) { return ks::Cp1251(utf8); }
+std::string Cp(const char* utf8) {
+    return ks::Cp1251(utf8);
+}
 
 void WriteList(const fs::path& path, const std::vector<const char*>& utf8Lines) {
     std::vector<std::string> lines;
@@ -175,14 +177,16 @@ void WriteSettings(const fs::path& space) {
     ks::WriteLines(space / "part", {"demo"});
     ks::WriteLines(space / "pictfms", {"gif"});
     ks::WriteLines(space / "metod", {"demoa.trp", "demob.trp", "demoa.trp", "demoa.trp"});
-    ks::WriteLines(space / "demoa.trp", Method(1.0, 2.0, "Бензол"));
-    ks::WriteLines(space / "demob.trp", Method(1.0, 2.0, "Бензол"));
-
+    // Channel A: the trace peak is just above Up min. Channel B (thermal
+    // conductivity) has no trace to find and takes a coarser Up min.
     const std::vector<std::string> m = Method(1.0, 2.0, "Бензол");
-    // treat.dat: the method's lines in their places plus the work state.
-    ks::WriteLines(space / "treat.dat", {m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8], m[9],
-                                         kSeries, m[10], "0", "demoa", m[11], m[11], m[12],
-                                         "H1A.hrm", "1"});
+    ks::WriteLines(space / "demoa.trp", m);
+    ks::WriteLines(space / "demob.trp", Method(2.0, 2.0, "Бензол"));
+
+    // treat.dat: the lines of method A in their places plus the work state.
+    ks::WriteLines(space / "treat.dat",
+                   {m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8], m[9], kSeries, m[10], "0",
+                    "demoa", m[11], m[11], m[12], "H1A.hrm", "1"});
 
     WriteList(space / "detect", {"ДТП", "ПИД", "ЭЗД", "ПФД", "ТИД"});
     WriteList(space / "gas", {"Гелий", "Азот", "Водород", "Аргон"});
@@ -239,7 +243,9 @@ void WriteCaptions(const fs::path& folder) {
                                    });
 }
 
-std::string Num(double x, int d) { return ks::FixedText(x, 0, d); }
+std::string Num(double x, int d) {
+    return ks::FixedText(x, 0, d);
+}
 
 // The truth table's figures are derived analytically; check them against the
 // shape itself (the apex value, the 1 % crossings, the area by summation), so
@@ -248,15 +254,18 @@ std::string CheckPeak(const TruePeak& p) {
     const double h = p.spec.height;
     auto off = [](double a, double b, double rel) { return std::fabs(a - b) > rel * std::fabs(b); };
     if (off(demogen::PeakValue(p, p.spec.apex), h, 1e-9)) return "height";
-    if (demogen::PeakValue(p, p.spec.apex - 0.01) >= h || demogen::PeakValue(p, p.spec.apex + 0.01) >= h)
+    if (demogen::PeakValue(p, p.spec.apex - 0.01) >= h ||
+        demogen::PeakValue(p, p.spec.apex + 0.01) >= h)
         return "apex";
     if (off(demogen::PeakValue(p, p.start), 0.01 * h, 1e-6) ||
         off(demogen::PeakValue(p, p.end), 0.01 * h, 1e-6))
         return "1 % crossings";
-    const double from = p.start - 20 * p.spec.sigma, to = p.end + 20 * p.spec.sigma + 60 * p.spec.tau;
+    const double from = p.start - 20 * p.spec.sigma,
+                 to = p.end + 20 * p.spec.sigma + 60 * p.spec.tau;
     const int steps = 200000;
     double sum = 0;
-    for (int i = 0; i < steps; ++i) sum += demogen::PeakValue(p, from + (to - from) * (i + 0.5) / steps);
+    for (int i = 0; i < steps; ++i)
+        sum += demogen::PeakValue(p, from + (to - from) * (i + 0.5) / steps);
     if (off(sum * (to - from) / steps, p.area, 1e-6)) return "area";
     return {};
 }

@@ -34,14 +34,14 @@ double PeakValue(const TruePeak& peak, double t);
 // Deterministic generator of our own (xorshift64*), so the files come out
 // byte for byte the same on every machine.
 class Random {
-public:
+  public:
     explicit Random(std::uint64_t seed) : state_(seed ? seed : 0x9E3779B97F4A7C15ull) {}
     double Uniform();  // [0, 1)
     // Approximately normal, mean 0, deviation 1: the sum of twelve uniforms
     // less 6, which needs no library function whose last bit could vary.
     double Normal();
 
-private:
+  private:
     std::uint64_t state_;
 };
 
