@@ -51,42 +51,65 @@ void DetectPeaks(WorkState& state, Prompts& prompts) {
     }
     const auto& s = state.workSignal;
     const int n = std::clamp(state.pointCount, 0, kMaxPoints);
+    const double upMin = state.params.upMin;
     PeakTable& t = state.peaks;
 
-    enum class Detector { Idle, Rising, Falling };
-    Detector mode = Detector::Idle;
+    // The steps d are integers, so d > T holds exactly when d > floor(T);
+    // integer thresholds keep the scan free of conversions. Beyond +-65536
+    // no step (or every step) passes, as with the real thresholds; no step
+    // compares greater than a NaN.
+    auto integerBound = [](double x) {
+        if (std::isnan(x)) return 65536;
+        return static_cast<int>(std::clamp(std::floor(x), -65537.0, 65536.0));
+    };
+    const int startAbove = integerBound(th.startSlope);  // idle: d > T1 starts a peak
+    const int endAbove = integerBound(-th.endSlope);     // falling: -d < T2 ends it
+
+    // The detector runs idle -> rising -> falling -> idle; a peak starts,
+    // turns and ends within the iteration k that sees the step d = s[k+1] - s[k].
+    const int last = n - 2;
     int p = 1;
-    for (int k = 2; k <= n - 2; ++k) {
-        const int d = s[k + 1] - s[k];
-        if (mode == Detector::Idle && d > th.startSlope) {
-            t.start[p] = static_cast<std::uint16_t>(k - 1);
-            t.startLevel[p] = s[k - 10 < 1 ? 1 : k - 10];
-            t.extremum[p] = t.startLevel[p];
-            // Until a point beats the level 9 points back the apex would be
-            // undefined; the start is the nearest sensible stand-in.
-            t.apex[p] = static_cast<std::uint16_t>(k - 1);
-            mode = Detector::Rising;
-        }
-        if (mode == Detector::Rising) {
-            if (s[k] > t.extremum[p]) {
-                t.extremum[p] = s[k];
-                t.apex[p] = static_cast<std::uint16_t>(k);
+    int k = 2;
+    while (k <= last) {
+        while (k <= last && s[k + 1] - s[k] <= startAbove) ++k;  // idle
+        if (k > last) break;
+        const int start = k - 1;
+        const std::int16_t startLevel = s[k - 10 < 1 ? 1 : k - 10];
+        // Until a point beats the level 9 points back the apex would be
+        // undefined; the start is the nearest sensible stand-in.
+        std::int16_t extremum = startLevel;
+        int apex = start;
+        // Rising, from the iteration in which the peak started: the first
+        // point reaching the maximum is the apex; a fall fixes it.
+        for (;;) {
+            if (s[k] > extremum) {
+                extremum = s[k];
+                apex = k;
             }
-            if (d < 0) mode = Detector::Falling;
+            if (s[k + 1] - s[k] < 0) break;
+            if (++k > last) break;
         }
-        if (mode == Detector::Falling && -d < th.endSlope) {
-            t.end[p] = static_cast<std::uint16_t>(k - 1);
-            t.endLevel[p] = s[k - 1];
-            mode = Detector::Idle;
-            // Height above the lower boundary, in mV (one unit is 10000 / 2^21 x G).
-            const int h = t.extremum[p] - std::min(t.startLevel[p], t.endLevel[p]);
-            const bool highEnough = h * 10000.0 / 2097152.0 * th.gain >= state.params.upMin;
-            const bool wideEnough =
-                static_cast<int>(t.end[p]) - static_cast<int>(t.start[p]) >= th.minWidth;
-            if (highEnough && wideEnough) {
-                if (++p > kMaxPeaks) break;
-            }
-        }
+        if (k > last) break;  // still rising at the end: not marked
+        // Falling, from the iteration in which the fall began.
+        while (s[k + 1] - s[k] <= endAbove)
+            if (++k > last) break;
+        if (k > last) break;  // still falling at the end: not marked
+        const int end = k - 1;
+        const std::int16_t endLevel = s[k - 1];
+        ++k;
+
+        // Height above the lower boundary, in mV (one unit is 10000 / 2^21 x G).
+        const int h = extremum - std::min(startLevel, endLevel);
+        const bool highEnough = h * 10000.0 / 2097152.0 * th.gain >= upMin;
+        const bool wideEnough = end - start >= th.minWidth;
+        if (!highEnough || !wideEnough) continue;  // the slot is reused
+        t.start[p] = static_cast<std::uint16_t>(start);
+        t.end[p] = static_cast<std::uint16_t>(end);
+        t.apex[p] = static_cast<std::uint16_t>(apex);
+        t.extremum[p] = extremum;
+        t.startLevel[p] = startLevel;
+        t.endLevel[p] = endLevel;
+        if (++p > kMaxPeaks) break;
     }
     t.markCount = p - 1;
     ClassifyGroups(t);

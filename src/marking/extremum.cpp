@@ -11,7 +11,7 @@ void ExtremumStep(WorkState& state) {
     const int n = std::clamp(state.pointCount, 0, kMaxPoints);
     const bool keepNames = state.viewMode == ViewMode::TableBuilt || state.view.editingMode;
     for (int i = 1; i <= t.markCount; ++i) {
-        if (!keepNames) t.substance[i] = "?";
+        if (!keepNames) t.substance[i].assign(1, '?');
         // Marks read from a file need not lie within this signal (another
         // decimation width, a shortened recording): only points 1..n are
         // read, and a peak with nothing of it inside keeps its old values.
