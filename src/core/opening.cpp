@@ -43,8 +43,11 @@ std::string SeriesFolderFromPath(const std::string& path) {
 
 void TakeChosenFiles(WorkState& state, const std::vector<std::string>& chosen) {
     if (chosen.empty()) return;
+    // Paths are kept whole: a program folder deep in the file system gives
+    // chromatogram paths longer than the 80 characters of the file layouts,
+    // and a cut path would name no file.
     state.batchList.assign(1, std::string());
-    for (auto it = chosen.rbegin(); it != chosen.rend(); ++it) state.batchList.push_back(Cut(*it, 80));
+    for (auto it = chosen.rbegin(); it != chosen.rend(); ++it) state.batchList.push_back(*it);
     state.batchCount = static_cast<int>(std::min<std::size_t>(chosen.size(), 255));
     state.batchList.resize(static_cast<std::size_t>(state.batchCount) + 1);
     state.batchIndex = 1;

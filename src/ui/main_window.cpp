@@ -224,7 +224,7 @@ void MainWindow::ShowCommentOf(const QString& path) {
 }
 
 std::optional<QStringList> MainWindow::RunOpenDialog(const QString& startFolder) {
-    QFileDialog dialog(this, U("Загрузка хроматограмм"), startFolder, U("*.hrm (*.hrm)"));
+    QFileDialog dialog(this, U("Загрузка хроматограмм"), startFolder, U("*.hrm (*.hrm *.HRM)"));
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     if (!state_.currentFileName.empty()) dialog.selectFile(QFileInfo(Q(state_.currentFileName)).fileName());
@@ -305,9 +305,11 @@ void MainWindow::InvertCommand() {
 }
 
 void MainWindow::EditCommentCommand() {
-    if (state_.viewMode != ks::ViewMode::Viewing) return;
-    commentField_->setEnabled(true);
-    commentField_->setFocus();
+    Guarded(this, [&] {
+        if (state_.viewMode != ks::ViewMode::Viewing) return;
+        commentField_->setEnabled(true);
+        commentField_->setFocus();
+    });
 }
 
 void MainWindow::SaveCommentCommand() {

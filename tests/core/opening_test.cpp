@@ -66,13 +66,14 @@ TEST(Opening, OneFileReplacesAnEarlierBatch) {
     EXPECT_EQ(state.batchCount, 1);
     EXPECT_EQ(state.batchIndex, 1);
     ASSERT_EQ(state.batchList.size(), 2u);
-    EXPECT_EQ(state.currentFileName, longName.substr(0, 80));
+    // Kept whole, or it would name no file.
+    EXPECT_EQ(state.currentFileName, longName);
     EXPECT_EQ(state.batchList[1], state.currentFileName);
     // The path names no series: the folder stays.
     EXPECT_EQ(state.seriesFolder, "S1");
 
     TakeChosenFiles(state, {});
-    EXPECT_EQ(state.currentFileName, longName.substr(0, 80));
+    EXPECT_EQ(state.currentFileName, longName);
 }
 
 class OpenSequenceTest : public ::testing::Test {
