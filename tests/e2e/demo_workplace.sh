@@ -96,6 +96,10 @@ done
 batch="$KS600_BUILD_DIR/ks600batch"
 if [ -x "$batch" ]; then
     cp -r "$wp" "$out/run"
+    # Identification follows the marking and needs the active calibration;
+    # an empty one keeps this check about detection alone.
+    grd="$out/run/SPACE/$(head -1 "$wp/SPACE/part" | tr -d '\r').grd"
+    [ -f "$grd" ] || printf '#\r\n' > "$grd"
     truth="$KS600_SOURCE_DIR/tools/demogen/truth.csv"
     for name in $(cut -d';' -f1 "$truth" | tail -n +2 | sort -u); do
         (cd "$out/run" && "$batch" marks "DATA/demo/$name") > "$out/marks.csv" 2> "$out/marks.err" ||
