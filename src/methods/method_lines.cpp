@@ -33,19 +33,46 @@ int ParseMethodLines(const std::vector<std::string>& lines, ProcessingParameters
     for (int i = 0; i < n; ++i) {
         const std::string& t = lines[i];
         switch (i + 1) {
-            case 1: p.filterTimeConstant = static_cast<std::int16_t>(std::clamp<long long>(ReadInt(t), -32768, 32767)); break;
-            case 2: break;  // repeat of line 1
-            case 3: p.tolerance = ReadReal(t); break;
-            case 4: p.markingMethod = static_cast<MarkingMethod>(std::clamp<long long>(ReadInt(t), 0, 3)); break;
-            case 5: p.upMin = ReadReal(t); break;
-            case 6: p.criterion = static_cast<IdentCriterion>(std::clamp<long long>(ReadInt(t), 0, 1)); break;
-            case 7: p.referencePeak = peakNumber(t); break;
-            case 8: p.quantMethod = static_cast<QuantMethod>(std::clamp<long long>(ReadInt(t), 0, 1)); break;
-            case 9: p.standardA = ReadReal(t); break;
-            case 10: p.referenceSubstance = Cut(t, 32); break;
-            case 11: p.standardPeak = peakNumber(t); break;
-            case 12: p.areaMethod = static_cast<AreaMethod>(std::clamp<long long>(ReadInt(t), 0, 1)); break;
-            case 13: p.standardB = ReadReal(t); break;
+            case 1:
+                p.filterTimeConstant =
+                    static_cast<std::int16_t>(std::clamp<long long>(ReadInt(t), -32768, 32767));
+                break;
+            case 2:
+                break;  // repeat of line 1
+            case 3:
+                p.tolerance = ReadReal(t);
+                break;
+            case 4:
+                p.markingMethod =
+                    static_cast<MarkingMethod>(std::clamp<long long>(ReadInt(t), 0, 3));
+                break;
+            case 5:
+                p.upMin = ReadReal(t);
+                break;
+            case 6:
+                p.criterion = static_cast<IdentCriterion>(std::clamp<long long>(ReadInt(t), 0, 1));
+                break;
+            case 7:
+                p.referencePeak = peakNumber(t);
+                break;
+            case 8:
+                p.quantMethod = static_cast<QuantMethod>(std::clamp<long long>(ReadInt(t), 0, 1));
+                break;
+            case 9:
+                p.standardA = ReadReal(t);
+                break;
+            case 10:
+                p.referenceSubstance = Cut(t, 32);
+                break;
+            case 11:
+                p.standardPeak = peakNumber(t);
+                break;
+            case 12:
+                p.areaMethod = static_cast<AreaMethod>(std::clamp<long long>(ReadInt(t), 0, 1));
+                break;
+            case 13:
+                p.standardB = ReadReal(t);
+                break;
         }
     }
     return n;

@@ -36,9 +36,13 @@ std::vector<std::string> Items(std::initializer_list<const char*> utf8) {
     return out;
 }
 
-int PeakNumber(long long v) { return static_cast<int>(std::clamp<long long>(v, 1, kMaxPeaks)); }
+int PeakNumber(long long v) {
+    return static_cast<int>(std::clamp<long long>(v, 1, kMaxPeaks));
+}
 
-std::string CutAtDot(const std::string& name) { return name.substr(0, name.find('.')); }
+std::string CutAtDot(const std::string& name) {
+    return name.substr(0, name.find('.'));
+}
 
 // The last component of a path written with either separator.
 std::string BaseName(const std::string& path) {
@@ -69,31 +73,51 @@ bool PlainFileName(const std::string& name) {
 
 bool IsTextRow(int row) {
     switch (row) {
-        case 0: case 1: case 4: case 5: case 6: case 8: case 9: return true;
-        default: return false;
+        case 0:
+        case 1:
+        case 4:
+        case 5:
+        case 6:
+        case 8:
+        case 9:
+            return true;
+        default:
+            return false;
     }
 }
 
-bool IsChoiceRow(int row) { return row == 2 || row == 3 || row == 7 || row == 10; }
+bool IsChoiceRow(int row) {
+    return row == 2 || row == 3 || row == 7 || row == 10;
+}
 
 std::vector<std::string> ParameterItems(int row) {
     switch (row) {
-        case 2: return Items({"Авто", "Архив", "Файл", "Комбин"});
-        case 3: return Items({"t абс", "t отн"});
-        case 7: return Items({"АбсГр", "ВнутрСт"});
-        case 10: return Items({"Перпендик", "ДемокрРазд"});
-        default: return {};
+        case 2:
+            return Items({"Авто", "Архив", "Файл", "Комбин"});
+        case 3:
+            return Items({"t абс", "t отн"});
+        case 7:
+            return Items({"АбсГр", "ВнутрСт"});
+        case 10:
+            return Items({"Перпендик", "ДемокрРазд"});
+        default:
+            return {};
     }
 }
 
 int ParameterItemIndex(const WorkState& state, int row) {
     const ProcessingParameters& p = state.params;
     switch (row) {
-        case 2: return static_cast<int>(p.markingMethod);
-        case 3: return static_cast<int>(p.criterion);
-        case 7: return static_cast<int>(p.quantMethod);
-        case 10: return static_cast<int>(p.areaMethod);
-        default: return -1;
+        case 2:
+            return static_cast<int>(p.markingMethod);
+        case 3:
+            return static_cast<int>(p.criterion);
+        case 7:
+            return static_cast<int>(p.quantMethod);
+        case 10:
+            return static_cast<int>(p.areaMethod);
+        default:
+            return -1;
     }
 }
 
@@ -117,14 +141,30 @@ ParameterRow ParameterRowOf(const WorkState& state, int row) {
         return r;
     }
     switch (row) {
-        case 0: r.value = RightAlign(IntText(p.filterTimeConstant), 8); break;
-        case 1: r.value = FixedText(p.upMin, 8, 2); break;
-        case 4: r.value = FixedText(p.tolerance, 8, 1); break;
-        case 5: r.value = RightAlign(IntText(p.referencePeak), 8); break;
-        case 6: r.value = p.referenceSubstance; break;
-        case 8: r.value = RightAlign(IntText(p.standardPeak), 8); break;
-        case 9: r.value = FixedText(p.standardA, 7, 2) + "/" + FixedText(p.standardB, 7, 2); break;
-        case kMethodNameRow: r.value = p.methodName; break;
+        case 0:
+            r.value = RightAlign(IntText(p.filterTimeConstant), 8);
+            break;
+        case 1:
+            r.value = FixedText(p.upMin, 8, 2);
+            break;
+        case 4:
+            r.value = FixedText(p.tolerance, 8, 1);
+            break;
+        case 5:
+            r.value = RightAlign(IntText(p.referencePeak), 8);
+            break;
+        case 6:
+            r.value = p.referenceSubstance;
+            break;
+        case 8:
+            r.value = RightAlign(IntText(p.standardPeak), 8);
+            break;
+        case 9:
+            r.value = FixedText(p.standardA, 7, 2) + "/" + FixedText(p.standardB, 7, 2);
+            break;
+        case kMethodNameRow:
+            r.value = p.methodName;
+            break;
     }
     return r;
 }
@@ -139,20 +179,32 @@ void SetParameterText(WorkState& state, int row, const std::string& text) {
     ProcessingParameters& p = state.params;
     switch (row) {
         case 0:
-            p.filterTimeConstant = static_cast<std::int16_t>(std::clamp<long long>(ReadInt(text), -32768, 32767));
+            p.filterTimeConstant =
+                static_cast<std::int16_t>(std::clamp<long long>(ReadInt(text), -32768, 32767));
             break;
-        case 1: p.upMin = ReadReal(text); break;
-        case 4: p.tolerance = ReadReal(text); break;
-        case 5: p.referencePeak = PeakNumber(ReadInt(text)); break;
-        case 6: p.referenceSubstance = Cut(text, kSubstanceLength); break;
-        case 8: p.standardPeak = PeakNumber(ReadInt(text)); break;
+        case 1:
+            p.upMin = ReadReal(text);
+            break;
+        case 4:
+            p.tolerance = ReadReal(text);
+            break;
+        case 5:
+            p.referencePeak = PeakNumber(ReadInt(text));
+            break;
+        case 6:
+            p.referenceSubstance = Cut(text, kSubstanceLength);
+            break;
+        case 8:
+            p.standardPeak = PeakNumber(ReadInt(text));
+            break;
         case 9: {
             const std::size_t slash = text.find('/');
             p.standardA = ReadReal(text.substr(0, slash));
             p.standardB = slash == std::string::npos ? 0.0 : ReadReal(text.substr(slash + 1));
             break;
         }
-        default: return;
+        default:
+            return;
     }
     p.methodName = "?";
 }
@@ -162,11 +214,20 @@ void ChooseParameterItem(WorkState& state, int row, int index) {
     if (index < 0 || index >= count) return;
     ProcessingParameters& p = state.params;
     switch (row) {
-        case 2: p.markingMethod = static_cast<MarkingMethod>(index); break;
-        case 3: p.criterion = static_cast<IdentCriterion>(index); break;
-        case 7: p.quantMethod = static_cast<QuantMethod>(index); break;
-        case 10: p.areaMethod = static_cast<AreaMethod>(index); break;
-        default: return;
+        case 2:
+            p.markingMethod = static_cast<MarkingMethod>(index);
+            break;
+        case 3:
+            p.criterion = static_cast<IdentCriterion>(index);
+            break;
+        case 7:
+            p.quantMethod = static_cast<QuantMethod>(index);
+            break;
+        case 10:
+            p.areaMethod = static_cast<AreaMethod>(index);
+            break;
+        default:
+            return;
     }
     p.methodName = "?";
 }
@@ -174,7 +235,8 @@ void ChooseParameterItem(WorkState& state, int row, int index) {
 // ---------------------------------------------------------------------------
 
 void RefreshParameters(WorkState& state) {
-    const double f = state.chromatogramLoaded && state.samplingFrequency > 0 ? state.samplingFrequency : 16.0;
+    const double f =
+        state.chromatogramLoaded && state.samplingFrequency > 0 ? state.samplingFrequency : 16.0;
     const long long minTf = std::min<long long>(Rnd(1000.0 / f), 32767);
     if (state.params.filterTimeConstant < minTf)
         state.params.filterTimeConstant = static_cast<std::int16_t>(minTf);
@@ -185,14 +247,17 @@ std::filesystem::path MethodFilePath(const WorkState& state) {
     return Join(SettingsFolder(state), state.params.methodName + ".trp");
 }
 
-void LoadMethod(WorkState& state) { LoadMethodFile(state, MethodFilePath(state)); }
+void LoadMethod(WorkState& state) {
+    LoadMethodFile(state, MethodFilePath(state));
+}
 
 void SaveMethod(WorkState& state, Prompts& prompts) {
     const std::filesystem::path path = MethodFilePath(state);
     std::error_code ec;
     if (std::filesystem::exists(path, ec)) {
         // The word ends in a Latin "a", as the system has always shown it.
-        const std::string question = "Методик"_cp + "a " + state.params.methodName + " уже есть. Переписать?"_cp;
+        const std::string question =
+            "Методик"_cp + "a " + state.params.methodName + " уже есть. Переписать?"_cp;
         if (!prompts.Confirm(question)) {
             state.params.methodName = "?";
             return;
@@ -201,7 +266,9 @@ void SaveMethod(WorkState& state, Prompts& prompts) {
     WriteLines(path, MethodLines(state.params));
 }
 
-std::string SaveMethodInvitation() { return "Ведите имя в графе \"Методика\", нажмите Enter"_cp; }
+std::string SaveMethodInvitation() {
+    return "Ведите имя в графе \"Методика\", нажмите Enter"_cp;
+}
 
 bool SaveMethodAs(WorkState& state, Prompts& prompts, const std::string& typedName) {
     const std::string name = Cut(typedName, kMethodNameLength);
@@ -215,7 +282,8 @@ bool SaveMethodAs(WorkState& state, Prompts& prompts, const std::string& typedNa
 }
 
 std::string NameAfterSettingsFolder(const std::string& chosenPath) {
-    const std::string marker = std::string("SPACE") + static_cast<char>(std::filesystem::path::preferred_separator);
+    const std::string marker =
+        std::string("SPACE") + static_cast<char>(std::filesystem::path::preferred_separator);
     // The last occurrence: the program folder itself may lie under a folder
     // of that name.
     const std::size_t p = chosenPath.rfind(marker);
@@ -235,11 +303,20 @@ int ChannelOf(const std::string& fileName) {
     const std::size_t dot = name.find('.');
     if (dot == std::string::npos || dot == 0) return -1;
     switch (name[dot - 1]) {
-        case 'A': case 'a': return 0;
-        case 'B': case 'b': return 1;
-        case 'C': case 'c': return 2;
-        case 'D': case 'd': return 3;
-        default: return -1;
+        case 'A':
+        case 'a':
+            return 0;
+        case 'B':
+        case 'b':
+            return 1;
+        case 'C':
+        case 'c':
+            return 2;
+        case 'D':
+        case 'd':
+            return 3;
+        default:
+            return -1;
     }
 }
 
@@ -262,7 +339,8 @@ void ApplyChannelBinding(WorkState& state, const std::string& fileName) {
 }
 
 void ChooseActiveCalibration(WorkState& state, const std::string& chosenPath) {
-    state.activeCalibrationName = Cut(CutAtDot(NameAfterSettingsFolder(chosenPath)), kCalibrationNameLength);
+    state.activeCalibrationName =
+        Cut(CutAtDot(NameAfterSettingsFolder(chosenPath)), kCalibrationNameLength);
 }
 
 }  // namespace ks

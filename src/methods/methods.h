@@ -27,8 +27,8 @@ int ParseMethodLines(const std::vector<std::string>& lines, ProcessingParameters
 
 constexpr int kParameterRows = 12;
 constexpr int kMethodNameRow = 11;
-constexpr int kMethodNameLength = 12;   // method name, without extension
-constexpr int kBoundNameLength = 12;    // bound method file, with ".trp"
+constexpr int kMethodNameLength = 12;  // method name, without extension
+constexpr int kBoundNameLength = 12;   // bound method file, with ".trp"
 constexpr int kCalibrationNameLength = 8;
 constexpr int kSubstanceLength = 32;
 

@@ -25,20 +25,22 @@ namespace ui {
 
 namespace {
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+QString U(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
 
 constexpr int kValueColumn = 1;
 
 // Counts the window's own dialogs, during which its deactivation is no
 // signal to reprocess.
 class Busy {
-public:
+  public:
     explicit Busy(int& n) : n_(n) { ++n_; }
     ~Busy() { --n_; }
     Busy(const Busy&) = delete;
     Busy& operator=(const Busy&) = delete;
 
-private:
+  private:
     int& n_;
 };
 
@@ -47,7 +49,7 @@ private:
 // In-place editors of the value column: every change of the text is taken
 // over at once; in the method row Enter gives the name to save under.
 class ParameterDelegate : public QStyledItemDelegate {
-public:
+  public:
     ParameterDelegate(ParametersWindow* window) : QStyledItemDelegate(window), window_(window) {}
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
@@ -74,13 +76,14 @@ public:
         QStyledItemDelegate::setEditorData(editor, index);
     }
 
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+    void setModelData(QWidget* editor, QAbstractItemModel* model,
+                      const QModelIndex& index) const override {
         // The typed name is taken on Enter; the cell then shows the saved name.
         if (index.row() == ks::kMethodNameRow) return;
         QStyledItemDelegate::setModelData(editor, model, index);
     }
 
-private:
+  private:
     ParametersWindow* window_;
 };
 
@@ -93,14 +96,17 @@ ParametersWindow::ParametersWindow(ks::WorkState& state, ks::Prompts& prompts, Q
     parameters_->horizontalHeader()->hide();
     parameters_->verticalHeader()->hide();
     parameters_->setSelectionMode(QAbstractItemView::SingleSelection);
-    parameters_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
-                                 QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    parameters_->setEditTriggers(
+        QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+        QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     auto* delegate = new ParameterDelegate(this);
     parameters_->setItemDelegateForColumn(kValueColumn, delegate);
     // Escape in the name editor gives up saving.
     connect(delegate, &QAbstractItemDelegate::closeEditor, this,
             [this](QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
-                if (!enteringName_ || editor != nameEditor_ || hint != QAbstractItemDelegate::RevertModelCache) return;
+                if (!enteringName_ || editor != nameEditor_ ||
+                    hint != QAbstractItemDelegate::RevertModelCache)
+                    return;
                 enteringName_ = false;
                 Refresh();
             });
@@ -160,17 +166,21 @@ ParametersWindow::ParametersWindow(ks::WorkState& state, ks::Prompts& prompts, Q
     layout->addWidget(chooseCalibration);
     layout->addLayout(calibration);
 
-    connect(parameters_, &QTableWidget::cellClicked, this, [this](int row, int) { OnParameterClicked(row); });
-    connect(parameters_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) { OnItemChanged(item); });
+    connect(parameters_, &QTableWidget::cellClicked, this,
+            [this](int row, int) { OnParameterClicked(row); });
+    connect(parameters_, &QTableWidget::itemChanged, this,
+            [this](QTableWidgetItem* item) { OnItemChanged(item); });
     connect(parameters_, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) {
         if (row != choiceRow_) HideChoice();
     });
     // The list stands over one cell; it must not stay behind when the rows move.
-    connect(parameters_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { HideChoice(); });
+    connect(parameters_->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { HideChoice(); });
     connect(choice_, &QComboBox::activated, this, [this](int index) { OnChoice(index); });
     connect(save, &QPushButton::clicked, this, [this] { OnSaveMethod(); });
     connect(help, &QPushButton::clicked, this, [this] { emit HelpRequested(); });
-    connect(channels_, &QTableWidget::cellClicked, this, [this](int row, int) { OnChannelClicked(row); });
+    connect(channels_, &QTableWidget::cellClicked, this,
+            [this](int row, int) { OnChannelClicked(row); });
     connect(bind_, &QPushButton::toggled, this, [this](bool on) { OnBindToggled(on); });
     connect(chooseCalibration, &QPushButton::clicked, this, [this] { OnChooseCalibration(); });
 
@@ -193,7 +203,8 @@ void ParametersWindow::Refresh() {
         if ((r.shown && ks::IsTextRow(row)) || naming) flags |= Qt::ItemIsEditable;
         value->setFlags(flags);
     }
-    for (int row = 0; row < 4; ++row) channels_->item(row, 1)->setText(Q(state_.channelMethods[row]));
+    for (int row = 0; row < 4; ++row)
+        channels_->item(row, 1)->setText(Q(state_.channelMethods[row]));
     {
         const QSignalBlocker block(bind_);
         bind_->setChecked(state_.bindingOn);
@@ -269,7 +280,8 @@ void ParametersWindow::OnChooseMethod() {
     std::optional<std::string> chosen;
     {
         const Busy busy(busy_);
-        chosen = prompts_.ChooseFile("Методики обработки"_cp, "*.trp", ks::CpName(ks::SettingsFolder(state_)));
+        chosen = prompts_.ChooseFile("Методики обработки"_cp, "*.trp",
+                                     ks::CpName(ks::SettingsFolder(state_)));
     }
     if (!chosen) return;
     // On a failed load the values read so far stay; show them all the same.
@@ -312,7 +324,8 @@ void ParametersWindow::OnChannelClicked(int row) {
         std::optional<std::string> chosen;
         {
             const Busy busy(busy_);
-            chosen = prompts_.ChooseFile("Методики обработки"_cp, "*.trp", ks::CpName(ks::SettingsFolder(state_)));
+            chosen = prompts_.ChooseFile("Методики обработки"_cp, "*.trp",
+                                         ks::CpName(ks::SettingsFolder(state_)));
         }
         if (!chosen) return;
         ks::BindChannel(state_, row, *chosen);
@@ -332,7 +345,8 @@ void ParametersWindow::OnChooseCalibration() {
         std::optional<std::string> chosen;
         {
             const Busy busy(busy_);
-            chosen = prompts_.ChooseFile("Файлы градуировок"_cp, "*.grd", ks::CpName(ks::SettingsFolder(state_)));
+            chosen = prompts_.ChooseFile("Файлы градуировок"_cp, "*.grd",
+                                         ks::CpName(ks::SettingsFolder(state_)));
         }
         if (!chosen) return;
         ks::ChooseActiveCalibration(state_, *chosen);
@@ -350,8 +364,8 @@ bool ParametersWindow::event(QEvent* e) {
         // Leaving the window with a chromatogram whose table is not built
         // yet: process it again with the parameters as they now stand. The
         // window's own dialogs and modal boxes of others do not count.
-        if (busy_ == 0 && !reprocessing_ && !QApplication::activeModalWidget() && state_.chromatogramLoaded &&
-            state_.viewMode != ks::ViewMode::TableBuilt) {
+        if (busy_ == 0 && !reprocessing_ && !QApplication::activeModalWidget() &&
+            state_.chromatogramLoaded && state_.viewMode != ks::ViewMode::TableBuilt) {
             reprocessing_ = true;
             Guarded(this, [&] { ks::OpenSequence(state_, prompts_); });
             reprocessing_ = false;

@@ -19,19 +19,19 @@ namespace ui {
 
 class ParametersWindow : public QWidget {
     Q_OBJECT
-public:
+  public:
     ParametersWindow(ks::WorkState& state, ks::Prompts& prompts, QWidget* parent = nullptr);
     // Fills the tables from the work state.
     void Refresh();
 
-signals:
+  signals:
     // The "?" button.
     void HelpRequested();
 
-protected:
+  protected:
     bool event(QEvent* e) override;
 
-private:
+  private:
     friend class ParameterDelegate;
 
     void RefreshAll();

@@ -16,7 +16,7 @@ namespace {
 
 // A throw-away program folder with its settings folder.
 class MethodsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::random_device rd;
         root_ = fs::temp_directory_path() / ("ks600_methods_" + std::to_string(rd()));
@@ -55,7 +55,8 @@ protected:
 
 const std::string kDistinctFile =
     "80\r\n80\r\n 5.00000000000000E+0000\r\n3\r\n 2.50000000000000E-0001\r\n1\r\n3\r\n1\r\n"
-    " 1.50000000000000E+0000\r\n" + "Метан"_cp + "\r\n7\r\n1\r\n-2.00000000000000E+0000\r\n";
+    " 1.50000000000000E+0000\r\n" +
+    "Метан"_cp + "\r\n7\r\n1\r\n-2.00000000000000E+0000\r\n";
 
 struct CountingHooks : ks::Hooks {
     void ParametersRefreshed(ks::WorkState&) override { ++refreshed; }
@@ -94,9 +95,9 @@ TEST_F(MethodsTest, TableShowsNumberFormsAndHidesDependentRows) {
     FillDistinct(state_.params);
     state_.params.methodName = "m1";
     auto t = ks::ParameterTable(state_);
-    const char* values[ks::kParameterRows] = {"      80", "    0.25", "Комбин",  "t отн",
-                                              "     5.0", "       3", "Метан",   "ВнутрСт",
-                                              "       7", "   1.50/  -2.00", "ДемокрРазд", "m1"};
+    const char* values[ks::kParameterRows] = {
+        "      80", "    0.25", "Комбин",   "t отн",           "     5.0",   "       3",
+        "Метан",    "ВнутрСт",  "       7", "   1.50/  -2.00", "ДемокрРазд", "m1"};
     for (int row = 0; row < ks::kParameterRows; ++row) {
         SCOPED_TRACE(row);
         EXPECT_TRUE(t[row].shown);
@@ -152,12 +153,12 @@ TEST_F(MethodsTest, CellTextIsTakenOverAndMarksTheMethodChanged) {
         const char* text;
         int expected;
     };
-    const IntCase ints[] = {{0, "120", 120}, {0, "1.5", 0}, {0, "99999", 32767}, {5, "0", 1},
-                            {5, "12", 12},   {5, "300", 255}, {8, "-4", 1},       {8, "9", 9}};
+    const IntCase ints[] = {{0, "120", 120}, {0, "1.5", 0},   {0, "99999", 32767}, {5, "0", 1},
+                            {5, "12", 12},   {5, "300", 255}, {8, "-4", 1},        {8, "9", 9}};
     for (const IntCase& c : ints) {
         SCOPED_TRACE(std::to_string(c.row) + " " + c.text);
         ks::SetParameterText(state_, c.row, c.text);
-        const int got = c.row == 0 ? state_.params.filterTimeConstant
+        const int got = c.row == 0   ? state_.params.filterTimeConstant
                         : c.row == 5 ? state_.params.referencePeak
                                      : state_.params.standardPeak;
         EXPECT_EQ(got, c.expected);
@@ -184,9 +185,9 @@ TEST_F(MethodsTest, ChoosingAnItemStoresItsPosition) {
     EXPECT_EQ(state_.params.markingMethod, ks::MarkingMethod::Combined);
 
     state_.params.methodName = "m1";
-    ks::ChooseParameterItem(state_, 2, 4);   // no such item
+    ks::ChooseParameterItem(state_, 2, 4);  // no such item
     ks::ChooseParameterItem(state_, 10, -1);
-    ks::ChooseParameterItem(state_, 1, 0);   // not a list row
+    ks::ChooseParameterItem(state_, 1, 0);  // not a list row
     EXPECT_EQ(state_.params.methodName, "m1");
     EXPECT_EQ(state_.params.markingMethod, ks::MarkingMethod::Combined);
 }
@@ -200,8 +201,11 @@ TEST_F(MethodsTest, RefreshRaisesTfToOnePointAndTellsTheWindows) {
         int tf, expected;
     };
     // 1000 / 12.5 = 80; with nothing loaded 16 Hz: rnd(62.5) = 62 (halves to even).
-    const Case cases[] = {{true, 12.5, 50, 80}, {true, 12.5, 200, 200}, {false, 12.5, 50, 62},
-                          {false, 0.0, 70, 70}, {true, 0.5, 10, 2000}};
+    const Case cases[] = {{true, 12.5, 50, 80},
+                          {true, 12.5, 200, 200},
+                          {false, 12.5, 50, 62},
+                          {false, 0.0, 70, 70},
+                          {true, 0.5, 10, 2000}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tf);
         state_.chromatogramLoaded = c.loaded;
@@ -284,7 +288,8 @@ TEST_F(MethodsTest, PeakNumberZeroAndNonNumbersInAFile) {
     EXPECT_EQ(state_.params.standardPeak, 1);
     EXPECT_EQ(state_.params.tolerance, 0.0);
     EXPECT_EQ(state_.params.upMin, 0.0);
-    EXPECT_EQ(state_.params.markingMethod, ks::MarkingMethod::Combined);  // out of range kept in 0..3
+    EXPECT_EQ(state_.params.markingMethod,
+              ks::MarkingMethod::Combined);  // out of range kept in 0..3
     // Tf "x" reads as 0 and the refresh after loading raises it (16 Hz: 62 ms).
     EXPECT_EQ(state_.params.filterTimeConstant, 62);
 }
@@ -313,7 +318,8 @@ TEST_F(MethodsTest, ChosenPathsGiveMethodBindingAndCalibrationNames) {
     EXPECT_EQ(state_.activeCalibrationName, "abc");
     // A program folder that itself lies under a folder named SPACE.
     const std::string sep(1, static_cast<char>(fs::path::preferred_separator));
-    EXPECT_EQ(ks::NameAfterSettingsFolder("SPACE" + sep + "prog" + sep + "SPACE" + sep + "k.trp"), "k.trp");
+    EXPECT_EQ(ks::NameAfterSettingsFolder("SPACE" + sep + "prog" + sep + "SPACE" + sep + "k.trp"),
+              "k.trp");
 }
 
 TEST_F(MethodsTest, ChannelLetterSelectsTheBoundMethod) {
@@ -321,8 +327,8 @@ TEST_F(MethodsTest, ChannelLetterSelectsTheBoundMethod) {
         const char* file;
         int channel;
     };
-    const Case cases[] = {{"H1A.hrm", 0}, {"h12a.HRM", 0}, {"H3b.hrm", 1}, {"H4C.hrm", 2},
-                          {"DATA/S.1/H5d.hrm", 3}, {"H6E.hrm", -1}, {"H7A", -1}, {".hrm", -1}};
+    const Case cases[] = {{"H1A.hrm", 0},          {"h12a.HRM", 0}, {"H3b.hrm", 1}, {"H4C.hrm", 2},
+                          {"DATA/S.1/H5d.hrm", 3}, {"H6E.hrm", -1}, {"H7A", -1},    {".hrm", -1}};
     for (const Case& c : cases) EXPECT_EQ(ks::ChannelOf(c.file), c.channel) << c.file;
 
     FillDistinct(state_.params);

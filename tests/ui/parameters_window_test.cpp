@@ -22,7 +22,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+QString U(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
 
 // The main window's part: the core's refresh requests reach the window.
 struct WindowHooks : ks::Hooks {
@@ -33,7 +35,7 @@ struct WindowHooks : ks::Hooks {
 };
 
 class ParametersWindowTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::random_device rd;
         root_ = fs::temp_directory_path() / ("ks600_paramwin_" + std::to_string(rd()));
@@ -56,17 +58,21 @@ protected:
         fs::remove_all(root_);
     }
 
-    std::string SpacePath(const std::string& name) const { return ks::CpName(root_ / "SPACE" / name); }
+    std::string SpacePath(const std::string& name) const {
+        return ks::CpName(root_ / "SPACE" / name);
+    }
     QString Value(int row) const { return table_->item(row, 1)->text(); }
     QString Caption(int row) const { return table_->item(row, 0)->text(); }
 
     void ClickCell(QTableWidget* t, int row, int col) {
-        QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->visualItemRect(t->item(row, col)).center());
+        QTest::mouseClick(t->viewport(), Qt::LeftButton, {},
+                          t->visualItemRect(t->item(row, col)).center());
     }
     // The open in-place editor of a row.
     QLineEdit* Editor(int row) { return qobject_cast<QLineEdit*>(table_->cellWidget(row, 1)); }
     void Type(QWidget* w, const QString& text) {
-        for (QChar ch : text) QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        for (QChar ch : text)
+            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
     }
     void WriteMethod(const std::string& name, const ks::ProcessingParameters& p) {
         ks::WriteLines(root_ / "SPACE" / name, ks::MethodLines(p));
@@ -201,7 +207,8 @@ TEST_F(ParametersWindowTest, ChoosingAMethodAndACalibration) {
     prompts_.files = {SpacePath("m2.trp")};
     ClickCell(table_, 11, 1);
     ASSERT_FALSE(prompts_.said.empty());
-    EXPECT_EQ(prompts_.said.back().text, "Методики обработки|*.trp|"_cp + ks::CpName(root_ / "SPACE"));
+    EXPECT_EQ(prompts_.said.back().text,
+              "Методики обработки|*.trp|"_cp + ks::CpName(root_ / "SPACE"));
     EXPECT_EQ(Value(11), U("m2"));
     EXPECT_EQ(Value(0), U("     120"));
     EXPECT_EQ(Value(1), U("    2.50"));
@@ -215,7 +222,8 @@ TEST_F(ParametersWindowTest, ChoosingAMethodAndACalibration) {
 
     prompts_.files = {SpacePath("natgas2024.grd")};
     QTest::mouseClick(window_->findChild<QPushButton*>("chooseCalibration"), Qt::LeftButton);
-    EXPECT_EQ(prompts_.said.back().text, "Файлы градуировок|*.grd|"_cp + ks::CpName(root_ / "SPACE"));
+    EXPECT_EQ(prompts_.said.back().text,
+              "Файлы градуировок|*.grd|"_cp + ks::CpName(root_ / "SPACE"));
     EXPECT_EQ(state_.activeCalibrationName, "natgas20");
     EXPECT_EQ(window_->findChild<QLabel*>("calibrationName")->text(), U("natgas20"));
 }
