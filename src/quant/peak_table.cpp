@@ -1,0 +1,292 @@
+#include "quant/peak_table.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "core/chromatogram_file.h"
+#include "core/cp1251.h"
+#include "core/files.h"
+#include "core/hooks.h"
+#include "core/numbers.h"
+#include "core/opening.h"
+#include "marking/marking.h"
+#include "quant/quantitation.h"
+#include "quant/table_files.h"
+
+namespace ks {
+namespace {
+
+std::size_t Ix(int i) { return static_cast<std::size_t>(i); }
+
+bool IsGroupMember(char kind) { return kind == 'G' || kind == 'E'; }
+
+// The signal of the state with bounds kept: reads outside the array give the
+// nearest stored entry, writes go only to the valid points 1..pointCount and
+// are held to 16 bits.
+class Signal {
+public:
+    explicit Signal(WorkState& state)
+        : s_(state.workSignal), n_(std::clamp(state.pointCount, 0, kMaxPoints)) {}
+    int Count() const { return n_; }
+    int operator[](long long k) const { return s_[static_cast<std::size_t>(std::clamp<long long>(k, 0, kMaxPoints))]; }
+    void Set(long long k, long long v) {
+        if (k < 1 || k > n_) return;
+        s_[static_cast<std::size_t>(k)] = static_cast<std::int16_t>(std::clamp<long long>(v, -32768, 32767));
+    }
+
+private:
+    std::array<std::int16_t, kMaxPoints + 1>& s_;
+    int n_;
+};
+
+// Slope of the line through (e, s[e]) and (f, s[f]); 0 when the two points
+// coincide (a peak one point wide), where the formula would divide by zero.
+double Slope(const Signal& s, int e, int f) { return f == e ? 0.0 : static_cast<double>(s[f] - s[e]) / (f - e); }
+
+// Kinds as the steps see them: a 'G' or 'E' row with no group open (no 'B'
+// before it in its run) is handled as a single peak.
+std::array<char, 256> EffectiveKinds(const PeakTable& t, int n) {
+    std::array<char, 256> kinds{};
+    bool open = false;
+    for (int i = 1; i <= n; ++i) {
+        char k = t.kind[Ix(i)];
+        if (k != 'B' && k != 'G' && k != 'E') k = 'M';
+        if (IsGroupMember(k) && !open) k = 'M';
+        if (k == 'B') open = GroupEnd(t, i) != i;
+        else if (k != 'G') open = false;
+        kinds[Ix(i)] = k;
+    }
+    return kinds;
+}
+
+}  // namespace
+
+int GroupEnd(const PeakTable& peaks, int i) {
+    const int n = std::clamp(peaks.markCount, 0, kMaxPeaks);
+    int last = i;
+    for (int j = i + 1; j <= n; ++j) {
+        if (peaks.kind[Ix(j)] == 'E') return j;
+        if (peaks.kind[Ix(j)] != 'G') break;
+        last = j;
+    }
+    return last;
+}
+
+void SubtractBaseline(WorkState& state) {
+    PeakTable& t = state.peaks;
+    Signal s(state);
+    const int n = std::clamp(t.markCount, 0, kMaxPeaks);
+    const int count = s.Count();
+    // Without peaks there is no line to draw: the signal stays as it is.
+    if (n == 0) return;
+    const auto kinds = EffectiveKinds(t, n);
+
+    for (int i = 2; i <= n; ++i) {
+        if (!IsGroupMember(kinds[Ix(i)])) continue;
+        t.start[Ix(i)] = t.end[Ix(i - 1)];
+        t.startLevel[Ix(i)] = static_cast<std::int16_t>(s[t.start[Ix(i)]]);
+    }
+
+    const int first = t.start[1];
+    if (first != 0) {
+        const int b = s[10];
+        const double k = static_cast<double>(s[first] - s[10]) / first;
+        for (int p = 1; p <= first - 1; ++p) s.Set(p, s[p] - b - Rnd(k * p));
+    }
+
+    int e = 0, b = 0;
+    double k = 0.0;
+    for (int i = 1; i <= n; ++i) {
+        const char kind = kinds[Ix(i)];
+        const int start = t.start[Ix(i)], end = t.end[Ix(i)];
+        if (i > 1 && !IsGroupMember(kind)) {
+            const int ge = t.end[Ix(i - 1)] + 1, gf = start - 1;
+            if (gf >= ge) {
+                const int gb = s[ge];
+                const double gk = Slope(s, ge, gf);
+                for (int p = ge; p <= gf; ++p) s.Set(p, s[p] - gb - Rnd(gk * (p - ge)));
+            }
+        }
+        if (kind == 'B' || kind == 'M') {
+            e = start;
+            b = t.startLevel[Ix(i)];
+            const int f = kind == 'B' ? t.end[Ix(GroupEnd(t, i))] : end;
+            k = Slope(s, e, f);
+        }
+        const int q = IsGroupMember(kind) ? start + 1 : start;
+        for (int p = q; p <= end; ++p) {
+            const long long v = s[p] - b - Rnd(k * (p - e));
+            s.Set(p, v < 0 ? -v : v);
+        }
+        t.startLevel[Ix(i)] = static_cast<std::int16_t>(s[start]);
+        t.endLevel[Ix(i)] = static_cast<std::int16_t>(s[end]);
+    }
+
+    const int after = t.end[Ix(n)] + 1;
+    if (after <= count) {
+        const int z = s[after];
+        for (int p = after; p <= count; ++p) s.Set(p, s[p] - z);
+    }
+}
+
+void ReconstructOffScalePeaks(WorkState& state) {
+    PeakTable& t = state.peaks;
+    Signal s(state);
+    const int count = s.Count();
+    for (int p = 1; p <= count; ++p) s.Set(p, s[p] / 10);
+    ExtremumStep(state);
+
+    const double tf = state.params.filterTimeConstant;
+    const int n = std::clamp(t.markCount, 0, kMaxPeaks);
+    for (int i = 1; i <= n; ++i) {
+        if (!t.clipped[Ix(i)]) continue;
+        t.clipped[Ix(i)] = false;
+        const int start = t.start[Ix(i)], end = t.end[Ix(i)];
+        const long long c = Rnd(0.9 * t.extremum[Ix(i)]);
+        const long long c3 = c / 3;
+        int p1 = 0, p2 = 0, p3 = 0, p4 = 0, stage = 0;
+        for (int p = std::max(start, 1); p <= std::min(end, count) && stage < 4; ++p) {
+            if (stage == 0 && s[p] >= c3) p1 = p, stage = 1;
+            if (stage == 1 && s[p] >= c) p2 = p, stage = 2;
+            if (stage == 2 && s[p] <= c) p3 = p, stage = 3;
+            if (stage == 3 && s[p] <= c3) p4 = p, stage = 4;
+        }
+        // Without both flanks, or with parallel flank lines, there is no
+        // crossing to put the apex at: the peak stays as divided.
+        const int denominator = p4 + p2 - p3 - p1;
+        if (stage < 4 || denominator == 0) continue;
+        const long long apex = Rnd(static_cast<double>(p2 - p1) * (p4 - p1) / denominator + p1);
+        if (apex < start || apex > end) continue;
+        const double sigma1 = (apex - start) * 0.25, sigma2 = (end - apex) * 0.25;
+        const double a1 = s[p2] / std::exp(-std::pow(p2 - apex, 2) * 0.5 / (sigma1 * sigma1));
+        const double a2 = s[p3] / std::exp(-std::pow(apex - p3, 2) * 0.5 / (sigma2 * sigma2));
+        const double amplitude = (a1 + a2) * 0.5 * 1.09;
+        if (!std::isfinite(amplitude)) continue;
+        const long long a = Rnd(amplitude);
+        t.apex[Ix(i)] = static_cast<std::uint16_t>(apex);
+        for (long long p = start + 1; p <= apex; ++p)
+            s.Set(p, std::min<long long>(Rnd(a * std::exp(-std::pow(p - apex, 2) / sigma1 * 0.05 / 500 * tf)), 32767));
+        for (long long p = apex + 1; p <= end - 1; ++p)
+            s.Set(p, std::min<long long>(Rnd(a * std::exp(-std::pow(p - apex, 2) / sigma2 * 0.025 / 500 * tf)), 32767));
+    }
+    state.header.gainExponent = static_cast<std::uint8_t>(state.header.gainExponent + 1);
+    state.view.magnification *= 10.0;
+}
+
+void ComputeAreas(WorkState& state) {
+    ExtremumStep(state);
+    PeakTable& t = state.peaks;
+    Signal s(state);
+    const int n = std::clamp(t.markCount, 0, kMaxPeaks);
+    const int count = s.Count();
+    const bool divide = state.params.areaMethod == AreaMethod::Deconvolution;
+    const auto kinds = EffectiveKinds(t, n);
+
+    auto plainSum = [&](int i) {
+        double sum = 0;
+        for (int p = std::max<int>(t.start[Ix(i)], 1); p <= std::min<int>(t.end[Ix(i)], count); ++p) sum += s[p];
+        return sum;
+    };
+
+    int groupFirst = 0, groupLast = 0;
+    double pool = 0;
+    for (int i = 1; i <= n; ++i) {
+        const char kind = kinds[Ix(i)];
+        if (!divide || kind == 'M') {
+            t.area[Ix(i)] = plainSum(i);
+            continue;
+        }
+        if (kind == 'B') {
+            groupFirst = i;
+            groupLast = GroupEnd(t, i);
+            pool = 0;
+        }
+        const int start = t.start[Ix(i)], end = t.end[Ix(i)];
+        const int startLevel = t.startLevel[Ix(i)];
+        int rise = t.endLevel[Ix(i)] - startLevel;
+        if (rise == 0) rise = 1;
+        const double d = end == start ? 0.0 : static_cast<double>(rise) / (end - start);
+        double area = 0;
+        for (int p = std::max(start, 1); p <= std::min(end, count); ++p) {
+            const double y = startLevel + d * (p - start);
+            const long long v = Trunc(s[p] - y);
+            area += v < 0 ? 0 : v;
+            pool += y;
+        }
+        t.area[Ix(i)] = area;
+        if (i == groupLast) {
+            double total = 0;
+            for (int j = groupFirst; j <= groupLast; ++j) total += t.area[Ix(j)];
+            if (total == 0) total = 1;
+            for (int j = groupFirst; j <= groupLast; ++j) t.area[Ix(j)] += pool * t.area[Ix(j)] / total;
+        }
+    }
+
+    t.totalArea = 0;
+    for (int i = 1; i <= n; ++i) {
+        if (t.area[Ix(i)] < 0) t.area[Ix(i)] = 0;
+        t.totalArea += t.area[Ix(i)];
+    }
+}
+
+void PeakTableBuild(WorkState& state, Prompts& prompts) {
+    if (state.viewMode == ViewMode::NoChromatogram || !state.chromatogramLoaded) return;
+    Hooks& hooks = HooksOf(state);
+    if (state.viewMode == ViewMode::MarkingCorrection || state.viewMode == ViewMode::GroupEditing) {
+        state.viewMode = ViewMode::Viewing;
+        hooks.MarkingEditLeft(state);
+    }
+    PeakTable& t = state.peaks;
+    t.markCount = std::clamp(t.markCount, 0, kMaxPeaks);
+    for (int i = 1; i <= t.markCount; ++i) {
+        char& k = t.kind[Ix(i)];
+        if (k != 'B' && k != 'E' && k != 'G') k = 'M';
+    }
+    SaveMarking(state);
+    StoreMarkingArchive(state);
+
+    state.viewMode = ViewMode::TableBuilt;
+    hooks.TableBuildStarted(state);
+    hooks.SavePicture(state);
+
+    SubtractBaseline(state);
+    const bool anyClipped = std::any_of(t.clipped.begin() + 1, t.clipped.begin() + 1 + t.markCount,
+                                        [](bool c) { return c; });
+    if (anyClipped && prompts.Confirm("Достраивать зашкаленные пики ?"_cp)) ReconstructOffScalePeaks(state);
+    ComputeAreas(state);
+    ComputeConcentrations(state);
+
+    if (state.params.quantMethod == QuantMethod::InternalStandard) {
+        std::string comment = ReadComment(FsPath(state.currentFileName));
+        const std::size_t cut = comment.find(" Cst=");
+        if (cut != std::string::npos) comment.erase(cut);
+        comment += " Cst=" + FixedText(state.params.standardA, 7, 3) + "/" + FixedText(state.params.standardB, 7, 3);
+        SaveComment(state, comment);
+    }
+
+    WriteTableFile(state);
+
+    const bool series = state.batchCount > 1;
+    if (!series) {
+        hooks.TableBuilt(state, false);
+        state.helpContext = 16;
+        return;
+    }
+    AppendSeriesArchive(state, state.batchIndex <= 1);
+    // The next file of the series; one refused as empty is passed over.
+    while (state.batchIndex < state.batchCount) {
+        ++state.batchIndex;
+        state.currentFileName = state.batchList[Ix(state.batchIndex)];
+        if (OpenSequence(state, prompts)) return;
+    }
+    // The series ends: the last file stays current as if opened alone.
+    const std::string last = state.currentFileName;
+    state.batchList.assign({std::string(), last});
+    state.batchCount = 1;
+    state.batchIndex = 1;
+    hooks.TableBuilt(state, true);
+    state.helpContext = 18;
+}
+
+}  // namespace ks

@@ -1,0 +1,84 @@
+// The peak table as it leaves the build: "tabl.txt" (the current table),
+// "arc.txt" (the rows of a series), the archive of markings "pics", and the
+// texts of the peak grid, the summary grid and the substance choice. This
+// module owns the layouts of these three files.
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/prompts.h"
+#include "core/work_state.h"
+
+namespace ks {
+
+std::filesystem::path TableFilePath(const WorkState& state);     // program folder, "tabl.txt"
+std::filesystem::path SeriesArchivePath(const WorkState& state);  // program folder, "arc.txt"
+std::filesystem::path MarkingArchivePath(const WorkState& state);  // settings folder, "pics"
+
+// Line 1 of "tabl.txt": "Хроматограмма " and the current file's path (program
+// folder, "DATA", series folder, file name) from the first occurrence of the
+// series folder's name on, at most 21 characters. When the name does not
+// occur (no series folder), the file name alone is used.
+std::string TableFileTitle(const WorkState& state);
+
+// All lines of "tabl.txt": title, dashes, column header, dashes, one row per
+// peak. Forms the S % replacements and, with the internal standard, the
+// standard's factor first (both change the state).
+std::vector<std::string> TableFileLines(WorkState& state);
+
+// Rewrites "tabl.txt" (through "tablr.txt").
+void WriteTableFile(WorkState& state);
+
+// "arc.txt": the first file of a series starts it with "tabl.txt" less its
+// first line; every further one appends "tabl.txt" less its first 4 lines.
+// A missing "arc.txt" is taken as empty.
+void AppendSeriesArchive(const WorkState& state, bool firstOfSeries);
+
+// One peak line of "pics": start, apex and end times in hundredths of a
+// second (width 8 each), the kind, and the height above the higher boundary
+// in mV (width 9 with 3 decimals, exponent form from 100000 on) from the
+// signal as it stands.
+std::string MarkingArchiveLine(const WorkState& state, int i);
+
+// Puts the current marking at the top of "pics" under the current header
+// line and leaves out the older record of the same conditions. Call it
+// before the baseline is subtracted. A missing "pics" is taken as empty.
+void StoreMarkingArchive(WorkState& state);
+
+// Texts of the peak grid: row 0 the headings, then one row per peak, ten
+// cells each; the caption and the label above it.
+inline constexpr int kGridColumns = 10;
+using GridRow = std::array<std::string, kGridColumns>;
+
+struct GridModel {
+    std::string caption;
+    std::string label;
+    bool summary = false;  // summary of a series: no "St", white cells
+    std::vector<GridRow> rows;
+};
+
+GridRow GridHeadings();
+
+// The grid of the current table (after the build): N width 4, the blank C
+// mark "    - ", status "Расчет". The label is the series folder, "\", the
+// file name without extension, a blank and the file's time of day (HH:MM:SS).
+GridModel PeakGrid(WorkState& state);
+
+// The summary of a series from "arc.txt" (its first 3 lines skipped), cells
+// cut by the file's columns; status "-" for an unidentified row. A missing
+// "arc.txt" gives no rows.
+GridModel SummaryTable(const WorkState& state);
+
+// The items of the substance list: 64 items, the first empty, then the
+// distinct names of "grad.dat" in order of first appearance (at most 63),
+// the rest empty. A missing "grad.dat" throws IoError.
+std::vector<std::string> SubstanceChoices(const WorkState& state);
+
+// A substance chosen by hand for row i (cut to 32 characters); the table is
+// then built again and the view redrawn.
+void ApplyChosenSubstance(WorkState& state, Prompts& prompts, int row, const std::string& name);
+
+}  // namespace ks
