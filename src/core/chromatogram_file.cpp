@@ -1,6 +1,7 @@
 #include "core/chromatogram_file.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <fstream>
 #include <vector>
@@ -18,7 +19,6 @@ namespace ks {
 namespace {
 
 constexpr int kHeaderWords = 20;
-constexpr int kBlockBytes = kBlockWords * 2;
 
 std::int16_t WordAt(const char* bytes) {
     const auto lo = static_cast<unsigned char>(bytes[0]);
@@ -52,13 +52,15 @@ public:
     int Read(long long pos, std::int16_t* out, int n) {
         if (pos < 0 || pos >= size_ || n <= 0) return 0;
         n = static_cast<int>(std::min<long long>(n, size_ - pos));
-        buffer_.resize(static_cast<std::size_t>(n) * 2);
         in_.clear();
         in_.seekg(pos * 2);
-        in_.read(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+        in_.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(n) * 2);
         const auto got = static_cast<int>(in_.gcount() / 2);
         if (got < n && in_.bad()) throw IoError("ошибка чтения файла"_cp, CpName(path_));
-        for (int k = 0; k < got; ++k) out[k] = WordAt(buffer_.data() + 2 * k);
+        if constexpr (std::endian::native != std::endian::little) {
+            const auto* bytes = reinterpret_cast<const char*>(out);
+            for (int k = 0; k < got; ++k) out[k] = WordAt(bytes + 2 * k);
+        }
         return got;
     }
 
@@ -82,7 +84,6 @@ private:
     fs::path path_;
     std::ifstream in_;
     long long size_ = 0;
-    std::string buffer_;
 };
 
 // Where the parts of a file lie, from words 14 and 18 taken as whole words.
@@ -203,7 +204,10 @@ std::string NextChromatogramName(const std::filesystem::path& seriesFolder,
         const long long n = ReadInt(std::string_view(name).substr(1, dot - 2));
         largest = std::max(largest, n);
     }
-    return "H" + IntText(largest + 1) + suffix;
+    std::string name = "H";
+    name += IntText(largest + 1);
+    name += suffix;
+    return name;
 }
 
 bool ChromatogramLoad(WorkState& state, Prompts& prompts, LoadOptions options) {
@@ -217,9 +221,10 @@ bool ChromatogramLoad(WorkState& state, Prompts& prompts, LoadOptions options) {
     Scan scan;
     std::vector<std::int16_t> markWords;
 
+    state.fileEmpty = false;
+    WordFile file(path);
+    std::array<std::int16_t, kHeaderWords> head{};
     for (;;) {
-        state.fileEmpty = false;
-        WordFile file(path);
         scan = {};
         scan.size = file.Size();
         if (scan.size < 100) {
@@ -227,11 +232,12 @@ bool ChromatogramLoad(WorkState& state, Prompts& prompts, LoadOptions options) {
             prompts.Info("Файл пустой"_cp);
             return false;
         }
-        const std::int16_t code = file.Word(0);
-        f = FrequencyFromCode(code);
+        if (file.Read(0, head.data(), kHeaderWords) != kHeaderWords)
+            throw IoError("ошибка чтения файла"_cp, state.currentFileName);
+        f = FrequencyFromCode(head[0]);
         if (!(f > 0)) {
             // No time axis can be built on a zero or negative frequency.
-            prompts.Warning("Неверный код частоты в файле: "_cp + IntText(code));
+            prompts.Warning("Неверный код частоты в файле: "_cp + IntText(head[0]));
             return false;
         }
         auto widthFromTf = [&] {
@@ -246,22 +252,21 @@ bool ChromatogramLoad(WorkState& state, Prompts& prompts, LoadOptions options) {
         };
         widthFromTf();
 
-        scan.comment = std::max<long long>(file.Word(14), 0);
-        scan.marks = static_cast<std::uint16_t>(file.Word(18)) & 0xFF;
+        scan.comment = std::max<long long>(head[14], 0);
+        scan.marks = static_cast<std::uint16_t>(head[18]) & 0xFF;
         markWords.clear();
         if (scan.marks > 0) {
-            const std::int16_t filterWord = file.Word(scan.size - 1);
+            // The records and the final word in one read; records that would
+            // lie before the start of the file read as 0.
+            const long long from = scan.size - 3LL * scan.marks - 1;
+            const long long skip = from < 0 ? -from : 0;
+            markWords.assign(static_cast<std::size_t>(3 * scan.marks + 1), 0);
+            file.Read(from + skip, markWords.data() + skip, static_cast<int>(3LL * scan.marks + 1 - skip));
+            const std::int16_t filterWord = markWords.back();
             if (!restarted && state.params.markingMethod == MarkingMethod::File) {
                 tf = filterWord;
                 widthFromTf();
             }
-            // Records that would lie before the start of the file read as 0.
-            markWords.assign(static_cast<std::size_t>(3 * scan.marks), 0);
-            const long long from = scan.size - 3LL * scan.marks - 1;
-            const long long skip = from < 0 ? -from : 0;
-            if (skip < 3LL * scan.marks)
-                file.Read(from + skip, markWords.data() + skip,
-                          static_cast<int>(3LL * scan.marks - skip));
         }
         scan.samples = scan.size - kHeaderWords - scan.comment - 3LL * scan.marks - 1;
 
@@ -294,19 +299,12 @@ bool ChromatogramLoad(WorkState& state, Prompts& prompts, LoadOptions options) {
     }
 
     // Header and samples, one 4096-byte block at a time.
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw IoError("не удалось открыть файл"_cp, state.currentFileName);
-    std::array<char, kBlockBytes> bytes{};
     std::array<std::int16_t, kBlockWords> block{};
     const long long lastPoint = std::min<long long>(
         kMaxPoints, PointsWithin(w, kHeaderWords + std::max<long long>(scan.samples, 0)));
     const int perBlock = kBlockWords / w;
     for (int b = 0;; ++b) {
-        in.read(bytes.data(), kBlockBytes);
-        const auto got = static_cast<int>(in.gcount());
-        if (got < kBlockBytes && in.bad()) throw IoError("ошибка чтения файла"_cp, state.currentFileName);
-        const int count = got / 2;
-        for (int k = 0; k < count; ++k) block[static_cast<std::size_t>(k)] = WordAt(bytes.data() + 2 * k);
+        const int count = file.Read(static_cast<long long>(b) * kBlockWords, block.data(), kBlockWords);
         if (b == 0) {
             if (count < kHeaderWords) throw IoError("ошибка чтения файла"_cp, state.currentFileName);
             auto& h = state.header;
