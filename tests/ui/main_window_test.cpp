@@ -365,6 +365,25 @@ TEST_F(MainWindowTest, InvertNegatesTheFileAndReopensIt) {
     EXPECT_EQ(window_->CommentField()->text(), U("c"));
 }
 
+TEST_F(MainWindowTest, ShippedWorkplaceOpensAndClosesWithSettingsUnchanged) {
+    const fs::path shipped = fs::path(KS600_SOURCE_DIR) / "workplace";
+    if (!fs::is_regular_file(shipped / "SPACE" / "treat.dat")) GTEST_SKIP() << "no shipped workplace";
+    fs::copy(shipped, root_, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    const std::string treat = ks::ReadBytes(root_ / "SPACE" / "treat.dat");
+    const std::string metod = ks::ReadBytes(root_ / "SPACE" / "metod");
+    Start();
+    EXPECT_TRUE(errors_.empty()) << errors_.front().toStdString();
+    EXPECT_TRUE(prompts_.said.empty());
+
+    const fs::path first = root_ / "DATA" / state_->seriesFolder / ks::FsPath(state_->currentFileName);
+    ASSERT_TRUE(fs::is_regular_file(first)) << first;
+    Open({Text(first)});
+    EXPECT_EQ(state_->viewMode, ks::ViewMode::Viewing);
+    window_->close();
+    EXPECT_EQ(ks::ReadBytes(root_ / "SPACE" / "treat.dat"), treat);
+    EXPECT_EQ(ks::ReadBytes(root_ / "SPACE" / "metod"), metod);
+}
+
 TEST_F(MainWindowTest, CloseWritesSettingsThatTheNextStartReads) {
     Install();
     WriteHrm(Series("H7B.hrm"), {});
