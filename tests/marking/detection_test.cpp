@@ -132,6 +132,32 @@ TEST(DetectPeaks, PlateauApexIsItsFirstPoint) {
     EXPECT_EQ(state->peaks.extremum[1], 300);
 }
 
+TEST(DetectPeaks, ShallowFallEndsThePeakInTheIterationItTurns) {
+    // From the apex the signal falls by 1 a point, less than T2: the peak
+    // ends at once, one point before its apex.
+    auto state = FlatState(300);
+    Put(*state, 100, {0, 100, 200, 300, 299, 298, 297});
+    for (int i = 107; i <= 300; ++i) state->workSignal[i] = 297;
+    ScriptedPrompts prompts;
+    DetectPeaks(*state, prompts);
+    ASSERT_EQ(state->peaks.markCount, 1);
+    EXPECT_EQ(state->peaks.start[1], 99);
+    EXPECT_EQ(state->peaks.apex[1], 103);
+    EXPECT_EQ(state->peaks.end[1], 102);
+    EXPECT_EQ(state->peaks.endLevel[1], 200);
+}
+
+TEST(DetectPeaks, RejectedPeakLeavesItsSlotToTheNext) {
+    auto state = FlatState(300);
+    Put(*state, 40, {0, 50, 0});  // too low
+    Triangle(*state, 100, 30, 10);
+    ScriptedPrompts prompts;
+    DetectPeaks(*state, prompts);
+    ASSERT_EQ(state->peaks.markCount, 1);
+    EXPECT_EQ(state->peaks.start[1], 99);
+    EXPECT_EQ(state->peaks.apex[1], 130);
+}
+
 TEST(DetectPeaks, StopsAtTheFirst255Peaks) {
     auto state = FlatState(kMaxPoints);
     for (int i = 0; i < 300; ++i) Triangle(*state, 50 + 100 * i, 5, 100);

@@ -30,17 +30,27 @@ TEST(ExtremumStep, NegativePeakTakesTheFirstSmallestPoint) {
     EXPECT_EQ(state->peaks.endLevel[1], 0);
 }
 
-TEST(ExtremumStep, MiddlePointRoundsHalfToEven) {
-    // Marks 10..15: the middle 12.5 rounds to 12, which lies below the
-    // boundaries, so the peak counts as negative; point 13 would say positive.
+struct MiddleCase {
+    int end;   // marks 10..end
+    int apex;  // point 11 is above the boundaries, point 12 below, 13 above
+};
+
+class ExtremumMiddle : public testing::TestWithParam<MiddleCase> {};
+
+// The middle point decides the sign; (10 + 13) / 2 = 11.5 and (10 + 15) / 2
+// = 12.5 both round to 12 (halves to even), which lies below the boundaries.
+TEST_P(ExtremumMiddle, MiddlePointRoundsHalfToEven) {
     auto state = FlatState(100);
-    Put(*state, 10, {0, 0, -5, 5, 0, 0});
+    Put(*state, 10, {0, 5, -5, 5, 0, 0});
     state->peaks.markCount = 1;
-    Mark(*state, 1, 10, 15);
+    Mark(*state, 1, 10, GetParam().end);
     ExtremumStep(*state);
-    EXPECT_EQ(state->peaks.apex[1], 12);
+    EXPECT_EQ(state->peaks.apex[1], GetParam().apex);
     EXPECT_EQ(state->peaks.extremum[1], -5);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, ExtremumMiddle,
+                         testing::Values(MiddleCase{13, 12}, MiddleCase{15, 12}));
 
 TEST(ExtremumStep, MarksBeyondTheSignalReadOnlyItsPoints) {
     auto state = FlatState(100);
