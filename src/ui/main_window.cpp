@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -118,6 +119,7 @@ void MainWindow::BuildWidgets() {
     connect(editCommentAction_, &QAction::triggered, this, [this] { EditCommentCommand(); });
     connect(dosWinAction_, &QAction::triggered, this, [this] { DosWinCommand(); });
     connect(commentField_, &QLineEdit::returnPressed, this, [this] { SaveCommentCommand(); });
+    commentField_->installEventFilter(this);
 }
 
 void MainWindow::BuildMenu() {
@@ -334,6 +336,19 @@ void MainWindow::DosWinCommand() {
         ks::SaveComment(state_, comment);
         commentField_->setEnabled(false);
     });
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    // Enter in the comment field saves the comment; a window shortcut on
+    // Enter must not take it away from the field.
+    if (watched == commentField_ && event->type() == QEvent::ShortcutOverride) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            event->accept();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
