@@ -28,9 +28,10 @@ std::unique_ptr<ks::WorkState> FullState() {
         const int half = 20 + p % 20;
         const int step = 15 + p % 7;
         for (int j = 0; j <= half; ++j) {
-            state->workSignal[at + j] = static_cast<std::int16_t>(state->workSignal[at + j] + j * step);
-            state->workSignal[at + 2 * half - j] =
-                static_cast<std::int16_t>(state->workSignal[at + 2 * half - j] + (j < half ? j * step : 0));
+            state->workSignal[at + j] =
+                static_cast<std::int16_t>(state->workSignal[at + j] + j * step);
+            state->workSignal[at + 2 * half - j] = static_cast<std::int16_t>(
+                state->workSignal[at + 2 * half - j] + (j < half ? j * step : 0));
         }
     }
     return state;

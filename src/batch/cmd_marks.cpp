@@ -35,9 +35,9 @@ int CmdMarks(const Args& args) {
     for (int i = 1; i <= t.markCount; ++i) {
         // A kind byte read from a damaged file may be anything; a 0 prints as nothing.
         const std::string kind = t.kind[i] ? Utf8(std::string(1, t.kind[i])) : std::string();
-        out += IntText(i) + ';' + IntText(t.start[i]) + ';' + IntText(t.end[i]) + ';' + kind +
-               ';' + IntText(t.apex[i]) + ';' + IntText(t.extremum[i]) + ';' +
-               IntText(t.startLevel[i]) + ';' + IntText(t.endLevel[i]) + '\n';
+        out += IntText(i) + ';' + IntText(t.start[i]) + ';' + IntText(t.end[i]) + ';' + kind + ';' +
+               IntText(t.apex[i]) + ';' + IntText(t.extremum[i]) + ';' + IntText(t.startLevel[i]) +
+               ';' + IntText(t.endLevel[i]) + '\n';
     }
     if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
         std::fputs("marks: cannot write the output\n", stderr);

@@ -4,8 +4,12 @@
 
 namespace ks {
 
-bool ArchiveMarking(WorkState&) { return false; }
+bool ArchiveMarking(WorkState&) {
+    return false;
+}
 
-bool CombinedMarking(WorkState&, Prompts&) { return false; }
+bool CombinedMarking(WorkState&, Prompts&) {
+    return false;
+}
 
 }  // namespace ks

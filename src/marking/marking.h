@@ -24,8 +24,8 @@ void ProcessingPipeline(WorkState& state, Prompts& prompts);
 
 // The detector's thresholds for the current header and parameters.
 struct DetectionThresholds {
-    int gain = 1;         // G = rnd(10^gainExponent) x gainMultiplier
-    bool gainValid = true;  // false: G was 0 or beyond 16 bits and 1 is used
+    int gain = 1;             // G = rnd(10^gainExponent) x gainMultiplier
+    bool gainValid = true;    // false: G was 0 or beyond 16 bits and 1 is used
     double startSlope = 0.0;  // T1, ADC units per point
     double endSlope = 0.0;    // T2
     int minWidth = 0;         // Wmin, points

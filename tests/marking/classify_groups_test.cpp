@@ -45,8 +45,7 @@ TEST_P(ClassifyGroupsTest, Kinds) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ClassifyGroupsTest,
     testing::Values(
-        GroupCase{"Empty", {}, ""},
-        GroupCase{"Single", {{10, 50, 0, 0}}, "M"},
+        GroupCase{"Empty", {}, ""}, GroupCase{"Single", {{10, 50, 0, 0}}, "M"},
         GroupCase{"PairThenSingle", {{1, 100, 0, 0}, {101, 150, 0, 0}, {160, 200, 0, 0}}, "BEM"},
         // A gap of exactly 2 points does not touch.
         GroupCase{"GapOfTwo", {{1, 100, 0, 0}, {102, 150, 0, 0}}, "MM"},
@@ -64,9 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "MMBE"},
         // Sloped line from (10, 0) to (160, 100): at 60 it is rnd(33.3) = 33,
         // at 110 rnd(66.7) = 67, so only the third valley lies below.
-        GroupCase{"SlopedLine",
-                  {{10, 59, 0, 0}, {60, 109, 33, 0}, {110, 160, 66, 100}},
-                  "BEM"},
+        GroupCase{"SlopedLine", {{10, 59, 0, 0}, {60, 109, 33, 0}, {110, 160, 66, 100}}, "BEM"},
         // The line stays the one of the whole group after a split: against
         // a line redrawn from the second peak the third valley (90) would be
         // above it.

@@ -89,8 +89,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DetectWidth,
                          testing::Values(WidthCase{500, 1, 1},  // Wmin 2, width 2
                                          WidthCase{400, 1, 1},  // rnd(2.5) = 2
                                          WidthCase{333, 1, 0},  // Wmin 3
-                                         WidthCase{333, 2, 1},
-                                         WidthCase{250, 2, 0}));  // Wmin 4
+                                         WidthCase{333, 2, 1}, WidthCase{250, 2, 0}));  // Wmin 4
 
 struct HeightCase {
     int top;

@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExtremumSubstance,
                                          SubstanceCase{ViewMode::Viewing, true, "CH4"}));
 
 class CountingHooks : public Hooks {
-public:
+  public:
     void RedrawView(WorkState&) override { ++redraws; }
     int redraws = 0;
 };
@@ -142,8 +142,8 @@ TEST(ProcessingPipeline, FileMethodKeepsTheFileMarks) {
 TEST(ProcessingPipeline, DetectsWhenTheMethodIsAutoOrThereAreNoMarks) {
     for (bool fileWithoutMarks : {false, true}) {
         CountingHooks hooks;
-        auto state = StateWithFileMarks(
-            fileWithoutMarks ? MarkingMethod::File : MarkingMethod::Auto, hooks);
+        auto state =
+            StateWithFileMarks(fileWithoutMarks ? MarkingMethod::File : MarkingMethod::Auto, hooks);
         if (fileWithoutMarks) state->peaks.markCount = 0;
         ScriptedPrompts prompts;
         ProcessingPipeline(*state, prompts);
