@@ -36,7 +36,11 @@ void PutWord(std::string& out, std::int16_t v) {
 // part of any word.
 class WordFile {
 public:
-    explicit WordFile(const fs::path& path) : path_(path), in_(path, std::ios::binary) {
+    explicit WordFile(const fs::path& path) : path_(path) {
+        // Unbuffered: every read is a whole block or a few words at a known
+        // place, so a stream buffer would only copy twice.
+        in_.rdbuf()->pubsetbuf(nullptr, 0);
+        in_.open(path, std::ios::binary);
         if (!in_) throw IoError("не удалось открыть файл"_cp, CpName(path));
         in_.seekg(0, std::ios::end);
         const auto bytes = static_cast<long long>(in_.tellg());
@@ -53,10 +57,11 @@ public:
         if (pos < 0 || pos >= size_ || n <= 0) return 0;
         n = static_cast<int>(std::min<long long>(n, size_ - pos));
         in_.clear();
-        in_.seekg(pos * 2);
+        if (pos != next_) in_.seekg(pos * 2);
         in_.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(n) * 2);
         const auto got = static_cast<int>(in_.gcount() / 2);
         if (got < n && in_.bad()) throw IoError("ошибка чтения файла"_cp, CpName(path_));
+        next_ = got == n ? pos + n : -1;
         if constexpr (std::endian::native != std::endian::little) {
             const auto* bytes = reinterpret_cast<const char*>(out);
             for (int k = 0; k < got; ++k) out[k] = WordAt(bytes + 2 * k);
@@ -84,6 +89,7 @@ private:
     fs::path path_;
     std::ifstream in_;
     long long size_ = 0;
+    long long next_ = -1;  // the word the stream stands at, when known
 };
 
 // Where the parts of a file lie, from words 14 and 18 taken as whole words.

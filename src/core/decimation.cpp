@@ -35,12 +35,25 @@ GroupRange RangeOf(int w, int b, int count) {
 template <int W>
 int TrimmedSum(const std::int16_t* g, int w) {
     const int n = W > 0 ? W : w;
+    if constexpr (W == 4 || W == 8 || W == 16) {
+        // These widths vectorise across groups with 16-bit compares.
+        int sum = g[0];
+        std::int16_t lo = g[0], hi = g[0];
+        for (int k = 1; k < W; ++k) {
+            sum += g[k];
+            lo = std::min(lo, g[k]);
+            hi = std::max(hi, g[k]);
+        }
+        return sum - lo - hi;
+    }
     int sum = g[0], lo = g[0], hi = g[0];
     for (int k = 1; k < n; ++k) {
+        // Branch-free minimum and maximum: noisy samples defeat prediction.
         const int v = g[k];
         sum += v;
-        lo = std::min(lo, v);
-        hi = std::max(hi, v);
+        const int dl = v - lo, dh = v - hi;
+        lo += dl & (dl >> 31);
+        hi += dh & ~(dh >> 31);
     }
     return sum - lo - hi;
 }

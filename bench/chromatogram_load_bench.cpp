@@ -1,0 +1,104 @@
+// Loading a chromatogram against merely reading its bytes: the decimation
+// should cost no more than the reading itself.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/chromatogram_file.h"
+#include "core/files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class QuietPrompts : public ks::Prompts {
+public:
+    void Info(const std::string&) override {}
+    void Warning(const std::string&) override {}
+    bool Confirm(const std::string&) override { return true; }
+};
+
+// Recordings at 16 Hz with a noisy baseline and a few peaks.
+struct Recordings {
+    fs::path dir;
+    fs::path hour;  // 60 minutes: 57600 samples
+    fs::path long_;  // 150 000 samples: too many points at width 1
+
+    Recordings() {
+        std::random_device rd;
+        dir = fs::temp_directory_path() / ("ks600_bench_" + std::to_string(rd()));
+        fs::create_directories(dir);
+        hour = Write("H1A.hrm", 57600);
+        long_ = Write("H2A.hrm", 150000);
+    }
+    ~Recordings() {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    fs::path Write(const char* name, int samples) {
+        std::mt19937 gen(42);
+        std::normal_distribution<double> noise(0, 20);
+        std::string bytes;
+        auto put = [&](int v) {
+            bytes.push_back(static_cast<char>(v & 0xFF));
+            bytes.push_back(static_cast<char>((v >> 8) & 0xFF));
+        };
+        put(16);
+        for (int k = 1; k < 20; ++k) put(k == 10 ? 1 : k == 13 ? 4 : 0);
+        for (int k = 0; k < samples; ++k) {
+            const double peak = 8000.0 * std::exp(-((k % 4000) - 2000.0) * ((k % 4000) - 2000.0) / 20000.0);
+            put(static_cast<int>(peak + noise(gen)));
+        }
+        put(500);
+        const fs::path p = dir / name;
+        std::ofstream(p, std::ios::binary) << bytes;
+        return p;
+    }
+};
+
+const Recordings& Files() {
+    static Recordings files;
+    return files;
+}
+
+void Load(benchmark::State& st, const fs::path& file, std::int16_t tf) {
+    auto state = std::make_unique<ks::WorkState>();
+    state->currentFileName = ks::CpName(file);
+    QuietPrompts prompts;
+    for (auto _ : st) {
+        state->params.filterTimeConstant = tf;
+        benchmark::DoNotOptimize(ks::ChromatogramLoad(*state, prompts));
+        benchmark::DoNotOptimize(state->workSignal[1]);
+    }
+    st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations()) *
+                         static_cast<std::int64_t>(fs::file_size(file)));
+}
+
+void Read(benchmark::State& st, const fs::path& file) {
+    std::vector<char> buffer(static_cast<std::size_t>(fs::file_size(file)));
+    for (auto _ : st) {
+        std::ifstream in(file, std::ios::binary);
+        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations()) *
+                         static_cast<std::int64_t>(buffer.size()));
+}
+
+void BM_LoadHour(benchmark::State& st) { Load(st, Files().hour, 500); }
+void BM_ReadHour(benchmark::State& st) { Read(st, Files().hour); }
+// Tf 62 gives width 1, so the size check raises Tf and the load restarts.
+void BM_LoadLongRestarted(benchmark::State& st) { Load(st, Files().long_, 62); }
+void BM_ReadLong(benchmark::State& st) { Read(st, Files().long_); }
+
+BENCHMARK(BM_LoadHour);
+BENCHMARK(BM_ReadHour);
+BENCHMARK(BM_LoadLongRestarted);
+BENCHMARK(BM_ReadLong);
+
+}  // namespace
