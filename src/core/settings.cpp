@@ -1,5 +1,6 @@
 #include "core/settings.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "core/cp1251.h"
@@ -94,34 +95,46 @@ std::vector<std::string> TreatLines(const WorkState& state) {
     return lines;
 }
 
-void ReadSettings(WorkState& state) {
+void ReadSettings(WorkState& state, std::vector<std::string>* read) {
     const fs::path folder = SettingsFolder(state);
     const std::string none;
+    auto done = [read](const char* name) {
+        if (read) read->push_back(name);
+    };
 
     const auto part = ReadSettingsFile(folder / "part");
     state.activeCalibrationName = Cut(Trim(LineOr(part, 1, none)), 8);
+    done("part");
 
     const auto pictfms = ReadSettingsFile(folder / "pictfms");
     const std::string& formats = LineOr(pictfms, 1, none);
     state.pictureFormats.bmp = formats.find("bmp") != std::string::npos;
     state.pictureFormats.jpg = formats.find("jpg") != std::string::npos;
     state.pictureFormats.gif = formats.find("gif") != std::string::npos;
+    done("pictfms");
 
     const auto metod = ReadSettingsFile(folder / "metod");
     for (std::size_t i = 0; i < state.channelMethods.size(); ++i)
         state.channelMethods[i] = Cut(Trim(LineOr(metod, i + 1, none)), 12);
+    done("metod");
 
     ReadTreat(ReadSettingsFile(folder / "treat.dat"), state);
+    done("treat.dat");
 }
 
-void WriteSettings(const WorkState& state) {
+void WriteSettings(const WorkState& state, const std::vector<std::string>* only) {
     const fs::path folder = SettingsFolder(state);
-    WriteLines(folder / "part", {Cut(state.activeCalibrationName, 8)});
-    WriteLines(folder / "pictfms", {PictfmsLine(state.pictureFormats)});
-    std::vector<std::string> metod;
-    for (const auto& name : state.channelMethods) metod.push_back(Cut(name, 12));
-    WriteLines(folder / "metod", metod);
-    WriteLines(folder / "treat.dat", TreatLines(state));
+    auto wanted = [only](const char* name) {
+        return !only || std::find(only->begin(), only->end(), name) != only->end();
+    };
+    if (wanted("part")) WriteLines(folder / "part", {Cut(state.activeCalibrationName, 8)});
+    if (wanted("pictfms")) WriteLines(folder / "pictfms", {PictfmsLine(state.pictureFormats)});
+    if (wanted("metod")) {
+        std::vector<std::string> metod;
+        for (const auto& name : state.channelMethods) metod.push_back(Cut(name, 12));
+        WriteLines(folder / "metod", metod);
+    }
+    if (wanted("treat.dat")) WriteLines(folder / "treat.dat", TreatLines(state));
 }
 
 std::vector<std::string> CreateMissingSettings(const WorkState& state) {

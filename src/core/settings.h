@@ -11,11 +11,14 @@
 namespace ks {
 
 // Reads the four files in this order into the state. The first missing or
-// unreadable file throws IoError; what was read before it stays.
-void ReadSettings(WorkState& state);
+// unreadable file throws IoError; what was read before it stays. The names
+// of the files read are added to `read` when given.
+void ReadSettings(WorkState& state, std::vector<std::string>* read = nullptr);
 
-// Writes the four files. Throws IoError.
-void WriteSettings(const WorkState& state);
+// Writes the four files, or only those named in `only` when given (so that a
+// file that could not be read at start is not replaced by defaults). Throws
+// IoError.
+void WriteSettings(const WorkState& state, const std::vector<std::string>* only = nullptr);
 
 // Creates the settings, data and template folders and the settings files that
 // are missing (a fresh installation). Returns the names created (empty when

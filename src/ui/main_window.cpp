@@ -158,7 +158,7 @@ void MainWindow::StartUp() {
         const auto created = ks::CreateMissingSettings(state_);
         if (!created.empty())
             prompts_.Info("Созданы недостающие папки и файлы настроек: "_cp + JoinNames(created));
-        ks::ReadSettings(state_);
+        ks::ReadSettings(state_, &settingsRead_);
         read = true;
     });
     // After a settings error the window opens with what was read.
@@ -352,7 +352,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    Guarded(this, [&] { ks::WriteSettings(state_); });
+    Guarded(this, [&] { ks::WriteSettings(state_, &settingsRead_); });
     if (windows_)
         for (QWidget* w : windows_->all) w->hide();
     event->accept();

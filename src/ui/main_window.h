@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "core/hooks.h"
 #include "core/prompts.h"
@@ -85,6 +87,8 @@ private:
     ks::WorkState& state_;
     ks::Prompts& prompts_;
     SecondaryWindows* windows_ = nullptr;
+    // The settings files read at start: only these are rewritten at close.
+    std::vector<std::string> settingsRead_;
 
     QLabel* picture_ = nullptr;
     SignalPlot* plot_ = nullptr;

@@ -192,12 +192,20 @@ TEST_F(SettingsTest, MissingFileStopsReadingAndKeepsWhatWasRead) {
     EXPECT_EQ(state_.seriesFolder, "");
 }
 
-TEST_F(SettingsTest, FolderInPlaceOfAFileIsAnError) {
+TEST_F(SettingsTest, FolderInPlaceOfAFileIsAnErrorAndOnlyWhatWasReadIsWritten) {
     PutAll(kTreat);
     fs::remove(Space("metod"));
     fs::create_directory(Space("metod"));
-    EXPECT_THROW(ReadSettings(state_), IoError);
+    std::vector<std::string> read;
+    EXPECT_THROW(ReadSettings(state_, &read), IoError);
     EXPECT_EQ(state_.activeCalibrationName, "GAZ1");
+    const std::vector<std::string> expected = {"part", "pictfms"};
+    EXPECT_EQ(read, expected);
+
+    state_.activeCalibrationName = "GAZ2";
+    WriteSettings(state_, &read);
+    EXPECT_EQ(Get("part"), "GAZ2\r\n");
+    EXPECT_EQ(Get("treat.dat"), kTreat);  // never read: not replaced by defaults
 }
 
 TEST_F(SettingsTest, ShortTreatDatLeavesTheMissingValues) {

@@ -177,6 +177,13 @@ TEST_F(MainWindowTest, UnreadableSettingsFileIsReportedAndTheWindowOpens) {
     EXPECT_TRUE(window_->isVisible());
     EXPECT_EQ(state_->activeCalibrationName, "GAZ1");
     EXPECT_EQ(state_->seriesFolder, "");  // treat.dat comes after metod
+
+    // What could not be read is not replaced by defaults at close.
+    const std::string treat = ks::ReadBytes(root_ / "SPACE" / "treat.dat");
+    state_->activeCalibrationName = "GAZ2";
+    window_->close();
+    EXPECT_EQ(ks::ReadBytes(root_ / "SPACE" / "treat.dat"), treat);
+    EXPECT_EQ(ks::ReadBytes(root_ / "SPACE" / "part"), "GAZ2\r\n");
 }
 
 TEST_F(MainWindowTest, SecondaryWindowsInCreationOrder) {
