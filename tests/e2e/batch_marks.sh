@@ -83,4 +83,45 @@ out=$(cd "$work" && "$batch" marks DATA/s1/H3A.hrm 2>/dev/null); rc=$?
 out=$(cd "$work" && "$batch" marks DATA/s1/H9A.hrm 2>/dev/null); rc=$?
 [ $rc -eq 1 ] && [ -z "$out" ] || fail "missing file: status $rc, output '$out'"
 set -e
+
+# The shipped demo series against the generator's truth table: every true
+# peak at least as high as its channel's Up min is marked (its apex inside
+# exactly one mark) and nothing else is.
+demo="$KS600_SOURCE_DIR/workplace"
+truth="$KS600_SOURCE_DIR/tools/demogen/truth.csv"
+if [ -d "$demo/DATA/demo" ] && [ -f "$truth" ]; then
+    copy="$work/demo"
+    mkdir -p "$copy"
+    cp -r "$demo/." "$copy/"
+    /usr/bin/python3 - "$copy" "$batch" "$truth" <<'PY' || fail "demo series"
+import csv, os, subprocess, sys
+work, batch, truth = sys.argv[1:4]
+def run(*args):
+    r = subprocess.run([batch, *args], cwd=work, capture_output=True, text=True)
+    if r.returncode != 0:
+        sys.exit("%s: status %d: %s" % (' '.join(args), r.returncode, r.stderr))
+    return [l.split(';') for l in r.stdout.splitlines()[1:]]
+def lines(path):
+    return open(path, 'rb').read().decode('cp1251').split('\r\n')
+bound = lines(os.path.join(work, 'SPACE', 'metod'))
+rows = list(csv.DictReader(open(truth, encoding='utf-8'), delimiter=';'))
+bad = []
+for name in sorted({r['file'] for r in rows}):
+    path = 'DATA/demo/' + name
+    channel = 'ABCD'.index(name.split('.')[0][-1].upper())
+    upmin = float(lines(os.path.join(work, 'SPACE', bound[channel].strip()))[4])
+    step = float(run('signal', path)[0][1])  # seconds a point
+    marks = [(int(m[1]), int(m[2])) for m in run('marks', path)]
+    real = [float(r['apex_s']) / step for r in rows
+            if r['file'] == name and float(r['height_mV']) >= upmin]
+    for apex in real:
+        inside = [m for m in marks if m[0] <= apex <= m[1]]
+        if len(inside) != 1:
+            bad.append('%s: apex at point %.0f in %d marks' % (name, apex, len(inside)))
+    if len(marks) != len(real):
+        bad.append('%s: %d marks for %d real peaks' % (name, len(marks), len(real)))
+if bad:
+    sys.exit('\n'.join(bad))
+PY
+fi
 echo "batch_marks: ok"
