@@ -25,7 +25,7 @@ write_settings() {
 # rising 10 units a point from point 100 for 30 points and falling back, one
 # rising 20 a point from point 250 for 20 points. Optional marks: start:end:kind.
 write_hrm() {
-    /usr/bin/python3 - "$@" <<'PY'
+    python3 - "$@" <<'PY'
 import struct, sys
 path, marks = sys.argv[1], sys.argv[2:]
 points = [0] * 401
@@ -93,7 +93,7 @@ if [ -d "$demo/DATA/demo" ] && [ -f "$truth" ]; then
     copy="$work/demo"
     mkdir -p "$copy"
     cp -r "$demo/." "$copy/"
-    /usr/bin/python3 - "$copy" "$batch" "$truth" <<'PY' || fail "demo series"
+    python3 - "$copy" "$batch" "$truth" <<'PY' || fail "demo series"
 import csv, os, subprocess, sys
 work, batch, truth = sys.argv[1:4]
 def run(*args):
