@@ -35,7 +35,8 @@ std::string SeriesFolderFromPath(const std::string& path) {
     const std::size_t parentBegin = parentSep == std::string::npos ? 0 : parentSep + 1;
     const std::string parent = path.substr(parentBegin, nameSep - parentBegin);
     if (parent.empty() || parentSep == std::string::npos) return {};
-    const std::size_t grandSep = parentSep == 0 ? std::string::npos : path.rfind(kSep, parentSep - 1);
+    const std::size_t grandSep =
+        parentSep == 0 ? std::string::npos : path.rfind(kSep, parentSep - 1);
     const std::size_t grandBegin = grandSep == std::string::npos ? 0 : grandSep + 1;
     if (path.substr(grandBegin, parentSep - grandBegin) != "DATA") return {};
     return Cut(parent, 8);
@@ -78,10 +79,11 @@ bool OpenSequence(WorkState& state, Prompts& prompts) {
     state.chromatogramLoaded = true;
     state.passportChanged = false;
 
-    state.durationSeconds = state.samplingFrequency > 0
-                                ? static_cast<int>(Rnd(state.pointCount * static_cast<double>(state.decimationWidth) /
-                                                       state.samplingFrequency))
-                                : 0;
+    state.durationSeconds =
+        state.samplingFrequency > 0
+            ? static_cast<int>(Rnd(state.pointCount * static_cast<double>(state.decimationWidth) /
+                                   state.samplingFrequency))
+            : 0;
 
     state.view.magnification = 1.0;
     state.view.editingMode = false;

@@ -30,7 +30,8 @@ std::vector<std::string> ReadSettingsFile(const fs::path& path) {
     return ReadLines(path);
 }
 
-const std::string& LineOr(const std::vector<std::string>& lines, std::size_t n, const std::string& none) {
+const std::string& LineOr(const std::vector<std::string>& lines, std::size_t n,
+                          const std::string& none) {
     return n <= lines.size() ? lines[n - 1] : none;
 }
 
@@ -156,10 +157,14 @@ std::vector<std::string> CreateMissingSettings(const WorkState& state) {
         std::error_code ec;
         if (fs::exists(path, ec)) continue;
         const std::string file = name;
-        if (file == "part") WriteLines(path, {""});
-        else if (file == "pictfms") WriteLines(path, {PictfmsLine(defaults.pictureFormats)});
-        else if (file == "metod") WriteLines(path, {"", "", "", ""});
-        else WriteLines(path, TreatLines(defaults));
+        if (file == "part")
+            WriteLines(path, {""});
+        else if (file == "pictfms")
+            WriteLines(path, {PictfmsLine(defaults.pictureFormats)});
+        else if (file == "metod")
+            WriteLines(path, {"", "", "", ""});
+        else
+            WriteLines(path, TreatLines(defaults));
         created.push_back(file);
     }
     return created;

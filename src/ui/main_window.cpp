@@ -38,9 +38,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+QString U(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
 
-QString FsText(const fs::path& path) { return QString::fromStdString(path.string()); }
+QString FsText(const fs::path& path) {
+    return QString::fromStdString(path.string());
+}
 
 std::string JoinNames(const std::vector<std::string>& names) {
     std::string out;
@@ -50,7 +54,9 @@ std::string JoinNames(const std::vector<std::string>& names) {
 
 }  // namespace
 
-QString MainWindow::BaseCaption() { return U("Кварсет-6. "); }
+QString MainWindow::BaseCaption() {
+    return U("Кварсет-6. ");
+}
 
 MainWindow::MainWindow(ks::WorkState& state, ks::Prompts& prompts, QWidget* parent)
     : QMainWindow(parent), state_(state), prompts_(prompts) {
@@ -64,9 +70,13 @@ MainWindow::~MainWindow() {
     if (state_.hooks == this) state_.hooks = nullptr;
 }
 
-void MainWindow::AttachWindows(SecondaryWindows* windows) { windows_ = windows; }
+void MainWindow::AttachWindows(SecondaryWindows* windows) {
+    windows_ = windows;
+}
 
-QWidget* MainWindow::ToolPanel() const { return toolPanel_; }
+QWidget* MainWindow::ToolPanel() const {
+    return toolPanel_;
+}
 
 void MainWindow::BuildWidgets() {
     auto* central = new QWidget(this);
@@ -183,7 +193,9 @@ void MainWindow::CreateDocumentsFolder() {
     const fs::path lab = ks::DocFolder(state_) / "lab3.gif";
     if (fs::is_regular_file(lab, ec)) {
         fs::copy_file(lab, state_.documentsFolder / "lab3.gif", ec);
-        if (ec) throw ks::IoError("не удалось записать файл"_cp, ks::CpName(state_.documentsFolder / "lab3.gif"));
+        if (ec)
+            throw ks::IoError("не удалось записать файл"_cp,
+                              ks::CpName(state_.documentsFolder / "lab3.gif"));
     }
 }
 
@@ -204,7 +216,9 @@ void MainWindow::ParametersRefreshed(ks::WorkState&) {
 
 void MainWindow::PassportRefreshed(ks::WorkState&) {}
 
-void MainWindow::RedrawView(ks::WorkState&) { plot_->update(); }
+void MainWindow::RedrawView(ks::WorkState&) {
+    plot_->update();
+}
 
 void MainWindow::ShowParametersCommand() {
     Guarded(this, [&] {
@@ -229,8 +243,10 @@ std::optional<QStringList> MainWindow::RunOpenDialog(const QString& startFolder)
     QFileDialog dialog(this, U("Загрузка хроматограмм"), startFolder, U("*.hrm (*.hrm *.HRM)"));
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setFileMode(QFileDialog::ExistingFiles);
-    if (!state_.currentFileName.empty()) dialog.selectFile(QFileInfo(Q(state_.currentFileName)).fileName());
-    connect(&dialog, &QFileDialog::currentChanged, this, [this](const QString& path) { ShowCommentOf(path); });
+    if (!state_.currentFileName.empty())
+        dialog.selectFile(QFileInfo(Q(state_.currentFileName)).fileName());
+    connect(&dialog, &QFileDialog::currentChanged, this,
+            [this](const QString& path) { ShowCommentOf(path); });
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.selectedFiles();
 }
@@ -250,8 +266,10 @@ void MainWindow::OpenCommand() {
 
         const auto chosen = chooseFiles ? chooseFiles(start) : RunOpenDialog(start);
         if (!chosen || chosen->isEmpty()) {
-            if (!state_.chromatogramLoaded) commentField_->hide();
-            else commentField_->setText(Q(ks::ReadComment(ks::FsPath(state_.currentFileName))));
+            if (!state_.chromatogramLoaded)
+                commentField_->hide();
+            else
+                commentField_->setText(Q(ks::ReadComment(ks::FsPath(state_.currentFileName))));
             return;
         }
         toolPanel_->show();
@@ -324,14 +342,16 @@ void MainWindow::SaveCommentCommand() {
         commentField_->setText(Q(comment));
         commentField_->setEnabled(false);
         if (!fits)
-            prompts_.Info("Знаки, которых нет в кодировке Windows-1251, записаны в комментарий как \"?\""_cp);
+            prompts_.Info(
+                "Знаки, которых нет в кодировке Windows-1251, записаны в комментарий как \"?\""_cp);
     });
 }
 
 void MainWindow::DosWinCommand() {
     Guarded(this, [&] {
         if (!state_.chromatogramLoaded) return;
-        const std::string comment = ks::Cut(ks::ConvertCommentDosWin(Cp(commentField_->text())), 255);
+        const std::string comment =
+            ks::Cut(ks::ConvertCommentDosWin(Cp(commentField_->text())), 255);
         commentField_->setText(Q(comment));
         ks::SaveComment(state_, comment);
         commentField_->setEnabled(false);

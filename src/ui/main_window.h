@@ -28,7 +28,7 @@ struct SecondaryWindows;
 
 class MainWindow : public QMainWindow, public ks::Hooks {
     Q_OBJECT
-public:
+  public:
     // Runs the start-up: the program folder is the current directory.
     MainWindow(ks::WorkState& state, ks::Prompts& prompts, QWidget* parent = nullptr);
     ~MainWindow() override;
@@ -71,11 +71,11 @@ public:
     SignalPlot* Plot() const { return plot_; }
     QTableWidget* PeakGrid() const { return peakGrid_; }
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void BuildWidgets();
     void BuildMenu();
     void StartUp();

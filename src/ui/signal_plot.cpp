@@ -5,7 +5,8 @@
 
 namespace ui {
 
-SignalPlot::SignalPlot(const ks::WorkState& state, QWidget* parent) : QWidget(parent), state_(state) {
+SignalPlot::SignalPlot(const ks::WorkState& state, QWidget* parent)
+    : QWidget(parent), state_(state) {
     setAutoFillBackground(true);
     QPalette p = palette();
     p.setColor(QPalette::Window, Qt::white);

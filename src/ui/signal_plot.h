@@ -11,16 +11,16 @@ namespace ui {
 
 class SignalPlot : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit SignalPlot(const ks::WorkState& state, QWidget* parent = nullptr);
 
     // Lowest and highest value among points first..last (1-based, inclusive).
     static std::pair<int, int> Span(const ks::WorkState& state, int first, int last);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     const ks::WorkState& state_;
 };
 

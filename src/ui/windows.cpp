@@ -13,7 +13,8 @@ SecondaryWindows::~SecondaryWindows() {
     for (auto it = all.rbegin(); it != all.rend(); ++it) delete *it;
 }
 
-std::unique_ptr<SecondaryWindows> CreateSecondaryWindows(ks::WorkState& state, ks::Prompts& prompts) {
+std::unique_ptr<SecondaryWindows> CreateSecondaryWindows(ks::WorkState& state,
+                                                         ks::Prompts& prompts) {
     auto windows = std::make_unique<SecondaryWindows>();
     auto add = [&](QWidget* w) {
         // Closing the main window ends the program even while these are open.
@@ -21,7 +22,9 @@ std::unique_ptr<SecondaryWindows> CreateSecondaryWindows(ks::WorkState& state, k
         windows->all.push_back(w);
         return w;
     };
-    auto placeholder = [&](const char* caption) { add(new PlaceholderWindow(QString::fromUtf8(caption))); };
+    auto placeholder = [&](const char* caption) {
+        add(new PlaceholderWindow(QString::fromUtf8(caption)));
+    };
 
     windows->help = add(new PlaceholderWindow(QString::fromUtf8("Подсказка")));
     windows->help->setWindowFlag(Qt::WindowStaysOnTopHint, true);

@@ -17,7 +17,7 @@ class ParametersWindow;
 // A window whose content comes later: its caption and an empty body.
 class PlaceholderWindow : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit PlaceholderWindow(const QString& caption, QWidget* parent = nullptr);
 };
 
@@ -34,6 +34,7 @@ struct SecondaryWindows {
 };
 
 // Creates the fifteen windows that follow the main window.
-std::unique_ptr<SecondaryWindows> CreateSecondaryWindows(ks::WorkState& state, ks::Prompts& prompts);
+std::unique_ptr<SecondaryWindows> CreateSecondaryWindows(ks::WorkState& state,
+                                                         ks::Prompts& prompts);
 
 }  // namespace ui

@@ -77,7 +77,7 @@ TEST(Opening, OneFileReplacesAnEarlierBatch) {
 }
 
 class OpenSequenceTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::random_device rd;
         root_ = fs::temp_directory_path() / ("ks_open_" + std::to_string(rd()));

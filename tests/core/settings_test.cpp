@@ -15,7 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class SettingsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::random_device rd;
         root_ = fs::temp_directory_path() / ("ks_settings_" + std::to_string(rd()));
@@ -220,9 +220,11 @@ TEST_F(SettingsTest, ShortTreatDatLeavesTheMissingValues) {
 TEST_F(SettingsTest, FreshInstallationGetsFoldersAndReadableDefaults) {
     fs::remove_all(root_ / "SPACE");
     const auto created = CreateMissingSettings(state_);
-    const std::vector<std::string> all = {"SPACE", "DATA", "doc", "part", "pictfms", "metod", "treat.dat"};
+    const std::vector<std::string> all = {"SPACE",   "DATA",  "doc",      "part",
+                                          "pictfms", "metod", "treat.dat"};
     EXPECT_EQ(created, all);
-    for (const char* folder : {"SPACE", "DATA", "doc"}) EXPECT_TRUE(fs::is_directory(root_ / folder)) << folder;
+    for (const char* folder : {"SPACE", "DATA", "doc"})
+        EXPECT_TRUE(fs::is_directory(root_ / folder)) << folder;
 
     WorkState read;
     read.programFolder = root_;

@@ -30,7 +30,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+QString U(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
 
 // A 1x1 GIF, enough for the picture area to show something.
 const std::string kGif(
@@ -50,7 +52,8 @@ void WriteHrm(const fs::path& path, const Hrm& h) {
     words[0] = 16;
     words[13] = 4;
     words[14] = static_cast<std::int16_t>(h.comment.size());
-    for (int i = 0; i < h.samples; ++i) words.push_back(static_cast<std::int16_t>(100 * (i % 400 < 200 ? i % 400 : 400 - i % 400)));
+    for (int i = 0; i < h.samples; ++i)
+        words.push_back(static_cast<std::int16_t>(100 * (i % 400 < 200 ? i % 400 : 400 - i % 400)));
     for (unsigned char c : h.comment) words.push_back(c);
     words.push_back(500);
     std::ofstream out(path, std::ios::binary);
@@ -70,7 +73,7 @@ std::vector<std::int16_t> Words(const fs::path& path) {
 }
 
 class MainWindowTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::random_device rd;
         root_ = fs::temp_directory_path() / ("ks_main_" + std::to_string(rd()));
@@ -99,7 +102,9 @@ protected:
         ks::WriteSettings(s);
         fs::create_directories(root_ / "DATA" / series);
     }
-    fs::path Series(const char* name, const char* series = "S1") const { return root_ / "DATA" / series / name; }
+    fs::path Series(const char* name, const char* series = "S1") const {
+        return root_ / "DATA" / series / name;
+    }
     QString Text(const fs::path& p) const { return QString::fromStdString(p.string()); }
 
     void Start() {
@@ -119,7 +124,8 @@ protected:
         window_->OpenAction()->trigger();
     }
     void Type(QWidget* w, const QString& text) {
-        for (QChar ch : text) QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        for (QChar ch : text)
+            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
     }
 
     fs::path root_;
@@ -143,8 +149,9 @@ TEST_F(MainWindowTest, FreshInstallationIsCreatedAndAnnouncedOnce) {
     EXPECT_TRUE(errors_.empty()) << errors_.front().toStdString();
     ASSERT_EQ(prompts_.said.size(), 1u);
     EXPECT_EQ(prompts_.said[0].kind, 'I');
-    EXPECT_EQ(prompts_.said[0].text,
-              "Созданы недостающие папки и файлы настроек: SPACE, DATA, part, pictfms, metod, treat.dat"_cp);
+    EXPECT_EQ(
+        prompts_.said[0].text,
+        "Созданы недостающие папки и файлы настроек: SPACE, DATA, part, pictfms, metod, treat.dat"_cp);
     for (const char* f : {"part", "pictfms", "metod", "treat.dat"})
         EXPECT_TRUE(fs::is_regular_file(root_ / "SPACE" / f)) << f;
 
@@ -376,7 +383,8 @@ TEST_F(MainWindowTest, InvertNegatesTheFileAndReopensIt) {
     EXPECT_TRUE(errors_.empty()) << errors_.front().toStdString();
     const auto after = Words(Series("H1A.hrm"));
     ASSERT_EQ(after.size(), before.size());
-    for (std::size_t i = 20; i < 2020; ++i) ASSERT_EQ(after[i], static_cast<std::int16_t>(-before[i])) << i;
+    for (std::size_t i = 20; i < 2020; ++i)
+        ASSERT_EQ(after[i], static_cast<std::int16_t>(-before[i])) << i;
     EXPECT_EQ(state_->viewMode, ks::ViewMode::Viewing);
     EXPECT_EQ(state_->workSignal[100], -signal[100]);
     EXPECT_EQ(window_->CommentField()->text(), U("c"));
@@ -384,7 +392,8 @@ TEST_F(MainWindowTest, InvertNegatesTheFileAndReopensIt) {
 
 TEST_F(MainWindowTest, ShippedWorkplaceOpensAndClosesWithSettingsUnchanged) {
     const fs::path shipped = fs::path(KS600_SOURCE_DIR) / "workplace";
-    if (!fs::is_regular_file(shipped / "SPACE" / "treat.dat")) GTEST_SKIP() << "no shipped workplace";
+    if (!fs::is_regular_file(shipped / "SPACE" / "treat.dat"))
+        GTEST_SKIP() << "no shipped workplace";
     fs::copy(shipped, root_, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     const std::string treat = ks::ReadBytes(root_ / "SPACE" / "treat.dat");
     const std::string metod = ks::ReadBytes(root_ / "SPACE" / "metod");
@@ -392,7 +401,8 @@ TEST_F(MainWindowTest, ShippedWorkplaceOpensAndClosesWithSettingsUnchanged) {
     EXPECT_TRUE(errors_.empty()) << errors_.front().toStdString();
     EXPECT_TRUE(prompts_.said.empty());
 
-    const fs::path first = root_ / "DATA" / state_->seriesFolder / ks::FsPath(state_->currentFileName);
+    const fs::path first =
+        root_ / "DATA" / state_->seriesFolder / ks::FsPath(state_->currentFileName);
     ASSERT_TRUE(fs::is_regular_file(first)) << first;
     Open({Text(first)});
     EXPECT_EQ(state_->viewMode, ks::ViewMode::Viewing);
