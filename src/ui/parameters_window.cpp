@@ -226,8 +226,16 @@ void ParametersWindow::ShowMethodName() {
     filling_ = wasFilling;
 }
 
+// Every handler: errors go to the one message box, and while it runs (and
+// shows its dialogs) leaving the window is not a deactivation to act on.
+template <class F>
+void ParametersWindow::Run(F&& handler) {
+    const Busy busy(busy_);
+    Guarded(this, std::forward<F>(handler));
+}
+
 void ParametersWindow::OnEditorText(int row, const QString& text) {
-    Guarded(this, [&] {
+    Run([&] {
         ks::SetParameterText(state_, row, Cp(text));
         ShowMethodName();
     });
@@ -241,7 +249,7 @@ void ParametersWindow::OnItemChanged(QTableWidgetItem* item) {
 }
 
 void ParametersWindow::OnParameterClicked(int row) {
-    Guarded(this, [&] {
+    Run([&] {
         if (ks::IsChoiceRow(row)) {
             choiceRow_ = row;
             const QSignalBlocker block(choice_);
@@ -267,8 +275,8 @@ void ParametersWindow::OnParameterClicked(int row) {
 void ParametersWindow::OnChoice(int index) {
     const int row = choiceRow_;
     HideChoice();
-    Guarded(this, [&] { ks::ChooseParameterItem(state_, row, index); });
-    Guarded(this, [&] { RefreshAll(); });
+    Run([&] { ks::ChooseParameterItem(state_, row, index); });
+    Run([&] { RefreshAll(); });
 }
 
 void ParametersWindow::HideChoice() {
@@ -277,25 +285,20 @@ void ParametersWindow::HideChoice() {
 }
 
 void ParametersWindow::OnChooseMethod() {
-    std::optional<std::string> chosen;
-    {
-        const Busy busy(busy_);
-        chosen = prompts_.ChooseFile("Методики обработки"_cp, "*.trp",
-                                     ks::CpName(ks::SettingsFolder(state_)));
-    }
-    if (!chosen) return;
-    // On a failed load the values read so far stay; show them all the same.
-    Guarded(this, [&] { ks::ChooseMethod(state_, *chosen); });
-    Refresh();
+    Run([&] {
+        const std::optional<std::string> chosen = prompts_.ChooseFile(
+            "Методики обработки"_cp, "*.trp", ks::CpName(ks::SettingsFolder(state_)));
+        if (!chosen) return;
+        // On a failed load the values read so far stay; show them all the same.
+        Run([&] { ks::ChooseMethod(state_, *chosen); });
+        Refresh();
+    });
 }
 
 void ParametersWindow::OnSaveMethod() {
-    Guarded(this, [&] {
+    Run([&] {
         HideChoice();
-        {
-            const Busy busy(busy_);
-            prompts_.Info(ks::SaveMethodInvitation());
-        }
+        prompts_.Info(ks::SaveMethodInvitation());
         enteringName_ = true;
         Refresh();
         QTableWidgetItem* name = parameters_->item(ks::kMethodNameRow, kValueColumn);
@@ -312,21 +315,14 @@ void ParametersWindow::OnSaveMethod() {
 void ParametersWindow::OnNameEntered(const QString& text) {
     if (!enteringName_) return;
     enteringName_ = false;
-    Guarded(this, [&] {
-        const Busy busy(busy_);
-        ks::SaveMethodAs(state_, prompts_, Cp(text));
-    });
+    Run([&] { ks::SaveMethodAs(state_, prompts_, Cp(text)); });
     Refresh();
 }
 
 void ParametersWindow::OnChannelClicked(int row) {
-    Guarded(this, [&] {
-        std::optional<std::string> chosen;
-        {
-            const Busy busy(busy_);
-            chosen = prompts_.ChooseFile("Методики обработки"_cp, "*.trp",
-                                         ks::CpName(ks::SettingsFolder(state_)));
-        }
+    Run([&] {
+        const std::optional<std::string> chosen = prompts_.ChooseFile(
+            "Методики обработки"_cp, "*.trp", ks::CpName(ks::SettingsFolder(state_)));
         if (!chosen) return;
         ks::BindChannel(state_, row, *chosen);
         Refresh();
@@ -334,20 +330,16 @@ void ParametersWindow::OnChannelClicked(int row) {
 }
 
 void ParametersWindow::OnBindToggled(bool on) {
-    Guarded(this, [&] {
+    Run([&] {
         state_.bindingOn = on;
         RefreshAll();
     });
 }
 
 void ParametersWindow::OnChooseCalibration() {
-    Guarded(this, [&] {
-        std::optional<std::string> chosen;
-        {
-            const Busy busy(busy_);
-            chosen = prompts_.ChooseFile("Файлы градуировок"_cp, "*.grd",
-                                         ks::CpName(ks::SettingsFolder(state_)));
-        }
+    Run([&] {
+        const std::optional<std::string> chosen = prompts_.ChooseFile(
+            "Файлы градуировок"_cp, "*.grd", ks::CpName(ks::SettingsFolder(state_)));
         if (!chosen) return;
         ks::ChooseActiveCalibration(state_, *chosen);
         Refresh();

@@ -34,6 +34,8 @@ class ParametersWindow : public QWidget {
   private:
     friend class ParameterDelegate;
 
+    template <class F>
+    void Run(F&& handler);
     void RefreshAll();
     void ShowMethodName();
     void OnParameterClicked(int row);
@@ -59,7 +61,7 @@ class ParametersWindow : public QWidget {
     bool filling_ = false;       // the tables are being filled, not edited
     bool enteringName_ = false;  // "Записать методику" waits for a name
     int choiceRow_ = -1;         // the row the drop-down list stands over
-    int busy_ = 0;               // own dialogs are open: not a real deactivation
+    int busy_ = 0;               // a handler runs (its dialogs may be open)
     bool reprocessing_ = false;
     QPointer<QWidget> nameEditor_;  // the editor the new name is typed into
 };

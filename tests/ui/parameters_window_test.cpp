@@ -34,6 +34,18 @@ struct WindowHooks : ks::Hooks {
     }
 };
 
+// Scripted answers; an information box may take the focus away as a real
+// one does.
+struct FocusTakingPrompts : ks::ScriptedPrompts {
+    QWidget* takesFocus = nullptr;
+    void Info(const std::string& text) override {
+        ScriptedPrompts::Info(text);
+        if (!takesFocus) return;
+        takesFocus->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(takesFocus));
+    }
+};
+
 class ParametersWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -80,7 +92,7 @@ class ParametersWindowTest : public ::testing::Test {
 
     fs::path root_;
     ks::WorkState state_;
-    ks::ScriptedPrompts prompts_;
+    FocusTakingPrompts prompts_;
     WindowHooks hooks_;
     QStringList errors_;
     std::unique_ptr<ui::ParametersWindow> window_;
@@ -310,4 +322,15 @@ TEST_F(ParametersWindowTest, LeavingTheWindowProcessesTheChromatogramAgain) {
     EXPECT_TRUE(errors_.isEmpty()) << errors_.join("\n").toStdString();
     EXPECT_EQ(state_.viewMode, ks::ViewMode::Viewing);
     EXPECT_GT(state_.pointCount, 0);
+
+    // The window's own message box taking the focus is no leaving.
+    state_.viewMode = ks::ViewMode::MarkingCorrection;
+    state_.pointCount = 0;
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    prompts_.takesFocus = &other;
+    QTest::mouseClick(window_->findChild<QPushButton*>("saveMethod"), Qt::LeftButton);
+    EXPECT_EQ(prompts_.said.back().kind, 'I');
+    EXPECT_EQ(state_.pointCount, 0);
+    EXPECT_EQ(state_.viewMode, ks::ViewMode::MarkingCorrection);
 }
