@@ -303,6 +303,27 @@ TEST_F(MainWindowTest, MissingSeriesFolderAndCancel) {
     EXPECT_EQ(window_->windowTitle().left(16), U("Кварсет-6.  верс"));
 }
 
+TEST_F(MainWindowTest, DialogPreviewsCommentsAndCancelRestoresTheCurrentOne) {
+    Install();
+    WriteHrm(Series("H1A.hrm"), {2000, "первый"_cp});
+    WriteHrm(Series("H2A.hrm"), {2000, "второй"_cp});
+    Start();
+    Open({Text(Series("H1A.hrm"))});
+
+    QString previewed;
+    window_->chooseFiles = [&](const QString&) -> std::optional<QStringList> {
+        window_->ShowCommentOf(Text(Series("H2A.hrm")));
+        window_->ShowCommentOf(Text(root_ / "DATA" / "S1"));  // a folder: no change
+        previewed = window_->CommentField()->text();
+        return std::nullopt;
+    };
+    window_->OpenAction()->trigger();
+    EXPECT_EQ(previewed, U("второй"));
+    EXPECT_EQ(window_->CommentField()->text(), U("первый"));
+    EXPECT_TRUE(window_->CommentField()->isVisible());
+    EXPECT_EQ(state_->currentFileName, ks::CpName(Series("H1A.hrm")));
+}
+
 TEST_F(MainWindowTest, EmptyFileLeavesNothingLoaded) {
     Install();
     WriteHrm(Series("H1A.hrm"), {50, ""});
