@@ -237,6 +237,16 @@ TEST_F(MethodsTest, ExistingMethodIsRewrittenOnlyAfterConfirmation) {
     EXPECT_EQ(state_.params.methodName, "m1");
 }
 
+TEST_F(MethodsTest, FailedRewriteKeepsTheOldMethodFile) {
+    const std::string old = kDistinctFile;
+    Write("m1.trp", old);
+    state_.params.methodName = "m1";
+    ks::SetWriteFault([](const fs::path&, std::size_t) { return false; });
+    EXPECT_THROW(ks::SaveMethod(state_, prompts_), ks::IoError);
+    ks::SetWriteFault(nullptr);
+    EXPECT_EQ(Bytes("m1.trp"), old);
+}
+
 TEST_F(MethodsTest, TypedNameIsCutToTwelveAndUnsafeNamesAreRefused) {
     ASSERT_TRUE(ks::SaveMethodAs(state_, prompts_, "abcdefghijklmnop"));
     EXPECT_EQ(state_.params.methodName, "abcdefghijkl");
