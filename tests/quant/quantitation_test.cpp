@@ -31,6 +31,7 @@ TEST(QuantitationTable, ReadsOffTheCalibrationLine) {
     const auto one = LoadQuantitationTable(Responses({{"A", 100, 1}}));
     const auto zero = LoadQuantitationTable(Responses({{"A", 0, 5}}));
     const auto three = LoadQuantitationTable(Responses({{"A", 300, 3}, {"A", 100, 1}, {"A", 200, 4}}));
+    const auto tie = LoadQuantitationTable(Responses({{"A", 300, 3}, {"A", 100, 1}, {"A", 100, 2}}));
     const struct {
         const char* what;
         const QuantitationTable& table;
@@ -46,6 +47,7 @@ TEST(QuantitationTable, ReadsOffTheCalibrationLine) {
         {"zero response", one, "A", 0, 0},
         {"nearest points, not file order", three, "A", 250, 3.5},
         {"extrapolated from the nearer lower point", three, "A", 400, 2},
+        {"equal lower points: the first in the file", tie, "A", 400, 4},
         {"no point of the substance", two, "B", 200, 0},
         {"a point of response 0 as the upper end", zero, "A", 10, 5},
     };
@@ -178,6 +180,15 @@ TEST_F(Concentrations, InternalStandardFactorWhereTheStepsGiveNone) {
         ComputeInternalStandardFactor(s_);
         EXPECT_DOUBLE_EQ(s_.peaks.internalStandardFactor, c.factor) << c.what;
     }
+    // The standard row shows Cst itself, also when its own value was 0.
+    s_.peaks.markCount = 0;
+    Row(0, "S", 0);
+    s_.params = {};
+    s_.params.quantMethod = QuantMethod::InternalStandard;
+    s_.params.standardA = 10;
+    s_.params.standardB = 4;
+    ComputeInternalStandardFactor(s_);
+    EXPECT_DOUBLE_EQ(*DisplayedConcentration(s_, 1), 2.5);
 }
 
 }  // namespace
