@@ -11,9 +11,13 @@
 namespace ks {
 namespace {
 
-bool EndsSwitchedOff(std::string_view line) { return !line.empty() && line.back() == '-'; }
+bool EndsSwitchedOff(std::string_view line) {
+    return !line.empty() && line.back() == '-';
+}
 
-bool IsHeader(std::string_view line) { return !line.empty() && line.front() == '#'; }
+bool IsHeader(std::string_view line) {
+    return !line.empty() && line.front() == '#';
+}
 
 std::string JoinLines(const std::vector<std::string>& lines) {
     std::string bytes;
@@ -45,7 +49,8 @@ std::vector<std::string> SplitLines(const std::string& bytes) {
 std::string ReadActiveCalibrationBytes(const WorkState& state) {
     const auto path = CalibrationPath(state, state.activeCalibrationName);
     std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) throw IoError("не найден файл градуировок"_cp, CpName(path));
+    if (!fs::is_regular_file(path, ec))
+        throw IoError("не найден файл градуировок"_cp, CpName(path));
     std::string bytes = ReadBytes(path);
     if (bytes.size() < 3)
         throw IoError("файл градуировок короче 3 байт (нет строки \"#\")"_cp, CpName(path));
@@ -139,8 +144,8 @@ std::vector<std::string> ReadActiveCalibration(const WorkState& state) {
 void WriteCalibrationFile(const WorkState& state, const std::string& name,
                           const CalibrationFile& file) {
     const fs::path folder = SettingsFolder(state);
-    WriteViaScratch(CalibrationPath(state, name), folder / "z", JoinLines(CalibrationFileLines(file)),
-                    Join(folder, name + ".bak"));
+    WriteViaScratch(CalibrationPath(state, name), folder / "z",
+                    JoinLines(CalibrationFileLines(file)), Join(folder, name + ".bak"));
 }
 
 std::vector<CalibrationBlock> ReadActiveBlocks(const std::vector<std::string>& lines,
@@ -182,8 +187,12 @@ ResponseEntry ParseResponseLine(std::string_view line) {
     return e;
 }
 
-fs::path ConditionsLinePath(const WorkState& state) { return SettingsFolder(state) / "stt.dat"; }
-fs::path ResponseTablePath(const WorkState& state) { return SettingsFolder(state) / "grad.dat"; }
+fs::path ConditionsLinePath(const WorkState& state) {
+    return SettingsFolder(state) / "stt.dat";
+}
+fs::path ResponseTablePath(const WorkState& state) {
+    return SettingsFolder(state) / "grad.dat";
+}
 
 void WriteConditionsLine(const WorkState& state, const std::string& headerLine) {
     WriteLines(ConditionsLinePath(state), {headerLine});

@@ -13,7 +13,9 @@ namespace {
 
 constexpr double kNoDistance = 1e29;
 
-int PeakCount(const PeakTable& peaks) { return std::clamp(peaks.markCount, 0, kMaxPeaks); }
+int PeakCount(const PeakTable& peaks) {
+    return std::clamp(peaks.markCount, 0, kMaxPeaks);
+}
 
 // A substance goes to one peak per run: the earlier peaks, with their names as
 // they stand now, have the first claim.
@@ -101,7 +103,8 @@ void IdentifySubstances(WorkState& state, Prompts& prompts) {
         for (const auto& entry : block.entries) {
             table.Add(entry.substance, entry.retentionTime);
             if (relative && entry.substance == state.params.referenceSubstance)
-                tRef = static_cast<unsigned>(std::clamp<long long>(Trunc(entry.retentionTime), 0, 65535));
+                tRef = static_cast<unsigned>(
+                    std::clamp<long long>(Trunc(entry.retentionTime), 0, 65535));
             responses.push_back(ConvertEntry(entry.line, block.scale, block.gainCode));
         }
     }

@@ -9,7 +9,9 @@ namespace {
 
 constexpr double kFar = 1e29;
 
-double Finite(double v, double fallback) { return std::isfinite(v) ? v : fallback; }
+double Finite(double v, double fallback) {
+    return std::isfinite(v) ? v : fallback;
+}
 
 }  // namespace
 
@@ -69,9 +71,9 @@ double ConcentrationOf(const QuantitationTable& t, const std::string& substance,
     const double span = t.response[above] - t.response[below];
     // A vertical line (equal responses at both ends) reads as its upper end.
     if (span == 0) return Finite(t.concentration[above], 0.0);
-    const double c = t.concentration[below] + (R - t.response[below]) *
-                                                  (t.concentration[above] - t.concentration[below]) /
-                                                  span;
+    const double c =
+        t.concentration[below] +
+        (R - t.response[below]) * (t.concentration[above] - t.concentration[below]) / span;
     return Finite(c, 0.0);
 }
 
@@ -79,7 +81,8 @@ double PeakResponse(const WorkState& state, double area) {
     const double pointSeconds =
         state.samplingFrequency > 0 ? state.decimationWidth / state.samplingFrequency : 0.0;
     const double scale = state.scaleFactor != 0 ? state.scaleFactor : 1.0;
-    const double gain = state.header.gainMultiplier * std::pow(10.0, state.header.gainExponent) / 64;
+    const double gain =
+        state.header.gainMultiplier * std::pow(10.0, state.header.gainExponent) / 64;
     return Finite(area * gain * pointSeconds * 0.30517578125 / scale, 0.0);
 }
 

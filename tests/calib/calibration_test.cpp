@@ -27,11 +27,10 @@ void SetConditions(WorkState& s) {
 }
 
 // Worked by hand from the header layout: 67 characters.
-const std::string kHeader =
-    "# 3 1 12 150  10   2  30  40  50-999   0   0   2 1.2E+0000 4 1    2";
+const std::string kHeader = "# 3 1 12 150  10   2  30  40  50-999   0   0   2 1.2E+0000 4 1    2";
 
 class CalibrationFiles : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::random_device rd;
         root_ = fs::temp_directory_path() / ("ks_calib_" + std::to_string(rd()));
@@ -114,12 +113,13 @@ TEST(ConvertEntry, ResponsePerUnitOfScale) {
         double expected;
     } cases[] = {
         {1000, 4, 4, 1000.0 / 4 * 10 / 64},
-        {1000, 4, 1, 1000.0 / 4 * 10},  // code 1: no gain division
+        {1000, 4, 1, 1000.0 / 4 * 10},   // code 1: no gain division
         {1000, 0, 4, 1000.0 * 10 / 64},  // an unreadable scale counts as 1
         {1e300, 1e-300, 4, 0},           // beyond any number: 0, never an infinity
     };
     for (const auto& c : cases)
-        EXPECT_DOUBLE_EQ(ConvertedResponse(c.r, c.scale, c.code), c.expected) << c.r << " " << c.scale;
+        EXPECT_DOUBLE_EQ(ConvertedResponse(c.r, c.scale, c.code), c.expected)
+            << c.r << " " << c.scale;
 }
 
 TEST(CalibrationFileLayout, BlocksEntriesAndTheClosingLine) {
@@ -177,14 +177,12 @@ TEST(ActiveBlocks, OnlyMatchingKeysAndSwitchedOnEntries) {
 TEST_F(CalibrationFiles, AppendToAnEmptyCalibration) {
     Put("gaz1.grd", "#\r\n");
     const std::vector<CalibrationRow> rows = {
-        {240, "  12.345", "5", "Метан"_cp},
-        {5, "1000", " 0.5", "?"},  // 2.5 s rounds to the even 2
+        {240, "  12.345", "5", "Метан"_cp}, {5, "1000", " 0.5", "?"},  // 2.5 s rounds to the even 2
     };
     AppendCalibrationBlock(state_, rows);
-    EXPECT_EQ(Get("gaz1.grd"), kHeader + "\r\n" +
-                                   "  120 7.90676510E+0001 5.00000000E+0000 1  0.00" + "Метан"_cp +
-                                   "\r\n" + "    2 6.40483200E+0003 5.00000000E-0001 1  0.00?\r\n" +
-                                   "#\r\n");
+    EXPECT_EQ(Get("gaz1.grd"),
+              kHeader + "\r\n" + "  120 7.90676510E+0001 5.00000000E+0000 1  0.00" + "Метан"_cp +
+                  "\r\n" + "    2 6.40483200E+0003 5.00000000E-0001 1  0.00?\r\n" + "#\r\n");
     EXPECT_EQ(Get("gaz1.bak"), "#\r\n");
     EXPECT_FALSE(fs::exists(Space("z")));
 

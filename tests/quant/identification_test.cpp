@@ -24,7 +24,7 @@ struct Slot {
 // One chromatogram of one second a point with narrow triangular peaks, and an
 // active calibration "gaz1" in a temporary settings folder.
 class Identification : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::random_device rd;
         root_ = fs::temp_directory_path() / ("ks_ident_" + std::to_string(rd()));
@@ -97,7 +97,10 @@ TEST_F(Identification, AbsoluteTimeRules) {
         {"equal distances: the later slot", {105}, {{100, "A"}, {110, "B"}}, 10, {"B"}},
         {"the earlier peak has the first claim", {96, 99}, {{100, "A"}}, 10, {"A", "?"}},
         {"nearer slot wins over file order", {200}, {{195, "A"}, {201, "B"}, {206, "C"}}, 5, {"B"}},
-        {"the tolerance is strict: 12 s at 600 s and 2 %", {600, 700}, {{612, "A"}, {711, "B"}}, 2,
+        {"the tolerance is strict: 12 s at 600 s and 2 %",
+         {600, 700},
+         {{612, "A"}, {711, "B"}},
+         2,
          {"?", "B"}},
         {"no slot at all", {300}, {}, 5, {"?"}},
     };

@@ -30,8 +30,10 @@ TEST(QuantitationTable, ReadsOffTheCalibrationLine) {
     const auto two = LoadQuantitationTable(Responses({{"A", 100, 1}, {"A", 300, 3}}));
     const auto one = LoadQuantitationTable(Responses({{"A", 100, 1}}));
     const auto zero = LoadQuantitationTable(Responses({{"A", 0, 5}}));
-    const auto three = LoadQuantitationTable(Responses({{"A", 300, 3}, {"A", 100, 1}, {"A", 200, 4}}));
-    const auto tie = LoadQuantitationTable(Responses({{"A", 300, 3}, {"A", 100, 1}, {"A", 100, 2}}));
+    const auto three =
+        LoadQuantitationTable(Responses({{"A", 300, 3}, {"A", 100, 1}, {"A", 200, 4}}));
+    const auto tie =
+        LoadQuantitationTable(Responses({{"A", 300, 3}, {"A", 100, 1}, {"A", 100, 2}}));
     const struct {
         const char* what;
         const QuantitationTable& table;
@@ -83,7 +85,7 @@ TEST(QuantitationTable, NeverANumberThatIsNotFinite) {
 // A chromatogram whose response R equals the area: one second a point and
 // the ADC factor cancelled by the scale.
 class Concentrations : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::random_device rd;
         root_ = fs::temp_directory_path() / ("ks_quant_" + std::to_string(rd()));
@@ -124,8 +126,8 @@ TEST_F(Concentrations, FromTheResponseFile) {
     WriteResponseTable(s_, {"  300 1.00000000000000E+0002 1.00000000E+0000 1  0.00" + "Метан"_cp,
                             "  300 3.00000000000000E+0002 3.00000000E+0000 1  0.00" + "Метан"_cp});
     Row(200, "Метан"_cp);
-    Row(-50, "Метан"_cp);  // becomes 0, and so does its C
-    Row(-7, "?", 7.7);     // area clamped, concentration kept
+    Row(-50, "Метан"_cp);    // becomes 0, and so does its C
+    Row(-7, "?", 7.7);       // area clamped, concentration kept
     Row(400, "Этан"_cp, 9);  // no point: 0
     ComputeConcentrations(s_);
     EXPECT_NEAR(s_.peaks.calConcentration[1], 2, 1e-12);
