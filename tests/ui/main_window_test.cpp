@@ -6,10 +6,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -322,6 +324,55 @@ TEST_F(MainWindowTest, DialogPreviewsCommentsAndCancelRestoresTheCurrentOne) {
     EXPECT_EQ(window_->CommentField()->text(), U("первый"));
     EXPECT_TRUE(window_->CommentField()->isVisible());
     EXPECT_EQ(state_->currentFileName, ks::CpName(Series("H1A.hrm")));
+}
+
+TEST_F(MainWindowTest, OpenDialogStartsInTheSeriesFolderOnTheCurrentFile) {
+    Install();
+    WriteHrm(Series("H1A.hrm"), {2000, "один"_cp});
+    Start();
+    window_->chooseFiles = nullptr;  // the real dialog
+    state_->currentFileName = "H1A.hrm";
+
+    struct Seen {
+        QString title, directory, comment;
+        QStringList filters, selected;
+        QFileDialog::FileMode mode = QFileDialog::AnyFile;
+    } seen;
+    bool accept = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        poll.stop();
+        seen = {dialog->windowTitle(),           dialog->directory().absolutePath(),
+                window_->CommentField()->text(), dialog->nameFilters(),
+                dialog->selectedFiles(),         dialog->fileMode()};
+        if (accept)
+            static_cast<QDialog*>(dialog)->accept();
+        else
+            dialog->reject();
+    });
+
+    poll.start(10);
+    window_->OpenAction()->trigger();
+    EXPECT_EQ(seen.title, U("Загрузка хроматограмм"));
+    EXPECT_EQ(seen.directory, Text(root_ / "DATA" / "S1"));
+    EXPECT_EQ(seen.mode, QFileDialog::ExistingFiles);
+    ASSERT_EQ(seen.filters.size(), 1);
+    EXPECT_TRUE(seen.filters[0].startsWith(U("*.hrm ("))) << seen.filters[0].toStdString();
+    // Files written as "A.HRM" are chromatograms too.
+    EXPECT_TRUE(seen.filters[0].contains(U("*.HRM"))) << seen.filters[0].toStdString();
+    ASSERT_EQ(seen.selected.size(), 1);
+    EXPECT_EQ(seen.selected[0], Text(Series("H1A.hrm")));
+    EXPECT_FALSE(state_->chromatogramLoaded);
+
+    // OK on the preselected file opens it.
+    accept = true;
+    poll.start(10);
+    window_->OpenAction()->trigger();
+    EXPECT_EQ(state_->currentFileName, ks::CpName(Series("H1A.hrm")));
+    EXPECT_EQ(state_->viewMode, ks::ViewMode::Viewing);
+    EXPECT_EQ(window_->CommentField()->text(), U("один"));
 }
 
 TEST_F(MainWindowTest, EmptyFileLeavesNothingLoaded) {
