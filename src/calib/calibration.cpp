@@ -210,8 +210,13 @@ void WriteResponseTable(const WorkState& state, const std::vector<std::string>& 
 
 ResponseTable ReadResponseTable(const WorkState& state) {
     ResponseTable table;
-    for (const auto& line : ReadLines(ResponseTablePath(state)))
-        table.entries.push_back(ParseResponseLine(line));
+    auto lines = ReadLinesIfExists(ResponseTablePath(state));
+    if (!lines) {
+        // Nothing identified yet on this installation: an empty table.
+        WriteResponseTable(state, {});
+        return table;
+    }
+    for (const auto& line : *lines) table.entries.push_back(ParseResponseLine(line));
     return table;
 }
 

@@ -126,7 +126,7 @@ std::string ReadConditionsLine(const WorkState& state);
 
 // Writes "grad.dat" anew with the given lines.
 void WriteResponseTable(const WorkState& state, const std::vector<std::string>& lines);
-// Reads "grad.dat"; a missing file throws IoError.
+// Reads "grad.dat"; a missing file is created empty and read as empty.
 ResponseTable ReadResponseTable(const WorkState& state);
 
 // One row sent to the calibration: the peak's apex and the texts of its S, C

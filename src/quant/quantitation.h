@@ -36,8 +36,9 @@ double ConcentrationOf(const QuantitationTable& table, const std::string& substa
 // Peak response R = S / scaleFactor for an area in ADC units x points.
 double PeakResponse(const WorkState& state, double area);
 
-// Fills calConcentration of every identified row from "grad.dat" (missing:
-// IoError); negative areas become 0 first; rows "?" keep their value.
+// Fills calConcentration of every identified row from "grad.dat" (a missing
+// file counts as empty); negative areas become 0 first; rows "?" keep their
+// value.
 void ComputeConcentrations(WorkState& state);
 // The same from a table already loaded.
 void ComputeConcentrations(WorkState& state, const QuantitationTable& table);

@@ -251,7 +251,9 @@ TEST_F(CalibrationFiles, ConditionsAndResponseFiles) {
     EXPECT_EQ(Get("stt.dat"), kHeader + "\r\n");
     EXPECT_EQ(ReadConditionsLine(state_), kHeader);
 
-    EXPECT_THROW(ReadResponseTable(state_), IoError);
+    // Before any identification there is no response table: empty, and created.
+    EXPECT_TRUE(ReadResponseTable(state_).entries.empty());
+    EXPECT_EQ(Get("grad.dat"), "");
     const std::string line = "  300 9.64506164062500E+0001 5.00000000E+0000 1  0.00" + "Метан"_cp;
     WriteResponseTable(state_, {line});
     EXPECT_EQ(Get("grad.dat"), line + "\r\n");

@@ -121,7 +121,12 @@ TEST_F(Concentrations, PeakResponseIsTheAreaInMillivoltSecondsPerScale) {
 }
 
 TEST_F(Concentrations, FromTheResponseFile) {
-    EXPECT_THROW(ComputeConcentrations(s_), IoError);
+    // No response table yet: every identified row reads 0.
+    Row(200, "Метан"_cp, 9);
+    ComputeConcentrations(s_);
+    EXPECT_EQ(s_.peaks.calConcentration[1], 0);
+    EXPECT_TRUE(fs::exists(root_ / "SPACE" / "grad.dat"));
+    s_.peaks.markCount = 0;
 
     WriteResponseTable(s_, {"  300 1.00000000000000E+0002 1.00000000E+0000 1  0.00" + "Метан"_cp,
                             "  300 3.00000000000000E+0002 3.00000000E+0000 1  0.00" + "Метан"_cp});
