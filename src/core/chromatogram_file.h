@@ -16,7 +16,9 @@ namespace ks {
 
 // Word 0 to the sampling frequency in Hz.
 double FrequencyFromCode(std::int16_t v);
-// The sampling frequency to word 0; nullopt when it cannot be stored.
+// The sampling frequency to word 0; nullopt when it cannot be stored (no
+// positive frequency, or a millihertz value above 32767 or so small that it
+// would read back as whole hertz).
 std::optional<std::int16_t> FrequencyCode(double f);
 
 // decimationWidth for a frequency and Tf: rnd(f x Tf x 0.001), at least 1, at
@@ -30,14 +32,25 @@ struct LoadOptions {
 };
 
 // Loads state.currentFileName into the work state. Returns false when the
-// file was refused as empty ("Файл пустой"; the previous signal stays and
-// state.fileEmpty is set). Throws IoError when the file cannot be read.
+// file was refused: as empty ("Файл пустой"; the previous signal stays and
+// state.fileEmpty is set), or because word 0 gives no positive frequency (a
+// warning; nothing is changed). Throws IoError when the file cannot be read.
+// Tf (state.params.filterTimeConstant) is one value for the whole run: a Tf
+// taken from the file's final word or raised by the size check stays. A Tf
+// that would give a width above 255 is replaced by rnd(255 x 1000 / f), so
+// that width and Tf agree. Marks are kept as read, also when they point
+// beyond the signal; the reader itself never indexes the signal with them.
 bool ChromatogramLoad(WorkState& state, Prompts& prompts, LoadOptions options = {});
 
 // Writes the marking and Tf into the current file, keeping its date-time.
+// Every rewrite builds the complete new file in "z.hrm" beside it and only
+// then renames it over the original; a failure leaves the original as it was
+// (and perhaps "z.hrm") and throws IoError. Mark and comment counts in a
+// damaged header are limited so that every cut stays within the file.
 void SaveMarking(WorkState& state);
 
-// Replaces the comment of the current file (at most 255 characters, CP1251).
+// Replaces the comment of the current file (CP1251; a longer text is cut to
+// 255 characters), then reruns the extremum step with the substances kept.
 void SaveComment(WorkState& state, const std::string& comment);
 
 // The comment of a chromatogram file (CP1251); empty when the file cannot be
