@@ -7,7 +7,6 @@
 
 #include "calib/calibration.h"
 #include "core/cp1251.h"
-#include "core/io_error.h"
 #include "quant/quantitation.h"
 
 namespace ks {
