@@ -170,4 +170,16 @@ std::vector<std::string> CreateMissingSettings(const WorkState& state) {
     return created;
 }
 
+void CreateDocumentsFolder(const WorkState& state) {
+    const fs::path folder = state.documentsFolder;
+    std::error_code ec;
+    if (folder.empty() || fs::is_directory(folder, ec)) return;
+    fs::create_directories(folder, ec);
+    if (ec) throw IoError("не удалось создать папку"_cp, CpName(folder));
+    const fs::path lab = DocFolder(state) / "lab3.gif";
+    if (!fs::is_regular_file(lab, ec)) return;
+    fs::copy_file(lab, folder / "lab3.gif", ec);
+    if (ec) throw IoError("не удалось записать файл"_cp, CpName(folder / "lab3.gif"));
+}
+
 }  // namespace ks

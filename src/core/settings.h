@@ -25,6 +25,10 @@ void WriteSettings(const WorkState& state, const std::vector<std::string>* only 
 // all were there). Throws IoError.
 std::vector<std::string> CreateMissingSettings(const WorkState& state);
 
+// Creates the documents folder when it is missing and puts the template
+// folder's "lab3.gif" into it (when there is one). Throws IoError.
+void CreateDocumentsFolder(const WorkState& state);
+
 // The 19 lines of "treat.dat" for the state.
 std::vector<std::string> TreatLines(const WorkState& state);
 

@@ -177,26 +177,12 @@ void MainWindow::StartUp() {
     for (auto [column, width] : {std::pair{0, 30}, {3, 45}, {4, 37}, {5, 65}, {8, 100}, {9, 45}})
         peakGrid_->setColumnWidth(column, width);
 
-    Guarded(this, [&] { CreateDocumentsFolder(); });
+    Guarded(this, [&] { ks::CreateDocumentsFolder(state_); });
 
     state_.helpContext = 10;
     state_.chromatogramLoaded = false;
     state_.viewMode = ks::ViewMode::NoChromatogram;
     ReadPrinterResolution();
-}
-
-void MainWindow::CreateDocumentsFolder() {
-    std::error_code ec;
-    if (fs::is_directory(state_.documentsFolder, ec)) return;
-    fs::create_directories(state_.documentsFolder, ec);
-    if (ec) throw ks::IoError("не удалось создать папку"_cp, ks::CpName(state_.documentsFolder));
-    const fs::path lab = ks::DocFolder(state_) / "lab3.gif";
-    if (fs::is_regular_file(lab, ec)) {
-        fs::copy_file(lab, state_.documentsFolder / "lab3.gif", ec);
-        if (ec)
-            throw ks::IoError("не удалось записать файл"_cp,
-                              ks::CpName(state_.documentsFolder / "lab3.gif"));
-    }
 }
 
 void MainWindow::ReadPrinterResolution() {

@@ -79,7 +79,6 @@ class MainWindow : public QMainWindow, public ks::Hooks {
     void BuildWidgets();
     void BuildMenu();
     void StartUp();
-    void CreateDocumentsFolder();
     void ReadPrinterResolution();
     std::optional<QStringList> RunOpenDialog(const QString& startFolder);
     void ShowLoadedState();

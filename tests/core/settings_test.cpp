@@ -246,5 +246,23 @@ TEST_F(SettingsTest, OnlyMissingFilesAreCreated) {
     EXPECT_EQ(Get("part"), "GAZ1\r\n");
 }
 
+TEST_F(SettingsTest, DocumentsFolderIsCreatedWithTheLabPicture) {
+    fs::create_directories(root_ / "doc");
+    WriteBytes(root_ / "doc" / "lab3.gif", "GIF89a");
+    state_.documentsFolder = root_ / "docs" / "ksdoc";
+    CreateDocumentsFolder(state_);
+    EXPECT_EQ(ReadBytes(state_.documentsFolder / "lab3.gif"), "GIF89a");
+
+    // An existing folder is left as it is.
+    fs::remove(state_.documentsFolder / "lab3.gif");
+    CreateDocumentsFolder(state_);
+    EXPECT_FALSE(fs::exists(state_.documentsFolder / "lab3.gif"));
+
+    // A file in the way is reported.
+    WriteBytes(root_ / "blocked", "");
+    state_.documentsFolder = root_ / "blocked" / "ksdoc";
+    EXPECT_THROW(CreateDocumentsFolder(state_), IoError);
+}
+
 }  // namespace
 }  // namespace ks
