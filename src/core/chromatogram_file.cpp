@@ -140,7 +140,9 @@ template <typename Produce>
 void Rewrite(const fs::path& path, Produce produce) {
     const auto date = FileDate(path);
     if (!date) throw IoError("не найден файл"_cp, CpName(path));
-    const fs::path scratch = path.parent_path() / "z.hrm";
+    fs::path scratch = path.parent_path() / "z.hrm";
+    // A chromatogram that is itself named "z.hrm" must not be its own scratch.
+    if (UpperCp(CpName(path.filename())) == "Z.HRM") scratch = path.parent_path() / "z~.hrm";
     {
         WordFile file(path);
         OutFile out(scratch);

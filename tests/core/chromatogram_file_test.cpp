@@ -427,6 +427,17 @@ TEST_F(ChromatogramFileTest, InvertNegatesSamplesDropsMarksKeepsComment) {
     EXPECT_EQ(fs::last_write_time(p), date);
 }
 
+TEST_F(ChromatogramFileTest, FileNamedLikeTheScratchIsRewrittenWhole) {
+    Chrom c(16, Ramp(300));
+    c.comment = "abc";
+    const fs::path p = Write(c, "z.hrm");
+    state_->currentFileName = CpName(p);
+    InvertChromatogram(*state_);
+    Chrom expected = c;
+    for (auto& v : expected.samples) v = static_cast<std::int16_t>(-v);
+    EXPECT_EQ(FileWords(p), expected.Build());
+}
+
 TEST_F(ChromatogramFileTest, FailedRewriteLeavesTheOriginalByteForByte) {
     using Op = void (*)(WorkState&);
     const std::pair<const char*, Op> ops[] = {
