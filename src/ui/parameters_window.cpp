@@ -187,6 +187,13 @@ ParametersWindow::ParametersWindow(ks::WorkState& state, ks::Prompts& prompts, Q
     Refresh();
 }
 
+ParametersWindow::~ParametersWindow() {
+    // The child widgets outlive this part of the object and still signal
+    // while they are torn down; none of that may reach the handlers.
+    for (QObject* child : findChildren<QObject*>())
+        QObject::disconnect(child, nullptr, this, nullptr);
+}
+
 void ParametersWindow::Refresh() {
     const bool wasFilling = filling_;
     filling_ = true;

@@ -21,6 +21,7 @@ class ParametersWindow : public QWidget {
     Q_OBJECT
   public:
     ParametersWindow(ks::WorkState& state, ks::Prompts& prompts, QWidget* parent = nullptr);
+    ~ParametersWindow() override;
     // Fills the tables from the work state.
     void Refresh();
 
