@@ -173,6 +173,7 @@ std::vector<std::string> SubstanceChoices(const WorkState& state) {
     std::size_t next = 1;
     for (const auto& entry : ReadResponseTable(state).entries) {
         if (next >= items.size()) break;
+        if (entry.substance.empty()) continue;
         if (std::find(items.begin() + 1, items.begin() + static_cast<long>(next), entry.substance) !=
             items.begin() + static_cast<long>(next))
             continue;

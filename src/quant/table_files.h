@@ -74,7 +74,7 @@ GridModel SummaryTable(const WorkState& state);
 
 // The items of the substance list: 64 items, the first empty, then the
 // distinct names of "grad.dat" in order of first appearance (at most 63),
-// the rest empty. A missing "grad.dat" throws IoError.
+// the rest empty.
 std::vector<std::string> SubstanceChoices(const WorkState& state);
 
 // A substance chosen by hand for row i (cut to 32 characters); the table is

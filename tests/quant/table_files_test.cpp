@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/cp1251.h"
+#include "core/files.h"
+#include "quant/peak_row.h"
+#include "quant/table_files.h"
+
+namespace ks {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string FileText(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class TableFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::random_device rd;
+        dir_ = fs::temp_directory_path() / ("ks600_tables_" + std::to_string(rd()) + std::to_string(rd()));
+        fs::create_directories(dir_ / "SPACE");
+        fs::create_directories(dir_ / "DATA" / "ser1");
+        s_ = std::make_unique<WorkState>();
+        s_->programFolder = dir_;
+        s_->seriesFolder = "ser1";
+        s_->currentFileName = CpName(dir_ / "DATA" / "ser1" / "H1a.hrm");
+        s_->samplingFrequency = 16;
+        s_->decimationWidth = 1;
+        s_->scaleFactor = 1;
+        s_->pointCount = 100;
+        for (auto& w : s_->header.wordTexts) w = "   0";
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    void Write(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+
+    fs::path dir_;
+    std::unique_ptr<WorkState> s_;
+};
+
+const std::string kKey = "# 0 0  0   0   0   0   0   0   0   0   0   0   0";
+const std::string kOtherKey = "# 1 0  0   0   0   0   0   0   0   0   0   0   0";
+
+TEST_F(TableFiles, MarkingArchivePutsTheNewRecordFirstAndDropsTheOldOneOfItsKey) {
+    // A peak 20..40 on a slope: 100 at its start, 140 at its end, 300 at
+    // its apex; the height is taken above the lower boundary: 200 units.
+    s_->workSignal[20] = 100;
+    s_->workSignal[30] = 300;
+    s_->workSignal[40] = 140;
+    auto& t = s_->peaks;
+    t.markCount = 1;
+    t.start[1] = 20, t.apex[1] = 30, t.end[1] = 40, t.kind[1] = 'B';
+    Write(dir_ / "SPACE" / "pics", kOtherKey + " 1.0E+0000 4 0    1\r\n     1     2     3M    1.000\r\n" + kKey +
+                                       " 2.0E+0000 4 0    1\r\n   old line of the same key\r\n" + "#short\r\n" +
+                                       "   kept\r\n");
+    StoreMarkingArchive(*s_);
+    EXPECT_EQ(FileText(dir_ / "SPACE" / "pics"),
+              kKey + " 1.0E+0000 4 0    1\r\n" + "     125     188     250B    0.954\r\n" + kOtherKey +
+                  " 1.0E+0000 4 0    1\r\n     1     2     3M    1.000\r\n" + "#short\r\n   kept\r\n");
+    EXPECT_FALSE(fs::exists(dir_ / "SPACE" / "z"));
+}
+
+TEST_F(TableFiles, TitleIsCutFromTheSeriesFolderName) {
+    struct Case {
+        std::string series, file, title;
+    } cases[] = {
+        {"ser1", "H1a.hrm", "ser1/H1a.hrm"},
+        {"ser1", "H123456789012345a.hrm", "ser1/H123456789012345"},  // 21 characters
+        {"", "H1a.hrm", "H1a.hrm"},  // no series folder: the file name
+    };
+    for (const auto& c : cases) {
+        s_->seriesFolder = c.series;
+        s_->currentFileName = CpName(dir_ / "DATA" / c.series / c.file);
+        EXPECT_EQ(TableFileTitle(*s_), "Хроматограмма "_cp + c.title) << c.file;
+    }
+    // The first occurrence counts, even inside the program folder's path.
+    s_->programFolder = "/w/ser1prog";
+    s_->seriesFolder = "ser1";
+    EXPECT_EQ(TableFileTitle(*s_), "Хроматограмма ser1prog/DATA/ser1/H1"_cp);
+}
+
+TEST_F(TableFiles, SeriesArchiveStartsFromTheTableAndAppendsRowsOnly) {
+    const std::string table = "title\r\n---\r\nhead\r\n---\r\nrow1\r\nrow2\r\n";
+    Write(dir_ / "tabl.txt", table);
+    Write(dir_ / "arc.txt", "left from another series\r\n");
+    AppendSeriesArchive(*s_, true);
+    EXPECT_EQ(FileText(dir_ / "arc.txt"), "---\r\nhead\r\n---\r\nrow1\r\nrow2\r\n");
+    AppendSeriesArchive(*s_, false);
+    EXPECT_EQ(FileText(dir_ / "arc.txt"), "---\r\nhead\r\n---\r\nrow1\r\nrow2\r\nrow1\r\nrow2\r\n");
+    fs::remove(dir_ / "arc.txt");
+    AppendSeriesArchive(*s_, false);  // a lost archive is taken as empty
+    EXPECT_EQ(FileText(dir_ / "arc.txt"), "row1\r\nrow2\r\n");
+}
+
+TEST_F(TableFiles, SummaryCellsAreCutByTheFileColumns) {
+    EXPECT_EQ(SummaryTable(*s_).rows.size(), 1u);  // no archive: headings only
+    const std::string named = "  1    0.03     2.384    1.2     1.0     1.490   62.50     0.000    Бензол"_cp;
+    const std::string unknown = "  2    0.06     1.431    1.2   -         0.894   37.50        -     ?";
+    Write(dir_ / "arc.txt", "---\r\nhead\r\n---\r\n" + named + "\r\n" + unknown + "\r\n");
+    const GridModel g = SummaryTable(*s_);
+    EXPECT_EQ(g.caption, "Суммарная таблица пиков"_cp);
+    EXPECT_TRUE(g.label.empty());
+    EXPECT_TRUE(g.summary);
+    ASSERT_EQ(g.rows.size(), 3u);
+    EXPECT_EQ(g.rows[0], GridHeadings());
+    const GridRow first = {"  1", "    0.03", "     2.384", "    1.2", "     1.0", "     1.490", "   62.50",
+                           "     0.000", "Бензол"_cp, "Расчет"_cp};
+    EXPECT_EQ(g.rows[1], first);
+    EXPECT_EQ(g.rows[2][4], "   -    ");
+    EXPECT_EQ(g.rows[2][7], "        - ");
+    EXPECT_EQ(g.rows[2][9], "-");
+}
+
+TEST_F(TableFiles, PeakGridShowsTheRowTextsWithGridMarks) {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    Write(dir_ / "DATA" / "ser1" / "H1a.hrm", "x");
+    using namespace std::chrono;
+    const sys_seconds when = sys_days{year{2024} / 3 / 5} + hours{14} + minutes{5} + seconds{9};
+    fs::last_write_time(dir_ / "DATA" / "ser1" / "H1a.hrm", file_clock::from_sys(when));
+    Write(dir_ / "SPACE" / "grad.dat", "");
+
+    auto& t = s_->peaks;
+    t.markCount = 2;
+    t.start[1] = 20, t.apex[1] = 30, t.end[1] = 40, t.kind[1] = 'M', t.extremum[1] = 500, t.area[1] = 5000;
+    t.start[2] = 40, t.apex[2] = 50, t.end[2] = 60, t.kind[2] = 'E', t.extremum[2] = 300, t.area[2] = 0;
+    t.substance[1] = t.substance[2] = "?";
+    t.totalArea = 5000;
+    const GridModel g = PeakGrid(*s_);
+    EXPECT_EQ(g.caption, "Таблица пиков хроматограммы"_cp);
+    EXPECT_EQ(g.label, "ser1\\H1a 14:05:09");
+    ASSERT_EQ(g.rows.size(), 3u);
+    const GridRow first = {"   1",      "    0.03", "    2.384", "  1.2",  "     1.0",
+                           "    1.490", "  100.00", "    - ",    "?",      "Расчет"_cp};
+    EXPECT_EQ(g.rows[1], first);
+    EXPECT_EQ(g.rows[2][4], "   -    ");
+}
+
+TEST_F(TableFiles, SubstanceChoicesListDistinctNamesAfterAnEmptyItem) {
+    const std::string filler(53, ' ');
+    std::string grad;
+    for (const char* name : {"Бензол", "Толуол", "Бензол", "Ксилол"}) grad += filler + Cp1251(name) + "\r\n";
+    Write(dir_ / "SPACE" / "grad.dat", grad);
+    auto items = SubstanceChoices(*s_);
+    ASSERT_EQ(items.size(), 64u);
+    EXPECT_EQ(items[0], "");
+    EXPECT_EQ(items[1], "Бензол"_cp);
+    EXPECT_EQ(items[2], "Толуол"_cp);
+    EXPECT_EQ(items[3], "Ксилол"_cp);
+    EXPECT_EQ(items[4], "");
+
+    grad.clear();
+    for (int k = 1; k <= 70; ++k) grad += filler + "S" + std::to_string(k) + "\r\n";
+    Write(dir_ / "SPACE" / "grad.dat", grad);
+    items = SubstanceChoices(*s_);
+    ASSERT_EQ(items.size(), 64u);
+    EXPECT_EQ(items[63], "S63");  // the list holds 63 names
+}
+
+}  // namespace
+}  // namespace ks
