@@ -62,7 +62,7 @@ public:
         const auto got = static_cast<int>(in_.gcount() / 2);
         if (got < n && in_.bad()) throw IoError("ошибка чтения файла"_cp, CpName(path_));
         next_ = got == n ? pos + n : -1;
-        if constexpr (std::endian::native != std::endian::little) {
+        if (std::endian::native != std::endian::little) {
             const auto* bytes = reinterpret_cast<const char*>(out);
             for (int k = 0; k < got; ++k) out[k] = WordAt(bytes + 2 * k);
         }
