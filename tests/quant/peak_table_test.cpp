@@ -12,7 +12,9 @@
 #include "core/chromatogram_file.h"
 #include "core/cp1251.h"
 #include "core/files.h"
+#include "core/fields.h"
 #include "core/hooks.h"
+#include "core/io_error.h"
 #include "core/opening.h"
 #include "marking/marking.h"
 #include "quant/peak_row.h"
@@ -269,6 +271,7 @@ protected:
         s_->hooks = &hooks_;
     }
     void TearDown() override {
+        SetWriteFault(nullptr);
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }
@@ -277,14 +280,14 @@ protected:
     // (apex 30, 500 high) and 50..70 (apex 60, 300 high), marked 'M' and 'Q'.
     fs::path WriteFile(const std::string& name, std::vector<std::array<int, 3>> marks = {{20, 40, 'M'},
                                                                                           {50, 70, 'Q'}},
-                       const std::string& comment = "") {
+                       const std::string& comment = "", int slope = 0) {
         Words w(20, 0);
         w[0] = 16;
         w[10] = 1;
         w[13] = 4;
         w[14] = static_cast<std::int16_t>(comment.size());
         w[18] = static_cast<std::int16_t>(marks.size());
-        for (int p = 1; p <= 100; ++p) w.push_back(static_cast<std::int16_t>(Tri(p, 30, 50) + Tri(p, 60, 30)));
+        for (int p = 1; p <= 100; ++p) w.push_back(static_cast<std::int16_t>(slope * p + Tri(p, 30, 50) + Tri(p, 60, 30)));
         for (char c : comment) w.push_back(static_cast<std::int16_t>(static_cast<unsigned char>(c)));
         for (const auto& m : marks)
             for (int v : m) w.push_back(static_cast<std::int16_t>(v));
@@ -346,6 +349,38 @@ TEST_F(Build, SingleChromatogramWritesItsFilesAndTheTable) {
     const std::string first = FileText(dir_ / "tabl.txt");
     PeakTableBuild(*s_, prompts_);
     EXPECT_EQ(FileText(dir_ / "tabl.txt"), first);
+}
+
+TEST_F(Build, MarkingArchiveTakesHeightsBeforeTheBaselineGoes) {
+    Open({WriteFile("H1a.hrm", {{20, 40, 'M'}}, "", 2)});
+    PeakTableBuild(*s_, prompts_);
+    // 520 units above the start (the slope adds 20), 500 after subtraction.
+    const auto pics = ReadLines(dir_ / "SPACE" / "pics");
+    ASSERT_EQ(pics.size(), 2u);
+    EXPECT_EQ(pics[1], "     125     188     250M    2.480");
+    EXPECT_EQ(ReadPeakRow(ReadLines(dir_ / "tabl.txt")[4]).h, 2.384);
+}
+
+TEST_F(Build, ChosenSubstanceStaysThroughTheRebuild) {
+    Open({WriteFile("H1a.hrm")});
+    PeakTableBuild(*s_, prompts_);
+    ApplyChosenSubstance(*s_, prompts_, 2, "Толуол, очень длинное название вещества"_cp);
+    EXPECT_EQ(s_->peaks.substance[2], Cut("Толуол, очень длинное название вещества"_cp, 32));
+    const auto lines = ReadLines(dir_ / "tabl.txt");
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(ReadPeakRow(lines[5]).substance, s_->peaks.substance[2]);
+    EXPECT_TRUE(ReadPeakRow(lines[5]).c.has_value());  // identified now: C is shown
+    ApplyChosenSubstance(*s_, prompts_, 3, "x");         // no such row
+    EXPECT_EQ(ReadLines(dir_ / "tabl.txt"), lines);
+}
+
+TEST_F(Build, FailedTableWriteKeepsTheOldTable) {
+    Open({WriteFile("H1a.hrm")});
+    std::ofstream(dir_ / "tabl.txt", std::ios::binary) << "old\r\n";
+    SetWriteFault([](const fs::path& p, std::size_t) { return p.filename() != "tablr.txt"; });
+    EXPECT_THROW(PeakTableBuild(*s_, prompts_), IoError);
+    SetWriteFault(nullptr);
+    EXPECT_EQ(FileText(dir_ / "tabl.txt"), "old\r\n");
 }
 
 TEST_F(Build, NothingLoadedDoesNothing) {
