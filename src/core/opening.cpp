@@ -6,6 +6,7 @@
 #include "core/fields.h"
 #include "core/numbers.h"
 #include "marking/marking.h"
+#include "methods/passport.h"
 
 namespace ks {
 namespace {
@@ -78,6 +79,7 @@ bool OpenSequence(WorkState& state, Prompts& prompts) {
     }
     state.chromatogramLoaded = true;
     state.passportChanged = false;
+    LoadTemperatureProgram(state);
 
     state.durationSeconds =
         state.samplingFrequency > 0
@@ -90,6 +92,7 @@ bool OpenSequence(WorkState& state, Prompts& prompts) {
     state.viewMode = ViewMode::Viewing;
 
     ProcessingPipeline(state, prompts);
+    PassportAfterOpening(state);
     return true;
 }
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "methods/temperature_program.h"
+
 namespace ks {
 
 class Hooks;
@@ -93,6 +95,21 @@ struct ViewState {
     int overlayCount = 0;
     bool temperatureShown = true;
     bool editingMode = false;  // set while the marking is edited by hand
+    // Chromatogram view geometry (pixels, y grows downward). windowStart and
+    // windowEnd are the visible time window in whole seconds; zeroLine is the
+    // pixel row of signal 0 and offset the raw value added before drawing.
+    struct Area {
+        int left = 0, top = 0, right = 0, bottom = 0;
+    };
+    Area drawingArea;  // cleared to white by each redraw
+    Area plotFrame;    // the framed plot inside drawingArea
+    int windowEnd = 0;
+    int rulerX = 0;  // always within plotFrame left..right
+    bool fragmentShown = false;
+    // Recomputed by every redraw.
+    int unitsPerPixel = 1;
+    double pointsPerPixel = 0.0;
+    int firstVisiblePoint = 0;
 };
 
 struct WorkState {
@@ -126,6 +143,8 @@ struct WorkState {
     ProcessingParameters params;
     PeakTable peaks;
     ViewState view;
+    // Column temperature programme of the current chromatogram (list "temp").
+    TemperatureProgram temperature;
 
     // Channel binding: method files bound to channels A..D, and the switch
     // (off at every start).
