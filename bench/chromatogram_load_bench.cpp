@@ -90,15 +90,31 @@ void Read(benchmark::State& st, const fs::path& file) {
                          static_cast<std::int64_t>(buffer.size()));
 }
 
+// The same bytes read as the loader must take them: 4096-byte records.
+void ReadBlocks(benchmark::State& st, const fs::path& file) {
+    std::vector<char> block(4096);
+    for (auto _ : st) {
+        std::ifstream in(file, std::ios::binary);
+        while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0)
+            benchmark::DoNotOptimize(block.data());
+    }
+    st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations()) *
+                         static_cast<std::int64_t>(fs::file_size(file)));
+}
+
 void BM_LoadHour(benchmark::State& st) { Load(st, Files().hour, 500); }
 void BM_ReadHour(benchmark::State& st) { Read(st, Files().hour); }
+void BM_ReadHourBlocks(benchmark::State& st) { ReadBlocks(st, Files().hour); }
 // Tf 62 gives width 1, so the size check raises Tf and the load restarts.
 void BM_LoadLongRestarted(benchmark::State& st) { Load(st, Files().long_, 62); }
 void BM_ReadLong(benchmark::State& st) { Read(st, Files().long_); }
+void BM_ReadLongBlocks(benchmark::State& st) { ReadBlocks(st, Files().long_); }
 
 BENCHMARK(BM_LoadHour);
 BENCHMARK(BM_ReadHour);
+BENCHMARK(BM_ReadHourBlocks);
 BENCHMARK(BM_LoadLongRestarted);
 BENCHMARK(BM_ReadLong);
+BENCHMARK(BM_ReadLongBlocks);
 
 }  // namespace
