@@ -14,7 +14,8 @@ public:
     virtual void RedrawView(WorkState&) {}
     // Peak table build: the hand-editing mode is left before the build; the
     // table panel's splitter is enabled; the view is saved as a picture; the
-    // table is done (series: after the last file, the summary is to be shown).
+    // table is done: the window sets its commands and the panel height and
+    // shows PeakGrid, or for a series (after its last file) SummaryTable.
     virtual void MarkingEditLeft(WorkState&) {}
     virtual void TableBuildStarted(WorkState&) {}
     virtual void SavePicture(WorkState&) {}

@@ -8,7 +8,9 @@
 namespace ks {
 namespace {
 
-bool InTable(const PeakTable& peaks, int i) { return i >= 1 && i <= peaks.markCount && i <= kMaxPeaks; }
+bool InTable(const PeakTable& peaks, int i) {
+    return i >= 1 && i <= peaks.markCount && i <= kMaxPeaks;
+}
 
 // Seconds per point, W / F; 0 when the frequency is unknown so that no time
 // becomes infinite.
@@ -16,7 +18,9 @@ double PointSeconds(const WorkState& state) {
     return state.samplingFrequency > 0 ? state.decimationWidth / state.samplingFrequency : 0.0;
 }
 
-std::size_t Index(int i) { return static_cast<std::size_t>(i); }
+std::size_t Index(int i) {
+    return static_cast<std::size_t>(i);
+}
 
 }  // namespace
 
@@ -30,7 +34,8 @@ double RetentionSeconds(const WorkState& state, int i) {
 
 double PeakWidthSeconds(const WorkState& state, int i) {
     const auto& p = state.peaks;
-    return (static_cast<int>(p.end[Index(i)]) - static_cast<int>(p.start[Index(i)])) * PointSeconds(state);
+    return (static_cast<int>(p.end[Index(i)]) - static_cast<int>(p.start[Index(i)])) *
+           PointSeconds(state);
 }
 
 double HeightMillivolts(const WorkState& state, int i) {
@@ -83,15 +88,17 @@ PeakRowTexts PeakRowOf(const WorkState& state, int i, std::optional<double> c, b
     r.kAss = AsymmetryText(state.peaks, i);
     r.s = WideNumberText(AreaMillivoltSeconds(state, i), 9, 3);
     r.sPercent = WideNumberText(AreaShare(state, i), 8, 2);
-    if (c) r.c = WideNumberText(*c, 9, 3);
-    else r.c = std::string(forGrid ? kGridBlankConcentration : kFileBlankConcentration);
+    if (c)
+        r.c = WideNumberText(*c, 9, 3);
+    else
+        r.c = std::string(forGrid ? kGridBlankConcentration : kFileBlankConcentration);
     r.substance = state.peaks.substance[Index(i)];
     return r;
 }
 
 std::string PeakRowLine(const PeakRowTexts& x) {
-    return x.n + x.t + " " + x.h + "  " + x.b + x.kAss + " " + x.s + x.sPercent + " " + x.c + "    " +
-           x.substance;
+    return x.n + x.t + " " + x.h + "  " + x.b + x.kAss + " " + x.s + x.sPercent + " " + x.c +
+           "    " + x.substance;
 }
 
 PeakRowFields ReadPeakRow(std::string_view line) {

@@ -58,7 +58,8 @@ struct PeakRowTexts {
 
 // N is width 3 in the table files and 4 in the grid; the blank C mark is
 // "       - " in the files and "    - " in the grid.
-PeakRowTexts PeakRowOf(const WorkState& state, int i, std::optional<double> c, bool forGrid = false);
+PeakRowTexts PeakRowOf(const WorkState& state, int i, std::optional<double> c,
+                       bool forGrid = false);
 
 // The "tabl.txt" / "arc.txt" line: N, t, " ", h, "  ", b, K ass, " ", S, S %,
 // " ", C, four blanks, the substance name.

@@ -17,32 +17,41 @@
 namespace ks {
 namespace {
 
-std::size_t Ix(int i) { return static_cast<std::size_t>(i); }
+std::size_t Ix(int i) {
+    return static_cast<std::size_t>(i);
+}
 
-bool IsGroupMember(char kind) { return kind == 'G' || kind == 'E'; }
+bool IsGroupMember(char kind) {
+    return kind == 'G' || kind == 'E';
+}
 
 // The signal of the state with bounds kept: reads outside the array give the
 // nearest stored entry, writes go only to the valid points 1..pointCount and
 // are held to 16 bits.
 class Signal {
-public:
+  public:
     explicit Signal(WorkState& state)
         : s_(state.workSignal), n_(std::clamp(state.pointCount, 0, kMaxPoints)) {}
     int Count() const { return n_; }
-    int operator[](long long k) const { return s_[static_cast<std::size_t>(std::clamp<long long>(k, 0, kMaxPoints))]; }
+    int operator[](long long k) const {
+        return s_[static_cast<std::size_t>(std::clamp<long long>(k, 0, kMaxPoints))];
+    }
     void Set(long long k, long long v) {
         if (k < 1 || k > n_) return;
-        s_[static_cast<std::size_t>(k)] = static_cast<std::int16_t>(std::clamp<long long>(v, -32768, 32767));
+        s_[static_cast<std::size_t>(k)] =
+            static_cast<std::int16_t>(std::clamp<long long>(v, -32768, 32767));
     }
 
-private:
+  private:
     std::array<std::int16_t, kMaxPoints + 1>& s_;
     int n_;
 };
 
 // Slope of the line through (e, s[e]) and (f, s[f]); 0 when the two points
 // coincide (a peak one point wide), where the formula would divide by zero.
-double Slope(const Signal& s, int e, int f) { return f == e ? 0.0 : static_cast<double>(s[f] - s[e]) / (f - e); }
+double Slope(const Signal& s, int e, int f) {
+    return f == e ? 0.0 : static_cast<double>(s[f] - s[e]) / (f - e);
+}
 
 // Kinds as the steps see them: a 'G' or 'E' row with no group open (no 'B'
 // before it in its run) is handled as a single peak.
@@ -53,8 +62,10 @@ std::array<char, 256> EffectiveKinds(const PeakTable& t, int n) {
         char k = t.kind[Ix(i)];
         if (k != 'B' && k != 'G' && k != 'E') k = 'M';
         if (IsGroupMember(k) && !open) k = 'M';
-        if (k == 'B') open = GroupEnd(t, i) != i;
-        else if (k != 'G') open = false;
+        if (k == 'B')
+            open = GroupEnd(t, i) != i;
+        else if (k != 'G')
+            open = false;
         kinds[Ix(i)] = k;
     }
     return kinds;
@@ -166,9 +177,13 @@ void ReconstructOffScalePeaks(WorkState& state) {
         const long long a = Rnd(amplitude);
         t.apex[Ix(i)] = static_cast<std::uint16_t>(apex);
         for (long long p = start + 1; p <= apex; ++p)
-            s.Set(p, std::min<long long>(Rnd(a * std::exp(-std::pow(p - apex, 2) / sigma1 * 0.05 / 500 * tf)), 32767));
+            s.Set(p,
+                  std::min<long long>(
+                      Rnd(a * std::exp(-std::pow(p - apex, 2) / sigma1 * 0.05 / 500 * tf)), 32767));
         for (long long p = apex + 1; p <= end - 1; ++p)
-            s.Set(p, std::min<long long>(Rnd(a * std::exp(-std::pow(p - apex, 2) / sigma2 * 0.025 / 500 * tf)), 32767));
+            s.Set(p, std::min<long long>(
+                         Rnd(a * std::exp(-std::pow(p - apex, 2) / sigma2 * 0.025 / 500 * tf)),
+                         32767));
     }
     state.header.gainExponent = static_cast<std::uint8_t>(state.header.gainExponent + 1);
     state.view.magnification *= 10.0;
@@ -185,7 +200,8 @@ void ComputeAreas(WorkState& state) {
 
     auto plainSum = [&](int i) {
         double sum = 0;
-        for (int p = std::max<int>(t.start[Ix(i)], 1); p <= std::min<int>(t.end[Ix(i)], count); ++p) sum += s[p];
+        for (int p = std::max<int>(t.start[Ix(i)], 1); p <= std::min<int>(t.end[Ix(i)], count); ++p)
+            sum += s[p];
         return sum;
     };
 
@@ -219,7 +235,8 @@ void ComputeAreas(WorkState& state) {
             double total = 0;
             for (int j = groupFirst; j <= groupLast; ++j) total += t.area[Ix(j)];
             if (total == 0) total = 1;
-            for (int j = groupFirst; j <= groupLast; ++j) t.area[Ix(j)] += pool * t.area[Ix(j)] / total;
+            for (int j = groupFirst; j <= groupLast; ++j)
+                t.area[Ix(j)] += pool * t.area[Ix(j)] / total;
         }
     }
 
@@ -253,7 +270,8 @@ void PeakTableBuild(WorkState& state, Prompts& prompts) {
     SubtractBaseline(state);
     const bool anyClipped = std::any_of(t.clipped.begin() + 1, t.clipped.begin() + 1 + t.markCount,
                                         [](bool c) { return c; });
-    if (anyClipped && prompts.Confirm("Достраивать зашкаленные пики ?"_cp)) ReconstructOffScalePeaks(state);
+    if (anyClipped && prompts.Confirm("Достраивать зашкаленные пики ?"_cp))
+        ReconstructOffScalePeaks(state);
     ComputeAreas(state);
     ComputeConcentrations(state);
 
@@ -261,7 +279,8 @@ void PeakTableBuild(WorkState& state, Prompts& prompts) {
         std::string comment = ReadComment(FsPath(state.currentFileName));
         const std::size_t cut = comment.find(" Cst=");
         if (cut != std::string::npos) comment.erase(cut);
-        comment += " Cst=" + FixedText(state.params.standardA, 7, 3) + "/" + FixedText(state.params.standardB, 7, 3);
+        comment += " Cst=" + FixedText(state.params.standardA, 7, 3) + "/" +
+                   FixedText(state.params.standardB, 7, 3);
         SaveComment(state, comment);
     }
 

@@ -23,7 +23,9 @@ constexpr char kSep = '\\';
 constexpr char kSep = '/';
 #endif
 
-std::size_t Ix(int i) { return static_cast<std::size_t>(i); }
+std::size_t Ix(int i) {
+    return static_cast<std::size_t>(i);
+}
 
 std::string FileNameOf(const std::string& path) {
     const std::size_t sep = path.find_last_of("/\\");
@@ -60,21 +62,30 @@ std::string TimeOfDay(const std::filesystem::path& file) {
 
 }  // namespace
 
-std::filesystem::path TableFilePath(const WorkState& state) { return state.programFolder / "tabl.txt"; }
-std::filesystem::path SeriesArchivePath(const WorkState& state) { return state.programFolder / "arc.txt"; }
-std::filesystem::path MarkingArchivePath(const WorkState& state) { return SettingsFolder(state) / "pics"; }
+std::filesystem::path TableFilePath(const WorkState& state) {
+    return state.programFolder / "tabl.txt";
+}
+std::filesystem::path SeriesArchivePath(const WorkState& state) {
+    return state.programFolder / "arc.txt";
+}
+std::filesystem::path MarkingArchivePath(const WorkState& state) {
+    return SettingsFolder(state) / "pics";
+}
 
 std::string TableFileTitle(const WorkState& state) {
     const std::string name = FileNameOf(state.currentFileName);
-    const std::string full = CpName(state.programFolder) + kSep + "DATA" + kSep + state.seriesFolder + kSep + name;
-    const std::size_t from = state.seriesFolder.empty() ? std::string::npos : full.find(state.seriesFolder);
+    const std::string full =
+        CpName(state.programFolder) + kSep + "DATA" + kSep + state.seriesFolder + kSep + name;
+    const std::size_t from =
+        state.seriesFolder.empty() ? std::string::npos : full.find(state.seriesFolder);
     const std::string tail = from == std::string::npos ? name : full.substr(from);
     return "Хроматограмма "_cp + Cut(tail, 21);
 }
 
 std::vector<std::string> TableFileLines(WorkState& state) {
     PrepareAreaShares(state);
-    if (state.params.quantMethod == QuantMethod::InternalStandard) ComputeInternalStandardFactor(state);
+    if (state.params.quantMethod == QuantMethod::InternalStandard)
+        ComputeInternalStandardFactor(state);
     const std::string dashes(85, '-');
     std::vector<std::string> lines = {
         TableFileTitle(state), dashes,
@@ -85,7 +96,9 @@ std::vector<std::string> TableFileLines(WorkState& state) {
     return lines;
 }
 
-void WriteTableFile(WorkState& state) { WriteTableLines(state, TableFilePath(state), TableFileLines(state)); }
+void WriteTableFile(WorkState& state) {
+    WriteTableLines(state, TableFilePath(state), TableFileLines(state));
+}
 
 void AppendSeriesArchive(const WorkState& state, bool firstOfSeries) {
     const std::vector<std::string> table = ReadLines(TableFilePath(state));
@@ -111,8 +124,8 @@ std::string MarkingArchiveLine(const WorkState& state, int i) {
     };
     const int apex = t.apex[Ix(i)];
     const int rise = std::max(at(apex) - at(t.start[Ix(i)]), at(apex) - at(t.end[Ix(i)]));
-    return hundredths(t.start[Ix(i)]) + hundredths(apex) + hundredths(t.end[Ix(i)]) + t.kind[Ix(i)] +
-           WideNumberText(rise * MillivoltsPerUnit(state), 9, 3);
+    return hundredths(t.start[Ix(i)]) + hundredths(apex) + hundredths(t.end[Ix(i)]) +
+           t.kind[Ix(i)] + WideNumberText(rise * MillivoltsPerUnit(state), 9, 3);
 }
 
 void StoreMarkingArchive(WorkState& state) {
@@ -122,17 +135,20 @@ void StoreMarkingArchive(WorkState& state) {
     const int n = std::clamp(state.peaks.markCount, 0, kMaxPeaks);
     for (int i = 1; i <= n; ++i) lines.push_back(MarkingArchiveLine(state, i));
 
-    const auto old = ReadLinesIfExists(MarkingArchivePath(state)).value_or(std::vector<std::string>{});
+    const auto old =
+        ReadLinesIfExists(MarkingArchivePath(state)).value_or(std::vector<std::string>{});
     bool leftOut = false;
     for (const auto& line : old) {
-        if (!line.empty() && line[0] == '#') leftOut = line.size() >= key.size() && Cut(line, key.size()) == key;
+        if (!line.empty() && line[0] == '#')
+            leftOut = line.size() >= key.size() && Cut(line, key.size()) == key;
         if (!leftOut) lines.push_back(line);
     }
     WriteViaScratch(MarkingArchivePath(state), SettingsFolder(state) / "z", TableBytes(lines));
 }
 
 GridRow GridHeadings() {
-    return {"N", "t, min", "h, mV", "b, s", "K ass", "S,mV.s", "S, %", "C, 1/ml", "Вещество"_cp, "Статус"_cp};
+    return {"N",      "t, min", "h, mV",   "b, s",        "K ass",
+            "S,mV.s", "S, %",   "C, 1/ml", "Вещество"_cp, "Статус"_cp};
 }
 
 GridModel PeakGrid(WorkState& state) {
@@ -147,7 +163,8 @@ GridModel PeakGrid(WorkState& state) {
     const int n = std::clamp(state.peaks.markCount, 0, kMaxPeaks);
     for (int i = 1; i <= n; ++i) {
         const PeakRowTexts r = PeakRowOf(state, i, DisplayedConcentration(state, i), true);
-        g.rows.push_back({r.n, r.t, r.h, r.b, r.kAss, r.s, r.sPercent, r.c, r.substance, "Расчет"_cp});
+        g.rows.push_back(
+            {r.n, r.t, r.h, r.b, r.kAss, r.s, r.sPercent, r.c, r.substance, "Расчет"_cp});
     }
     return g;
 }
@@ -157,13 +174,14 @@ GridModel SummaryTable(const WorkState& state) {
     g.caption = "Суммарная таблица пиков"_cp;
     g.summary = true;
     g.rows.push_back(GridHeadings());
-    const auto lines = ReadLinesIfExists(SeriesArchivePath(state)).value_or(std::vector<std::string>{});
+    const auto lines =
+        ReadLinesIfExists(SeriesArchivePath(state)).value_or(std::vector<std::string>{});
     for (std::size_t k = 3; k < lines.size(); ++k) {
         const std::string& l = lines[k];
         const std::string substance = Field(l, 69, 32);
-        g.rows.push_back({Field(l, 1, 3), Field(l, 4, 8), Field(l, 12, 10), Field(l, 22, 7), Field(l, 29, 8),
-                          Field(l, 37, 10), Field(l, 47, 8), Field(l, 55, 10), substance,
-                          Trim(substance) == "?" ? std::string("-") : "Расчет"_cp});
+        g.rows.push_back({Field(l, 1, 3), Field(l, 4, 8), Field(l, 12, 10), Field(l, 22, 7),
+                          Field(l, 29, 8), Field(l, 37, 10), Field(l, 47, 8), Field(l, 55, 10),
+                          substance, Trim(substance) == "?" ? std::string("-") : "Расчет"_cp});
     }
     return g;
 }
@@ -174,8 +192,8 @@ std::vector<std::string> SubstanceChoices(const WorkState& state) {
     for (const auto& entry : ReadResponseTable(state).entries) {
         if (next >= items.size()) break;
         if (entry.substance.empty()) continue;
-        if (std::find(items.begin() + 1, items.begin() + static_cast<long>(next), entry.substance) !=
-            items.begin() + static_cast<long>(next))
+        if (std::find(items.begin() + 1, items.begin() + static_cast<long>(next),
+                      entry.substance) != items.begin() + static_cast<long>(next))
             continue;
         items[next++] = entry.substance;
     }

@@ -14,8 +14,8 @@
 
 namespace ks {
 
-std::filesystem::path TableFilePath(const WorkState& state);     // program folder, "tabl.txt"
-std::filesystem::path SeriesArchivePath(const WorkState& state);  // program folder, "arc.txt"
+std::filesystem::path TableFilePath(const WorkState& state);       // program folder, "tabl.txt"
+std::filesystem::path SeriesArchivePath(const WorkState& state);   // program folder, "arc.txt"
 std::filesystem::path MarkingArchivePath(const WorkState& state);  // settings folder, "pics"
 
 // Line 1 of "tabl.txt": "Хроматограмма " and the current file's path (program

@@ -19,8 +19,8 @@ std::unique_ptr<WorkState> RowState() {
     return s;
 }
 
-void SetPeak(WorkState& s, int i, int start, int apex, int end, char kind, int extremum, double area,
-             const std::string& substance) {
+void SetPeak(WorkState& s, int i, int start, int apex, int end, char kind, int extremum,
+             double area, const std::string& substance) {
     auto& t = s.peaks;
     t.start[i] = static_cast<std::uint16_t>(start);
     t.apex[i] = static_cast<std::uint16_t>(apex);
@@ -41,7 +41,8 @@ TEST(PeakRow, FileLinesKeepEveryColumnAndReadBack) {
 
     const std::string first = PeakRowLine(PeakRowOf(*s, 1, 1.5));
     const std::string second = PeakRowLine(PeakRowOf(*s, 2, std::nullopt));
-    EXPECT_EQ(first, "  1    0.17     9.999    0.9     1.2   100.000   66.67     1.500    Бензол"_cp);
+    EXPECT_EQ(first,
+              "  1    0.17     9.999    0.9     1.2   100.000   66.67     1.500    Бензол"_cp);
     EXPECT_EQ(second, "  2    0.19     4.768    1.1   -        50.000   33.33        -     ?");
     EXPECT_EQ(first.find("Бензол"_cp), 68u);  // name from character 69
 
@@ -77,8 +78,7 @@ TEST(PeakRow, AsymmetryRoundsHalvesToEvenInEightCharacters) {
         {10, 14, 21, 'M', "     1.8"},  // 7 / 4 = 1.75
         {10, 10, 15, 'M', "     5.0"},  // apex = start: denominator 1
         {10, 10, 10, 'M', "     0.0"},  // one point wide
-        {10, 14, 21, 'B', "   -    "},
-        {10, 14, 21, 'G', "   -    "},
+        {10, 14, 21, 'B', "   -    "}, {10, 14, 21, 'G', "   -    "},
     };
     for (const auto& c : cases) {
         PeakTable t;
@@ -87,13 +87,14 @@ TEST(PeakRow, AsymmetryRoundsHalvesToEvenInEightCharacters) {
         t.apex[1] = static_cast<std::uint16_t>(c.apex);
         t.end[1] = static_cast<std::uint16_t>(c.end);
         t.kind[1] = c.kind;
-        EXPECT_EQ(AsymmetryText(t, 1), c.text) << c.start << " " << c.apex << " " << c.end << c.kind;
+        EXPECT_EQ(AsymmetryText(t, 1), c.text)
+            << c.start << " " << c.apex << " " << c.end << c.kind;
     }
 }
 
 TEST(PeakRow, LargeValuesTakeTheExponentFormAndShiftTheRow) {
     auto s = RowState();
-    s->header.gainExponent = 6;  // one unit = 4768.37 mV
+    s->header.gainExponent = 6;                        // one unit = 4768.37 mV
     SetPeak(*s, 1, 100, 104, 109, 'M', 26, 0.0, "?");  // h = 123977.66 mV
     s->peaks.totalArea = 1;
     const PeakRowTexts r = PeakRowOf(*s, 1, 250000.0);

@@ -55,11 +55,14 @@ int Tri(int p, int apex, int step, int half = 10) {
     return std::abs(p - apex) <= half ? step * (half - std::abs(p - apex)) : 0;
 }
 
-int At(const WorkState& s, int p) { return s.workSignal[static_cast<std::size_t>(p)]; }
+int At(const WorkState& s, int p) {
+    return s.workSignal[static_cast<std::size_t>(p)];
+}
 
 TEST(SubtractBaseline, SinglePeakOnASlopeSitsOnZeroAndLowPointsAreMirrored) {
     auto s = SignalState(60);
-    for (int p = 1; p <= 60; ++p) s->workSignal[p] = static_cast<std::int16_t>(100 + 2 * p + Tri(p, 30, 30));
+    for (int p = 1; p <= 60; ++p)
+        s->workSignal[p] = static_cast<std::int16_t>(100 + 2 * p + Tri(p, 30, 30));
     s->workSignal[25] = 100 + 2 * 25 - 5;  // 5 below the chord
     Mark(*s, {{{20, 40}, 'M'}});
     SubtractBaseline(*s);
@@ -77,7 +80,8 @@ TEST(SubtractBaseline, SinglePeakOnASlopeSitsOnZeroAndLowPointsAreMirrored) {
 TEST(SubtractBaseline, GapsTakeTheirOwnLineAndAdjacentPeaksHaveNone) {
     auto s = SignalState(80);
     for (int p = 1; p <= 80; ++p)
-        s->workSignal[p] = static_cast<std::int16_t>(50 + p + Tri(p, 15, 10, 5) + Tri(p, 36, 8, 4) + Tri(p, 46, 6, 4));
+        s->workSignal[p] = static_cast<std::int16_t>(50 + p + Tri(p, 15, 10, 5) + Tri(p, 36, 8, 4) +
+                                                     Tri(p, 46, 6, 4));
     s->workSignal[25] += 7;  // a bump in the gap 21..30
     // Peaks 10..20, 31..40 and 41..50 (adjacent to the one before).
     Mark(*s, {{{10, 20}, 'M'}, {{31, 40}, 'M'}, {{41, 50}, 'M'}});
@@ -103,12 +107,13 @@ TEST(SubtractBaseline, GapsTakeTheirOwnLineAndAdjacentPeaksHaveNone) {
 TEST(SubtractBaseline, GroupKeepsOneChordFromItsFirstStartToItsLastEnd) {
     // Bumps over 10..40 with valleys at 20 (40 high) and 30 (30 high), on a
     // falling line 200 - p.
-    const std::vector<std::pair<int, int>> knots = {{10, 0}, {15, 100}, {20, 40}, {25, 120},
-                                                    {30, 30}, {35, 90}, {40, 0}};
+    const std::vector<std::pair<int, int>> knots = {{10, 0},  {15, 100}, {20, 40}, {25, 120},
+                                                    {30, 30}, {35, 90},  {40, 0}};
     auto bump = [&](int p) {
         for (std::size_t k = 1; k < knots.size(); ++k)
             if (p <= knots[k].first && p >= knots[k - 1].first)
-                return knots[k - 1].second + (knots[k].second - knots[k - 1].second) * (p - knots[k - 1].first) / 5;
+                return knots[k - 1].second +
+                       (knots[k].second - knots[k - 1].second) * (p - knots[k - 1].first) / 5;
         return 0;
     };
     auto s = SignalState(60);
@@ -146,14 +151,15 @@ TEST(SubtractBaseline, DegenerateMarkingsChangeNothingUnsafe) {
 }
 
 class Reconstruction : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         s_ = SignalState(400);
-        for (int p = 50; p <= 90; ++p) s_->workSignal[p] = static_cast<std::int16_t>(Tri(p, 70, 200));
+        for (int p = 50; p <= 90; ++p)
+            s_->workSignal[p] = static_cast<std::int16_t>(Tri(p, 70, 200));
         s_->workSignal[5] = -15;
         for (int p = 170; p <= 330; ++p)
-            s_->workSignal[p] = static_cast<std::int16_t>(
-                std::min(32767, static_cast<int>(60000 * std::exp(-(p - 250) * (p - 250) / 800.0))));
+            s_->workSignal[p] = static_cast<std::int16_t>(std::min(
+                32767, static_cast<int>(60000 * std::exp(-(p - 250) * (p - 250) / 800.0))));
     }
     std::unique_ptr<WorkState> s_;
 };
@@ -175,8 +181,8 @@ TEST_F(Reconstruction, DividesByTenAndRebuildsTheClippedPeakAsABell) {
     EXPECT_NEAR(HeightMillivolts(*s_, 1), heightBefore, 1e-9);
 
     EXPECT_EQ(s_->peaks.apex[2], 250);
-    const std::pair<int, int> expected[] = {{171, 0}, {230, 2406}, {250, 6539}, {251, 6531},
-                                            {270, 3966}, {329, 3}, {330, 2}};
+    const std::pair<int, int> expected[] = {{171, 0},    {230, 2406}, {250, 6539}, {251, 6531},
+                                            {270, 3966}, {329, 3},    {330, 2}};
     for (auto [p, v] : expected) EXPECT_EQ(At(*s_, p), v) << p;
 }
 
@@ -209,7 +215,8 @@ TEST(ComputeAreas, MethodsAgreeOnSinglePeaksAndShareTheValleyInGroups) {
     for (const auto& c : cases) {
         for (AreaMethod method : {AreaMethod::Perpendicular, AreaMethod::Deconvolution}) {
             auto s = SignalState(11);
-            for (int p = 1; p <= 5; ++p) s->workSignal[p] = static_cast<std::int16_t>(c.group[p - 1]);
+            for (int p = 1; p <= 5; ++p)
+                s->workSignal[p] = static_cast<std::int16_t>(c.group[p - 1]);
             const int tail[] = {0, 3, 0, -5, -3, -5};
             for (int p = 6; p <= 11; ++p) s->workSignal[p] = static_cast<std::int16_t>(tail[p - 6]);
             Mark(*s, {{{1, 3}, 'B'}, {{3, 5}, 'E'}, {{6, 8}, 'M'}, {{9, 11}, 'M'}});
@@ -246,7 +253,7 @@ std::string FileText(const fs::path& p) {
 }
 
 class RecordingHooks : public Hooks {
-public:
+  public:
     void SavePicture(WorkState&) override { ++pictures; }
     void TableBuilt(WorkState&, bool series) override { built.push_back(series); }
     int pictures = 0;
@@ -254,10 +261,11 @@ public:
 };
 
 class Build : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::random_device rd;
-        dir_ = fs::temp_directory_path() / ("ks600_build_" + std::to_string(rd()) + std::to_string(rd()));
+        dir_ = fs::temp_directory_path() /
+               ("ks600_build_" + std::to_string(rd()) + std::to_string(rd()));
         fs::create_directories(dir_ / "SPACE");
         fs::create_directories(dir_ / "DATA" / "ser1");
         std::ofstream(dir_ / "SPACE" / "cal.grd", std::ios::binary) << "#\r\n";
@@ -278,8 +286,8 @@ protected:
 
     // A chromatogram at 16 Hz (Tf 62 ms: width 1) with two triangles, 20..40
     // (apex 30, 500 high) and 50..70 (apex 60, 300 high), marked 'M' and 'Q'.
-    fs::path WriteFile(const std::string& name, std::vector<std::array<int, 3>> marks = {{20, 40, 'M'},
-                                                                                          {50, 70, 'Q'}},
+    fs::path WriteFile(const std::string& name,
+                       std::vector<std::array<int, 3>> marks = {{20, 40, 'M'}, {50, 70, 'Q'}},
                        const std::string& comment = "", int slope = 0) {
         Words w(20, 0);
         w[0] = 16;
@@ -287,8 +295,10 @@ protected:
         w[13] = 4;
         w[14] = static_cast<std::int16_t>(comment.size());
         w[18] = static_cast<std::int16_t>(marks.size());
-        for (int p = 1; p <= 100; ++p) w.push_back(static_cast<std::int16_t>(slope * p + Tri(p, 30, 50) + Tri(p, 60, 30)));
-        for (char c : comment) w.push_back(static_cast<std::int16_t>(static_cast<unsigned char>(c)));
+        for (int p = 1; p <= 100; ++p)
+            w.push_back(static_cast<std::int16_t>(slope * p + Tri(p, 30, 50) + Tri(p, 60, 30)));
+        for (char c : comment)
+            w.push_back(static_cast<std::int16_t>(static_cast<unsigned char>(c)));
         for (const auto& m : marks)
             for (int v : m) w.push_back(static_cast<std::int16_t>(v));
         w.push_back(62);
@@ -311,7 +321,8 @@ protected:
 };
 
 const std::string kDashes(85, '-');
-const std::string kHeader = " N     t,min    h,mV    b,s     K ass     S,mV.s   S,%   C, 1/ml    Вещество"_cp;
+const std::string kHeader =
+    " N     t,min    h,mV    b,s     K ass     S,mV.s   S,%   C, 1/ml    Вещество"_cp;
 
 // Rows worked by hand: 1/16 s a point, one unit 10000 / 2^21 mV; areas 5000
 // and 3000 units x points.
@@ -323,12 +334,14 @@ TEST_F(Build, SingleChromatogramWritesItsFilesAndTheTable) {
     Open({file});
     PeakTableBuild(*s_, prompts_);
 
-    EXPECT_EQ(FileText(dir_ / "tabl.txt"), "Хроматограмма ser1/H1a.hrm\r\n"_cp + kDashes + "\r\n" + kHeader + "\r\n" +
-                                                kDashes + "\r\n" + kRow1 + "\r\n" + kRow2 + "\r\n");
+    EXPECT_EQ(FileText(dir_ / "tabl.txt"), "Хроматограмма ser1/H1a.hrm\r\n"_cp + kDashes + "\r\n" +
+                                               kHeader + "\r\n" + kDashes + "\r\n" + kRow1 +
+                                               "\r\n" + kRow2 + "\r\n");
     const std::string key = "# 0 0  0   0   0   0   0   0   0   0   0   0   0";
-    EXPECT_EQ(FileText(dir_ / "SPACE" / "pics"), key + " 1.0E+0000 4 0    1\r\n"
-                                                       "     125     188     250M    2.384\r\n"
-                                                       "     312     375     438M    1.431\r\n");
+    EXPECT_EQ(FileText(dir_ / "SPACE" / "pics"), key +
+                                                     " 1.0E+0000 4 0    1\r\n"
+                                                     "     125     188     250M    2.384\r\n"
+                                                     "     312     375     438M    1.431\r\n");
     EXPECT_EQ(s_->viewMode, ViewMode::TableBuilt);
     EXPECT_EQ(s_->helpContext, 16);
     EXPECT_EQ(hooks_.pictures, 1);
@@ -370,7 +383,7 @@ TEST_F(Build, ChosenSubstanceStaysThroughTheRebuild) {
     ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(ReadPeakRow(lines[5]).substance, s_->peaks.substance[2]);
     EXPECT_TRUE(ReadPeakRow(lines[5]).c.has_value());  // identified now: C is shown
-    ApplyChosenSubstance(*s_, prompts_, 3, "x");         // no such row
+    ApplyChosenSubstance(*s_, prompts_, 3, "x");       // no such row
     EXPECT_EQ(ReadLines(dir_ / "tabl.txt"), lines);
 }
 
@@ -404,7 +417,8 @@ TEST_F(Build, ClippedPeaksAreRebuiltOnlyWhenTheAnalystAgrees) {
 }
 
 TEST_F(Build, InternalStandardReplacesTheStandardPartOfTheComment) {
-    Open({WriteFile("H1a.hrm", {{20, 40, 'M'}, {50, 70, 'M'}}, "Проба Cst=  1.000/  1.000 старое"_cp)});
+    Open({WriteFile("H1a.hrm", {{20, 40, 'M'}, {50, 70, 'M'}},
+                    "Проба Cst=  1.000/  1.000 старое"_cp)});
     s_->params.quantMethod = QuantMethod::InternalStandard;
     s_->params.standardPeak = 2;
     s_->params.standardA = 10;
@@ -432,13 +446,16 @@ TEST_F(Build, SeriesAppendsEachTableAndEndsWithTheSummary) {
     EXPECT_EQ(s_->peaks.substance[1], "?");  // names never carry over
     EXPECT_TRUE(hooks_.built.empty());
     const std::string arcAfterFirst = FileText(dir_ / "arc.txt");
-    EXPECT_EQ(arcAfterFirst, kDashes + "\r\n" + kHeader + "\r\n" + kDashes + "\r\n" +
-                                 "  1    0.03     2.384    1.2     1.0     1.490   62.50     0.000    Бензол\r\n"_cp +
-                                 kRow2 + "\r\n");
+    EXPECT_EQ(
+        arcAfterFirst,
+        kDashes + "\r\n" + kHeader + "\r\n" + kDashes + "\r\n" +
+            "  1    0.03     2.384    1.2     1.0     1.490   62.50     0.000    Бензол\r\n"_cp +
+            kRow2 + "\r\n");
 
     PeakTableBuild(*s_, prompts_);
     EXPECT_EQ(FileText(dir_ / "arc.txt"),
-              arcAfterFirst + "  1    0.03     2.384    1.2     1.0     1.490  100.00        -     ?\r\n");
+              arcAfterFirst +
+                  "  1    0.03     2.384    1.2     1.0     1.490  100.00        -     ?\r\n");
     EXPECT_EQ(hooks_.built, std::vector<bool>{true});
     EXPECT_EQ(s_->helpContext, 18);
     EXPECT_EQ(s_->batchCount, 1);  // the series has ended
@@ -462,7 +479,8 @@ TEST_F(Build, NoPeaksAndAFullTableBothGiveCompleteFiles) {
     // 255 peaks of three points each, on a signal of 1100 points.
     auto& t = s_->peaks;
     s_->pointCount = 1100;
-    for (int p = 1; p <= 1100; ++p) s_->workSignal[p] = static_cast<std::int16_t>(p % 4 == 2 ? 40 : 0);
+    for (int p = 1; p <= 1100; ++p)
+        s_->workSignal[p] = static_cast<std::int16_t>(p % 4 == 2 ? 40 : 0);
     t.markCount = 255;
     for (int i = 1; i <= 255; ++i) {
         t.start[i] = static_cast<std::uint16_t>(4 * i - 3);

@@ -26,10 +26,11 @@ std::string FileText(const fs::path& p) {
 }
 
 class TableFiles : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::random_device rd;
-        dir_ = fs::temp_directory_path() / ("ks600_tables_" + std::to_string(rd()) + std::to_string(rd()));
+        dir_ = fs::temp_directory_path() /
+               ("ks600_tables_" + std::to_string(rd()) + std::to_string(rd()));
         fs::create_directories(dir_ / "SPACE");
         fs::create_directories(dir_ / "DATA" / "ser1");
         s_ = std::make_unique<WorkState>();
@@ -46,7 +47,9 @@ protected:
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }
-    void Write(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+    void Write(const fs::path& p, const std::string& text) {
+        std::ofstream(p, std::ios::binary) << text;
+    }
 
     fs::path dir_;
     std::unique_ptr<WorkState> s_;
@@ -64,13 +67,15 @@ TEST_F(TableFiles, MarkingArchivePutsTheNewRecordFirstAndDropsTheOldOneOfItsKey)
     auto& t = s_->peaks;
     t.markCount = 1;
     t.start[1] = 20, t.apex[1] = 30, t.end[1] = 40, t.kind[1] = 'B';
-    Write(dir_ / "SPACE" / "pics", kOtherKey + " 1.0E+0000 4 0    1\r\n     1     2     3M    1.000\r\n" + kKey +
-                                       " 2.0E+0000 4 0    1\r\n   old line of the same key\r\n" + "#short\r\n" +
-                                       "   kept\r\n");
+    Write(dir_ / "SPACE" / "pics",
+          kOtherKey + " 1.0E+0000 4 0    1\r\n     1     2     3M    1.000\r\n" + kKey +
+              " 2.0E+0000 4 0    1\r\n   old line of the same key\r\n" + "#short\r\n" +
+              "   kept\r\n");
     StoreMarkingArchive(*s_);
     EXPECT_EQ(FileText(dir_ / "SPACE" / "pics"),
-              kKey + " 1.0E+0000 4 0    1\r\n" + "     125     188     250B    0.954\r\n" + kOtherKey +
-                  " 1.0E+0000 4 0    1\r\n     1     2     3M    1.000\r\n" + "#short\r\n   kept\r\n");
+              kKey + " 1.0E+0000 4 0    1\r\n" + "     125     188     250B    0.954\r\n" +
+                  kOtherKey + " 1.0E+0000 4 0    1\r\n     1     2     3M    1.000\r\n" +
+                  "#short\r\n   kept\r\n");
     EXPECT_FALSE(fs::exists(dir_ / "SPACE" / "z"));
 }
 
@@ -108,8 +113,10 @@ TEST_F(TableFiles, SeriesArchiveStartsFromTheTableAndAppendsRowsOnly) {
 
 TEST_F(TableFiles, SummaryCellsAreCutByTheFileColumns) {
     EXPECT_EQ(SummaryTable(*s_).rows.size(), 1u);  // no archive: headings only
-    const std::string named = "  1    0.03     2.384    1.2     1.0     1.490   62.50     0.000    Бензол"_cp;
-    const std::string unknown = "  2    0.06     1.431    1.2   -         0.894   37.50        -     ?";
+    const std::string named =
+        "  1    0.03     2.384    1.2     1.0     1.490   62.50     0.000    Бензол"_cp;
+    const std::string unknown =
+        "  2    0.06     1.431    1.2   -         0.894   37.50        -     ?";
     Write(dir_ / "arc.txt", "---\r\nhead\r\n---\r\n" + named + "\r\n" + unknown + "\r\n");
     const GridModel g = SummaryTable(*s_);
     EXPECT_EQ(g.caption, "Суммарная таблица пиков"_cp);
@@ -117,8 +124,8 @@ TEST_F(TableFiles, SummaryCellsAreCutByTheFileColumns) {
     EXPECT_TRUE(g.summary);
     ASSERT_EQ(g.rows.size(), 3u);
     EXPECT_EQ(g.rows[0], GridHeadings());
-    const GridRow first = {"  1", "    0.03", "     2.384", "    1.2", "     1.0", "     1.490", "   62.50",
-                           "     0.000", "Бензол"_cp, "Расчет"_cp};
+    const GridRow first = {"  1",        "    0.03", "     2.384", "    1.2",   "     1.0",
+                           "     1.490", "   62.50", "     0.000", "Бензол"_cp, "Расчет"_cp};
     EXPECT_EQ(g.rows[1], first);
     EXPECT_EQ(g.rows[2][4], "   -    ");
     EXPECT_EQ(g.rows[2][7], "        - ");
@@ -136,16 +143,18 @@ TEST_F(TableFiles, PeakGridShowsTheRowTextsWithGridMarks) {
 
     auto& t = s_->peaks;
     t.markCount = 2;
-    t.start[1] = 20, t.apex[1] = 30, t.end[1] = 40, t.kind[1] = 'M', t.extremum[1] = 500, t.area[1] = 5000;
-    t.start[2] = 40, t.apex[2] = 50, t.end[2] = 60, t.kind[2] = 'E', t.extremum[2] = 300, t.area[2] = 0;
+    t.start[1] = 20, t.apex[1] = 30, t.end[1] = 40, t.kind[1] = 'M', t.extremum[1] = 500,
+    t.area[1] = 5000;
+    t.start[2] = 40, t.apex[2] = 50, t.end[2] = 60, t.kind[2] = 'E', t.extremum[2] = 300,
+    t.area[2] = 0;
     t.substance[1] = t.substance[2] = "?";
     t.totalArea = 5000;
     const GridModel g = PeakGrid(*s_);
     EXPECT_EQ(g.caption, "Таблица пиков хроматограммы"_cp);
     EXPECT_EQ(g.label, "ser1\\H1a 14:05:09");
     ASSERT_EQ(g.rows.size(), 3u);
-    const GridRow first = {"   1",      "    0.03", "    2.384", "  1.2",  "     1.0",
-                           "    1.490", "  100.00", "    - ",    "?",      "Расчет"_cp};
+    const GridRow first = {"   1",      "    0.03", "    2.384", "  1.2", "     1.0",
+                           "    1.490", "  100.00", "    - ",    "?",     "Расчет"_cp};
     EXPECT_EQ(g.rows[1], first);
     EXPECT_EQ(g.rows[2][4], "   -    ");
 }
@@ -153,7 +162,8 @@ TEST_F(TableFiles, PeakGridShowsTheRowTextsWithGridMarks) {
 TEST_F(TableFiles, SubstanceChoicesListDistinctNamesAfterAnEmptyItem) {
     const std::string filler(53, ' ');
     std::string grad;
-    for (const char* name : {"Бензол", "Толуол", "Бензол", "Ксилол"}) grad += filler + Cp1251(name) + "\r\n";
+    for (const char* name : {"Бензол", "Толуол", "Бензол", "Ксилол"})
+        grad += filler + Cp1251(name) + "\r\n";
     Write(dir_ / "SPACE" / "grad.dat", grad);
     auto items = SubstanceChoices(*s_);
     ASSERT_EQ(items.size(), 64u);
