@@ -92,7 +92,7 @@ TemperatureProgram ParseTemperatureProgram(const std::string& line, double durat
         const auto k = static_cast<std::size_t>(i);
         p.temperature[k] = p.temperature[k + 1] = Word16(v);
         if (i > 0 && rate > 0)
-            p.time[k] = Word16(p.time[k - 1] + (p.temperature[k] - p.temperature[k - 1]) / rate);
+            p.time[k] = Word16(p.time[k - 1] + Rnd((p.temperature[k] - p.temperature[k - 1]) / rate));
         p.time[k + 1] = Word16(p.time[k] + h);
         rate = 0;
         ++i;
