@@ -288,8 +288,8 @@ void PeakTableBuild(WorkState& state, Prompts& prompts) {
 
     const bool series = state.batchCount > 1;
     if (!series) {
-        hooks.TableBuilt(state, false);
         state.helpContext = 16;
+        hooks.TableBuilt(state, false);
         return;
     }
     AppendSeriesArchive(state, state.batchIndex <= 1);
@@ -304,8 +304,8 @@ void PeakTableBuild(WorkState& state, Prompts& prompts) {
     state.batchList.assign({std::string(), last});
     state.batchCount = 1;
     state.batchIndex = 1;
-    hooks.TableBuilt(state, true);
     state.helpContext = 18;
+    hooks.TableBuilt(state, true);
 }
 
 }  // namespace ks

@@ -202,7 +202,9 @@ std::vector<std::string> SubstanceChoices(const WorkState& state) {
 
 void ApplyChosenSubstance(WorkState& state, Prompts& prompts, int row, const std::string& name) {
     if (row < 1 || row > std::clamp(state.peaks.markCount, 0, kMaxPeaks)) return;
-    state.peaks.substance[Ix(row)] = Cut(name, 32);
+    // The empty first item of the list leaves the row unidentified rather
+    // than giving it a name no reader could tell from a missing one.
+    state.peaks.substance[Ix(row)] = name.empty() ? std::string("?") : Cut(name, 32);
     PeakTableBuild(state, prompts);
     HooksOf(state).RedrawView(state);
 }

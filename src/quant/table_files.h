@@ -77,8 +77,9 @@ GridModel SummaryTable(const WorkState& state);
 // the rest empty.
 std::vector<std::string> SubstanceChoices(const WorkState& state);
 
-// A substance chosen by hand for row i (cut to 32 characters); the table is
-// then built again and the view redrawn.
+// A substance chosen by hand for row i (cut to 32 characters; the empty item
+// gives "?"); the table is then built again and the view redrawn. A row
+// outside the table changes nothing.
 void ApplyChosenSubstance(WorkState& state, Prompts& prompts, int row, const std::string& name);
 
 }  // namespace ks

@@ -385,6 +385,9 @@ TEST_F(Build, ChosenSubstanceStaysThroughTheRebuild) {
     EXPECT_TRUE(ReadPeakRow(lines[5]).c.has_value());  // identified now: C is shown
     ApplyChosenSubstance(*s_, prompts_, 3, "x");       // no such row
     EXPECT_EQ(ReadLines(dir_ / "tabl.txt"), lines);
+    ApplyChosenSubstance(*s_, prompts_, 2, "");  // the empty item
+    EXPECT_EQ(s_->peaks.substance[2], "?");
+    EXPECT_FALSE(ReadPeakRow(ReadLines(dir_ / "tabl.txt")[5]).c.has_value());
 }
 
 TEST_F(Build, FailedTableWriteKeepsTheOldTable) {
