@@ -129,6 +129,7 @@ TEST(PeakRow, RelativeCriterionShowsTheRatioToTheReferencePeak) {
 
 TEST(PeakRow, ZeroDivisorsOfTheShareAreReplacedOnce) {
     auto s = RowState();
+    s->header.gainExponent = 4;  // one unit = 47.6837 mV
     SetPeak(*s, 1, 10, 12, 14, 'M', 100, 0.0, "?");
     SetPeak(*s, 2, 20, 22, 24, 'M', 100, 2000.0, "?");
     s->params.quantMethod = QuantMethod::InternalStandard;
@@ -139,7 +140,7 @@ TEST(PeakRow, ZeroDivisorsOfTheShareAreReplacedOnce) {
     EXPECT_EQ(PeakRowOf(*s, 1, std::nullopt).sPercent, "  100.00");
     EXPECT_EQ(PeakRowOf(*s, 2, std::nullopt).sPercent, " 2.0E+0005");
     // S of the standard row shows the replaced area too.
-    EXPECT_EQ(PeakRowOf(*s, 1, std::nullopt).s, "    0.000");
+    EXPECT_EQ(PeakRowOf(*s, 1, std::nullopt).s, "    4.768");  // 1 x 0.1 s x 47.68 mV
 
     // Absolute method: a zero total becomes 1 and the standard's zero area
     // is replaced all the same.
