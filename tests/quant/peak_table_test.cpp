@@ -130,6 +130,18 @@ TEST(SubtractBaseline, GroupKeepsOneChordFromItsFirstStartToItsLastEnd) {
     for (int p = 1; p < 10; ++p) EXPECT_EQ(At(*s, p), 10 - p) << p;  // level of point 10, slope 0
 }
 
+TEST(SubtractBaseline, LineProductsRoundHalvesToEven) {
+    // Point 10 at 0 and the first start (20) at 10: slope 0.5 per point.
+    auto s = SignalState(30);
+    for (int p = 20; p <= 30; ++p) s->workSignal[p] = 10;
+    s->workSignal[22] = 50;
+    Mark(*s, {{{20, 25}, 'M'}});
+    SubtractBaseline(*s);
+    const std::pair<int, int> expected[] = {{1, 0},  {2, -1}, {3, -2},  {5, -2},
+                                            {7, -4}, {9, -4}, {19, -10}};
+    for (auto [p, v] : expected) EXPECT_EQ(At(*s, p), v) << p;
+}
+
 TEST(SubtractBaseline, DegenerateMarkingsChangeNothingUnsafe) {
     // No peaks: the signal stays.
     auto none = SignalState(30);
