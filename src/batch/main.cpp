@@ -8,7 +8,8 @@
 int main(int argc, char** argv) {
     const std::string usage =
         "usage: ks600batch signal FILE.hrm\n"
-        "       ks600batch marks FILE.hrm\n";
+        "       ks600batch marks FILE.hrm\n"
+        "       ks600batch table FILE.hrm [FILE.hrm ...] [--cancel]\n";
     if (argc < 2) {
         std::fputs(usage.c_str(), stderr);
         return 2;
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
     ks::batch::Args args(argv + 2, argv + argc);
     if (command == "signal") return ks::batch::CmdSignal(args);
     if (command == "marks") return ks::batch::CmdMarks(args);
+    if (command == "table") return ks::batch::CmdTable(args);
     std::fprintf(stderr, "unknown command: %s\n%s", command.c_str(), usage.c_str());
     return 2;
 }

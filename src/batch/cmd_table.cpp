@@ -1,0 +1,124 @@
+// table FILE.hrm [FILE.hrm ...] [--cancel]: the road of one analysis without
+// windows. Each file is opened and processed as the open command does it and
+// its table is built as Enter builds it, so every working file the program
+// writes is written (the marks into the file, "pics", "stt.dat", "grad.dat",
+// "pasp.txt", "tabl.txt", "arc.txt" for a series, the " Cst=" comment). The
+// settings files stay as they were: this is not an analyst's session.
+//
+// Standard output gets "tabl.txt" for one file. For a series the program
+// shows the summary table, whose rows are the lines of "arc.txt" cut into
+// cells; "arc.txt" itself is printed, so the columns stay where the file's
+// readers expect them. Output is UTF-8 with LF line ends.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "batch/batch_common.h"
+#include "batch/commands.h"
+#include "core/cp1251.h"
+#include "core/files.h"
+#include "core/io_error.h"
+#include "core/opening.h"
+#include "core/settings.h"
+#include "core/work_state.h"
+#include "quant/peak_table.h"
+#include "quant/table_files.h"
+
+namespace ks::batch {
+namespace {
+
+constexpr const char* kUsage = "usage: ks600batch table FILE.hrm [FILE.hrm ...] [--cancel]\n";
+
+void Say(const std::string& cpText) { std::fprintf(stderr, "%s\n", Utf8(cpText).c_str()); }
+
+// The program folder and its settings as the program has them after start.
+void StartWorkplace(WorkState& state) {
+    std::error_code ec;
+    state.programFolder = std::filesystem::current_path(ec);
+    try {
+        ReadSettings(state);
+    } catch (const IoError& e) {
+        // An incomplete installation still gets its table, with the defaults.
+        Say(e.what());
+    }
+    state.bindingOn = true;
+}
+
+bool PrintLines(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const auto& line : lines) out += Utf8(line) + '\n';
+    return std::fwrite(out.data(), 1, out.size(), stdout) == out.size() && std::fflush(stdout) == 0;
+}
+
+}  // namespace
+
+int CmdTable(const Args& args) {
+    bool cancel = false;
+    std::vector<std::string> files;
+    for (const auto& a : args) {
+        if (a == "--cancel")
+            cancel = true;
+        else
+            files.push_back(a);
+    }
+    if (files.empty() || files.size() > 255) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+
+    // The work state holds the whole signal; keep it off the stack.
+    auto owned = std::make_unique<WorkState>();
+    WorkState& state = *owned;
+    StderrPrompts prompts(!cancel);
+    int status = 0;
+    try {
+        StartWorkplace(state);
+        // Every file is checked before the first is touched: a series with a
+        // missing file writes nothing.
+        for (const auto& f : files) {
+            if (!std::filesystem::is_regular_file(f))
+                throw IoError("не найден файл"_cp, CpName(std::filesystem::path(f)));
+        }
+        // The open dialog's list comes in reverse: the first file given here
+        // is to be entry 1 of the batch list and so the first one processed.
+        std::vector<std::string> chosen;
+        for (auto it = files.rbegin(); it != files.rend(); ++it)
+            chosen.push_back(CpName(std::filesystem::path(*it)));
+        TakeChosenFiles(state, chosen);
+
+        // A first file refused as empty leaves nothing loaded, as in the
+        // program: no table, and the rest of the series is not reached.
+        if (!OpenSequence(state, prompts)) return 1;
+
+        // One Enter per file; the build itself opens the next file of a series
+        // (passing over files refused as empty) and ends the series after the
+        // last one, when the batch count drops to 1.
+        const int count = state.batchCount;
+        const bool series = count > 1;
+        while (true) {
+            const int before = state.batchIndex;
+            PeakTableBuild(state, prompts);
+            if (!series) break;
+            if (state.batchCount <= 1) {
+                if (before < count) status = 1;  // the files after it were refused
+                break;
+            }
+            if (state.batchIndex == before) return 1;  // nothing was built
+            if (state.batchIndex > before + 1) status = 1;
+        }
+        const auto lines = ReadLines(series ? SeriesArchivePath(state) : TableFilePath(state));
+        if (!PrintLines(lines)) {
+            std::fputs("table: cannot write the output\n", stderr);
+            return 1;
+        }
+    } catch (const IoError& e) {
+        Say(e.what());
+        return 1;
+    }
+    return status;
+}
+
+}  // namespace ks::batch
