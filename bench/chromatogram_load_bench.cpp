@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class QuietPrompts : public ks::Prompts {
-public:
+  public:
     void Info(const std::string&) override {}
     void Warning(const std::string&) override {}
     bool Confirm(const std::string&) override { return true; }
@@ -26,7 +26,7 @@ public:
 // Recordings at 16 Hz with a noisy baseline and a few peaks.
 struct Recordings {
     fs::path dir;
-    fs::path hour;  // 60 minutes: 57600 samples
+    fs::path hour;   // 60 minutes: 57600 samples
     fs::path long_;  // 150 000 samples: too many points at width 1
 
     Recordings() {
@@ -51,7 +51,8 @@ struct Recordings {
         put(16);
         for (int k = 1; k < 20; ++k) put(k == 10 ? 1 : k == 13 ? 4 : 0);
         for (int k = 0; k < samples; ++k) {
-            const double peak = 8000.0 * std::exp(-((k % 4000) - 2000.0) * ((k % 4000) - 2000.0) / 20000.0);
+            const double peak =
+                8000.0 * std::exp(-((k % 4000) - 2000.0) * ((k % 4000) - 2000.0) / 20000.0);
             put(static_cast<int>(peak + noise(gen)));
         }
         put(500);
@@ -102,13 +103,25 @@ void ReadBlocks(benchmark::State& st, const fs::path& file) {
                          static_cast<std::int64_t>(fs::file_size(file)));
 }
 
-void BM_LoadHour(benchmark::State& st) { Load(st, Files().hour, 500); }
-void BM_ReadHour(benchmark::State& st) { Read(st, Files().hour); }
-void BM_ReadHourBlocks(benchmark::State& st) { ReadBlocks(st, Files().hour); }
+void BM_LoadHour(benchmark::State& st) {
+    Load(st, Files().hour, 500);
+}
+void BM_ReadHour(benchmark::State& st) {
+    Read(st, Files().hour);
+}
+void BM_ReadHourBlocks(benchmark::State& st) {
+    ReadBlocks(st, Files().hour);
+}
 // Tf 62 gives width 1, so the size check raises Tf and the load restarts.
-void BM_LoadLongRestarted(benchmark::State& st) { Load(st, Files().long_, 62); }
-void BM_ReadLong(benchmark::State& st) { Read(st, Files().long_); }
-void BM_ReadLongBlocks(benchmark::State& st) { ReadBlocks(st, Files().long_); }
+void BM_LoadLongRestarted(benchmark::State& st) {
+    Load(st, Files().long_, 62);
+}
+void BM_ReadLong(benchmark::State& st) {
+    Read(st, Files().long_);
+}
+void BM_ReadLongBlocks(benchmark::State& st) {
+    ReadBlocks(st, Files().long_);
+}
 
 BENCHMARK(BM_LoadHour);
 BENCHMARK(BM_ReadHour);

@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class QuietPrompts : public ks::Prompts {
-public:
+  public:
     void Info(const std::string&) override {}
     void Warning(const std::string&) override {}
     bool Confirm(const std::string&) override { return true; }
@@ -48,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The first byte picks the settings that change the reading.
     const std::uint8_t pick = size > 0 ? data[0] : 0;
     *state = ks::WorkState{};
-    state->params.filterTimeConstant = static_cast<std::int16_t>(pick & 0x80 ? 30 : 20 * (pick & 0x3F));
+    state->params.filterTimeConstant =
+        static_cast<std::int16_t>(pick & 0x80 ? 30 : 20 * (pick & 0x3F));
     state->params.markingMethod = pick & 0x40 ? ks::MarkingMethod::File : ks::MarkingMethod::Auto;
     state->currentFileName = ks::CpName(file);
     try {

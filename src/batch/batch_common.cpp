@@ -20,8 +20,12 @@ void Say(const std::string& text) {
 
 }  // namespace
 
-void StderrPrompts::Info(const std::string& text) { Say(text); }
-void StderrPrompts::Warning(const std::string& text) { Say(text); }
+void StderrPrompts::Info(const std::string& text) {
+    Say(text);
+}
+void StderrPrompts::Warning(const std::string& text) {
+    Say(text);
+}
 bool StderrPrompts::Confirm(const std::string& text) {
     Say(text);
     return answer_;

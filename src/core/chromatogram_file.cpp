@@ -35,7 +35,7 @@ void PutWord(std::string& out, std::int16_t v) {
 // A chromatogram file opened as a file of words. A trailing odd byte is not
 // part of any word.
 class WordFile {
-public:
+  public:
     explicit WordFile(const fs::path& path) : path_(path) {
         // Unbuffered: every read is a whole block or a few words at a known
         // place, so a stream buffer would only copy twice.
@@ -85,7 +85,7 @@ public:
         return out;
     }
 
-private:
+  private:
     fs::path path_;
     std::ifstream in_;
     long long size_ = 0;
@@ -106,8 +106,7 @@ struct Layout {
 Layout LayoutOf(WordFile& file) {
     Layout lay;
     lay.size = file.Size();
-    if (lay.size < kHeaderWords + 1)
-        throw IoError("файл слишком короткий"_cp, CpName(file.Path()));
+    if (lay.size < kHeaderWords + 1) throw IoError("файл слишком короткий"_cp, CpName(file.Path()));
     const long long room = lay.size - kHeaderWords - 1;
     lay.marks = std::clamp<long long>(file.Word(18), 0, room / 3);
     lay.comment = std::clamp<long long>(file.Word(14), 0, room - 3 * lay.marks);
@@ -159,7 +158,9 @@ std::string WordsBytes(const std::vector<std::int16_t>& words) {
     return bytes;
 }
 
-std::string WordText(std::int16_t v) { return RightAlign(IntText(v), 4).substr(0, 4); }
+std::string WordText(std::int16_t v) {
+    return RightAlign(IntText(v), 4).substr(0, 4);
+}
 
 struct Scan {
     long long size = 0;
@@ -269,7 +270,8 @@ bool ChromatogramLoad(WorkState& state, Prompts& prompts, LoadOptions options) {
             const long long from = scan.size - 3LL * scan.marks - 1;
             const long long skip = from < 0 ? -from : 0;
             markWords.assign(static_cast<std::size_t>(3 * scan.marks + 1), 0);
-            file.Read(from + skip, markWords.data() + skip, static_cast<int>(3LL * scan.marks + 1 - skip));
+            file.Read(from + skip, markWords.data() + skip,
+                      static_cast<int>(3LL * scan.marks + 1 - skip));
             const std::int16_t filterWord = markWords.back();
             if (!restarted && state.params.markingMethod == MarkingMethod::File) {
                 tf = filterWord;
@@ -278,10 +280,12 @@ bool ChromatogramLoad(WorkState& state, Prompts& prompts, LoadOptions options) {
         }
         scan.samples = scan.size - kHeaderWords - scan.comment - 3LL * scan.marks - 1;
 
-        if (!restarted && scan.samples > 0 && Rnd(static_cast<double>(scan.samples) / w) > kMaxPoints) {
+        if (!restarted && scan.samples > 0 &&
+            Rnd(static_cast<double>(scan.samples) / w) > kMaxPoints) {
             const long long wide = std::min<long long>(scan.samples / kMaxPoints + 1, 255);
             tf = static_cast<std::int16_t>(std::clamp<long long>(Rnd(wide * 1000.0 / f), 1, 32767));
-            prompts.Info("Файл велик. Тф устанавливается "_cp + RightAlign(IntText(tf), 4) + " мс"_cp);
+            prompts.Info("Файл велик. Тф устанавливается "_cp + RightAlign(IntText(tf), 4) +
+                         " мс"_cp);
             // The restart takes Tf as set here; the check is not repeated, so
             // it always ends (points past 32768 are simply not stored).
             restarted = true;
@@ -312,9 +316,11 @@ bool ChromatogramLoad(WorkState& state, Prompts& prompts, LoadOptions options) {
         kMaxPoints, PointsWithin(w, kHeaderWords + std::max<long long>(scan.samples, 0)));
     const int perBlock = kBlockWords / w;
     for (int b = 0;; ++b) {
-        const int count = file.Read(static_cast<long long>(b) * kBlockWords, block.data(), kBlockWords);
+        const int count =
+            file.Read(static_cast<long long>(b) * kBlockWords, block.data(), kBlockWords);
         if (b == 0) {
-            if (count < kHeaderWords) throw IoError("ошибка чтения файла"_cp, state.currentFileName);
+            if (count < kHeaderWords)
+                throw IoError("ошибка чтения файла"_cp, state.currentFileName);
             auto& h = state.header;
             std::copy_n(block.begin(), kHeaderWords, h.words.begin());
             h.frequencyCode = block[0];
@@ -328,16 +334,19 @@ bool ChromatogramLoad(WorkState& state, Prompts& prompts, LoadOptions options) {
             h.commentLength = block[14];
             h.gainExponent = static_cast<std::uint8_t>(block[17] & 0xFF);
             const int textWords[] = {4, 5, 15, 16, 6, 7, 8};
-            for (int k = 0; k < 7; ++k) h.wordTexts[static_cast<std::size_t>(k)] = WordText(block[textWords[k]]);
+            for (int k = 0; k < 7; ++k)
+                h.wordTexts[static_cast<std::size_t>(k)] = WordText(block[textWords[k]]);
             state.scaleFactor = std::exp(block[9] * 0.001);
         }
         DecimateBlock(state.workSignal, w, b, block.data(), count);
         // Nothing past point 32768 is stored, so the rest need not be read.
-        if (count < kBlockWords || static_cast<long long>(b + 1) * perBlock - 20 / w >= kMaxPoints) break;
+        if (count < kBlockWords || static_cast<long long>(b + 1) * perBlock - 20 / w >= kMaxPoints)
+            break;
     }
 
     const long long byDivision = (scan.size - scan.comment - 3LL * scan.marks - 21) / w;
-    state.pointCount = static_cast<int>(std::clamp<long long>(std::min(byDivision, lastPoint), 0, kMaxPoints));
+    state.pointCount =
+        static_cast<int>(std::clamp<long long>(std::min(byDivision, lastPoint), 0, kMaxPoints));
 
     state.chromatogramLoaded = true;
     RefreshParameters(state);
@@ -364,7 +373,8 @@ void SaveMarking(WorkState& state) {
             const auto i = static_cast<std::size_t>(k);
             tail.push_back(static_cast<std::int16_t>(state.peaks.start[i]));
             tail.push_back(static_cast<std::int16_t>(state.peaks.end[i]));
-            tail.push_back(static_cast<std::int16_t>(static_cast<unsigned char>(state.peaks.kind[i])));
+            tail.push_back(
+                static_cast<std::int16_t>(static_cast<unsigned char>(state.peaks.kind[i])));
         }
         tail.push_back(state.params.filterTimeConstant);
         out.Write(WordsBytes(tail));
@@ -381,7 +391,8 @@ void SaveComment(WorkState& state, const std::string& comment) {
             if (first == 0 && n > 14) block[14] = static_cast<std::int16_t>(text.size());
         });
         std::vector<std::int16_t> words;
-        for (char c : text) words.push_back(static_cast<std::int16_t>(static_cast<unsigned char>(c)));
+        for (char c : text)
+            words.push_back(static_cast<std::int16_t>(static_cast<unsigned char>(c)));
         words.insert(words.end(), tail.begin(), tail.end());
         out.Write(WordsBytes(words));
     });
@@ -417,9 +428,12 @@ std::string ConvertCommentDosWin(const std::string& text) {
     for (char& ch : out) {
         const auto b = static_cast<unsigned char>(ch);
         unsigned char r = b;
-        if (b >= 0x80 && b <= 0xB9) r = static_cast<unsigned char>(b + 0x40);
-        else if (b >= 0xE0 && b <= 0xEF) r = static_cast<unsigned char>(b + 0x10);
-        else if (b >= 0xF0) r = high[b - 0xF0];
+        if (b >= 0x80 && b <= 0xB9)
+            r = static_cast<unsigned char>(b + 0x40);
+        else if (b >= 0xE0 && b <= 0xEF)
+            r = static_cast<unsigned char>(b + 0x10);
+        else if (b >= 0xF0)
+            r = high[b - 0xF0];
         ch = static_cast<char>(r);
     }
     return out;

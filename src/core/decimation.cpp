@@ -66,7 +66,8 @@ void Decimate(std::int16_t* out, int w, const GroupRange& r, const std::int16_t*
         const std::int16_t* g = block + static_cast<std::ptrdiff_t>(j - 1) * w;
         // Integer division truncates toward zero like the real one, and a
         // mean of 16-bit samples is always within 16 bits.
-        out[r.base + j] = w <= 2 ? g[w - 1] : static_cast<std::int16_t>(TrimmedSum<W>(g, w) / (w - 2));
+        out[r.base + j] =
+            w <= 2 ? g[w - 1] : static_cast<std::int16_t>(TrimmedSum<W>(g, w) / (w - 2));
     }
 }
 
@@ -126,8 +127,8 @@ void OffsetCorrect(std::array<std::int16_t, kMaxPoints + 1>& signal, int pointCo
     const int z = signal[8];
     // Whole numbers: limiting is all the truncation there is to do.
     for (int p = 1; p <= pointCount; ++p)
-        signal[static_cast<std::size_t>(p)] =
-            static_cast<std::int16_t>(std::clamp(signal[static_cast<std::size_t>(p)] - z, -32768, 32767));
+        signal[static_cast<std::size_t>(p)] = static_cast<std::int16_t>(
+            std::clamp(signal[static_cast<std::size_t>(p)] - z, -32768, 32767));
 }
 
 }  // namespace ks

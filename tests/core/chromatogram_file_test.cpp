@@ -41,7 +41,8 @@ struct Chrom {
         w[14] = static_cast<std::int16_t>(comment.size());
         w[18] = static_cast<std::int16_t>(marks.size());
         w.insert(w.end(), samples.begin(), samples.end());
-        for (char c : comment) w.push_back(static_cast<std::int16_t>(static_cast<unsigned char>(c)));
+        for (char c : comment)
+            w.push_back(static_cast<std::int16_t>(static_cast<unsigned char>(c)));
         for (const auto& m : marks) w.insert(w.end(), m.begin(), m.end());
         w.push_back(finalWord);
         return w;
@@ -50,7 +51,8 @@ struct Chrom {
 
 Words Ramp(int n, int from = 0) {
     Words w(static_cast<std::size_t>(n));
-    for (int k = 0; k < n; ++k) w[static_cast<std::size_t>(k)] = static_cast<std::int16_t>(from + k);
+    for (int k = 0; k < n; ++k)
+        w[static_cast<std::size_t>(k)] = static_cast<std::int16_t>(from + k);
     return w;
 }
 
@@ -79,17 +81,18 @@ Words FileWords(const fs::path& p) {
 }
 
 class RecordingHooks : public Hooks {
-public:
+  public:
     void ParametersRefreshed(WorkState&) override { ++parameters; }
     void PassportRefreshed(WorkState&) override { ++passport; }
     int parameters = 0, passport = 0;
 };
 
 class ChromatogramFileTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::random_device rd;
-        dir_ = fs::temp_directory_path() / ("ks600_chrom_" + std::to_string(rd()) + "_" + std::to_string(rd()));
+        dir_ = fs::temp_directory_path() /
+               ("ks600_chrom_" + std::to_string(rd()) + "_" + std::to_string(rd()));
         fs::create_directories(dir_);
         state_ = std::make_unique<WorkState>();
         state_->params.filterTimeConstant = 62;  // width 1 at 16 Hz
@@ -107,7 +110,9 @@ protected:
         fs::last_write_time(p, fs::file_time_type::clock::now() - std::chrono::hours(24 * 400));
         return p;
     }
-    fs::path Write(const Chrom& c, const std::string& name = "H1A.hrm") { return Write(name, Bytes(c.Build())); }
+    fs::path Write(const Chrom& c, const std::string& name = "H1A.hrm") {
+        return Write(name, Bytes(c.Build()));
+    }
 
     bool Load(const fs::path& p) {
         state_->currentFileName = CpName(p);
@@ -121,13 +126,16 @@ protected:
 };
 
 TEST(FrequencyCodes, ReadAndWrittenByTheTable) {
-    const std::pair<std::int16_t, double> read[] = {{12, 12.5},  {6, 6.25}, {3, 3.125},    {25, 25},
-                                                    {12500, 12.5}, {50, 50},  {51, 0.051}, {16, 16}};
+    const std::pair<std::int16_t, double> read[] = {{12, 12.5},  {6, 6.25},     {3, 3.125},
+                                                    {25, 25},    {12500, 12.5}, {50, 50},
+                                                    {51, 0.051}, {16, 16}};
     for (const auto& [code, f] : read) EXPECT_DOUBLE_EQ(FrequencyFromCode(code), f) << code;
 
     const std::pair<double, std::optional<std::int16_t>> written[] = {
-        {12.5, 12},   {10, 10000},         {3.125, 3},          {6.25, 6}, {32, 32}, {20, 20},
-        {32.767, 32767}, {40, std::nullopt}, {0.05, std::nullopt}, {0, std::nullopt}, {-4, std::nullopt}};
+        {12.5, 12},        {10, 10000},        {3.125, 3},
+        {6.25, 6},         {32, 32},           {20, 20},
+        {32.767, 32767},   {40, std::nullopt}, {0.05, std::nullopt},
+        {0, std::nullopt}, {-4, std::nullopt}};
     for (const auto& [f, code] : written) EXPECT_EQ(FrequencyCode(f), code) << f;
     // Every storable frequency reads back as itself.
     for (double f : {0.051, 1.5, 10.0, 12.5, 16.0, 32.767})
@@ -139,20 +147,23 @@ TEST(FrequencyCodes, WidthIsRoundedAndHeldInOneByte) {
         double f;
         int tf, w;
     };
-    const Case cases[] = {{16, 500, 8}, {16, 62, 1},    {16, 0, 1},     {16, -300, 1}, {12.5, 200, 2},
-                          {16, 156, 2}, {16, 20000, 255}, {8, 187, 1},  {8, 188, 2}};
+    const Case cases[] = {{16, 500, 8},     {16, 62, 1},    {16, 0, 1},
+                          {16, -300, 1},    {12.5, 200, 2}, {16, 156, 2},
+                          {16, 20000, 255}, {8, 187, 1},    {8, 188, 2}};
     for (const auto& c : cases) EXPECT_EQ(DecimationWidthFor(c.f, c.tf), c.w) << c.f << " " << c.tf;
 }
 
 TEST(FileNames, ChannelLetterIsBeforeTheFirstDotOfTheName) {
     const std::pair<std::string, char> cases[] = {
-        {"H12A.hrm", 'A'}, {"h3b.HRM", 'b'}, {"DATA/ser.1/H7C.hrm", 'C'}, {"noext", 0}, {".hrm", 0}, {"x.y.z", 'x'}};
+        {"H12A.hrm", 'A'}, {"h3b.HRM", 'b'}, {"DATA/ser.1/H7C.hrm", 'C'},
+        {"noext", 0},      {".hrm", 0},      {"x.y.z", 'x'}};
     for (const auto& [name, letter] : cases) EXPECT_EQ(ChannelLetter(name), letter) << name;
 }
 
 TEST_F(ChromatogramFileTest, NextNameTakesTheLargestNumberOfTheFolder) {
     EXPECT_EQ(NextChromatogramName(dir_, "a.hrm"), "H1a.hrm");
-    for (const char* name : {"H1A.hrm", "H12b.HRM", "h9C.hrm", "z.hrm", "Hx.hrm", "H40A.txt"}) Write(name, "x");
+    for (const char* name : {"H1A.hrm", "H12b.HRM", "h9C.hrm", "z.hrm", "Hx.hrm", "H40A.txt"})
+        Write(name, "x");
     EXPECT_EQ(NextChromatogramName(dir_, "a.hrm"), "H13a.hrm");
     EXPECT_EQ(NextChromatogramName(dir_, "A.HRM"), "H13A.HRM");
 }
@@ -179,7 +190,7 @@ TEST_F(ChromatogramFileTest, LoadsHeaderSamplesMarksAndShiftsPointEightToZero) {
     EXPECT_FALSE(s.fileEmpty);
     EXPECT_DOUBLE_EQ(s.samplingFrequency, 16);
     EXPECT_EQ(s.decimationWidth, 1);
-    EXPECT_EQ(s.pointCount, 200);  // the final word is not a sample
+    EXPECT_EQ(s.pointCount, 200);      // the final word is not a sample
     EXPECT_EQ(s.durationSeconds, 12);  // 200 / 16 = 12.5, halves to even
     EXPECT_EQ(s.view.windowStart, 0);
     for (int i : {1, 8, 100, 200}) EXPECT_EQ(Point(i), 1000 + i - 1 - 1007) << i;
@@ -189,7 +200,8 @@ TEST_F(ChromatogramFileTest, LoadsHeaderSamplesMarksAndShiftsPointEightToZero) {
     EXPECT_EQ(s.header.gainExponent, 2);
     EXPECT_EQ(s.header.commentLength, 7);
     EXPECT_NEAR(s.scaleFactor, std::exp(0.693), 1e-12);
-    const std::array<std::string, 7> texts = {"-123", "  77", "1234", "   0", "   0", "   0", "   0"};
+    const std::array<std::string, 7> texts = {"-123", "  77", "1234", "   0",
+                                              "   0", "   0", "   0"};
     EXPECT_EQ(s.header.wordTexts, texts);
     ASSERT_EQ(s.peaks.markCount, 3);
     EXPECT_EQ(s.peaks.start[2], 30);
@@ -224,8 +236,9 @@ TEST_F(ChromatogramFileTest, SmallFilesAreRefusedAsEmptyAndKeepThePreviousSignal
         int words;
         bool oddByte, loads;
     };
-    const Case cases[] = {{0, false, false}, {0, true, false},  {1, false, false},
-                          {99, false, false}, {99, true, false}, {100, false, true}, {100, true, true}};
+    const Case cases[] = {{0, false, false},  {0, true, false},  {1, false, false},
+                          {99, false, false}, {99, true, false}, {100, false, true},
+                          {100, true, true}};
     for (const auto& c : cases) {
         state_->workSignal[1] = 1234;
         state_->fileEmpty = false;
@@ -261,10 +274,10 @@ TEST_F(ChromatogramFileTest, DamagedCountsGiveNoPointsAndNoCrash) {
         int points;
     };
     const Case cases[] = {
-        {30000, 0, 0},      // comment longer than the file
-        {0, 255, 0},        // 255 records reach before the start of the file
-        {0, 0x7F05, 164},   // only the low byte counts: 5 records
-        {-40, 0, 179},      // a negative length is no comment
+        {30000, 0, 0},     // comment longer than the file
+        {0, 255, 0},       // 255 records reach before the start of the file
+        {0, 0x7F05, 164},  // only the low byte counts: 5 records
+        {-40, 0, 179},     // a negative length is no comment
         {32767, 255, 0},
     };
     for (const auto& c : cases) {
@@ -311,7 +324,7 @@ TEST_F(ChromatogramFileTest, TfBeyondTheWidestWidthFollowsTheWidth) {
     ASSERT_TRUE(Load(Write(Chrom(16, Ramp(3000)))));
     EXPECT_EQ(state_->decimationWidth, 255);
     EXPECT_EQ(state_->params.filterTimeConstant, 15938);  // rnd(255000 / 16)
-    EXPECT_EQ(state_->pointCount, 11);  // 8 from block 0, 3 from block 1
+    EXPECT_EQ(state_->pointCount, 11);                    // 8 from block 0, 3 from block 1
 }
 
 TEST_F(ChromatogramFileTest, PointCountNeverCountsGroupsCutByBlockEnds) {
@@ -353,7 +366,8 @@ TEST_F(ChromatogramFileTest, SaveMarkingReplacesTheMarksAndKeepsTheDate) {
     expected.header[19] = 2;
     expected.marks.clear();
     for (int k = 1; k <= 7; ++k)
-        expected.marks.push_back({static_cast<std::int16_t>(100 * k), static_cast<std::int16_t>(100 * k + 50),
+        expected.marks.push_back({static_cast<std::int16_t>(100 * k),
+                                  static_cast<std::int16_t>(100 * k + 50),
                                   static_cast<std::int16_t>(k == 2 ? 'B' : 'M')});
     expected.finalWord = 375;
     const Words got = FileWords(p);
@@ -467,9 +481,11 @@ TEST_F(ChromatogramFileTest, FailedRewriteLeavesTheOriginalByteForByte) {
 
 TEST_F(ChromatogramFileTest, RewritesOfDamagedCountsStayWithinTheFile) {
     using Op = void (*)(WorkState&);
-    const Op ops[] = {[](WorkState& s) { SaveMarking(s); }, [](WorkState& s) { SaveComment(s, "x"); },
+    const Op ops[] = {[](WorkState& s) { SaveMarking(s); },
+                      [](WorkState& s) { SaveComment(s, "x"); },
                       [](WorkState& s) { InvertChromatogram(s); }};
-    const std::pair<std::int16_t, std::int16_t> damaged[] = {{30000, 0}, {0, 30000}, {-5, -5}, {-32768, 255}};
+    const std::pair<std::int16_t, std::int16_t> damaged[] = {
+        {30000, 0}, {0, 30000}, {-5, -5}, {-32768, 255}};
     for (const Op op : ops) {
         for (const auto& [comment, marks] : damaged) {
             Words w = Chrom(16, Ramp(150, 7)).Build();
@@ -482,7 +498,8 @@ TEST_F(ChromatogramFileTest, RewritesOfDamagedCountsStayWithinTheFile) {
             const Words got = FileWords(p);
             ASSERT_GE(got.size(), 21u);
             EXPECT_LE(got.size(), w.size() + 2);
-            for (int k : {0, 1, 10, 13}) EXPECT_EQ(got[static_cast<std::size_t>(k)], w[static_cast<std::size_t>(k)]);
+            for (int k : {0, 1, 10, 13})
+                EXPECT_EQ(got[static_cast<std::size_t>(k)], w[static_cast<std::size_t>(k)]);
         }
     }
 }
@@ -505,17 +522,21 @@ TEST(CommentConversion, DosCyrillicBecomesCp1251) {
         unsigned char dos, win;
     };
     const Case cases[] = {
-        {0x41, 0x41}, {0x7F, 0x7F}, {0x80, 0xC0}, {0x9F, 0xDF}, {0xA0, 0xE0}, {0xAF, 0xEF}, {0xB0, 0xF0},
-        {0xB9, 0xF9}, {0xBA, 0xBA}, {0xDF, 0xDF}, {0xE0, 0xF0}, {0xEF, 0xFF}, {0xF0, 0xA8}, {0xF1, 0xB8},
-        {0xF2, 0xAA}, {0xF3, 0xBA}, {0xF4, 0xAF}, {0xF5, 0xBF}, {0xF6, 0xA1}, {0xF7, 0xA2}, {0xF8, 0xB0},
-        {0xF9, 0xF9}, {0xFA, 0xB7}, {0xFB, 0xFB}, {0xFC, 0xB9}, {0xFD, 0xA4}, {0xFE, 0xFE}, {0xFF, 0xA0},
+        {0x41, 0x41}, {0x7F, 0x7F}, {0x80, 0xC0}, {0x9F, 0xDF}, {0xA0, 0xE0}, {0xAF, 0xEF},
+        {0xB0, 0xF0}, {0xB9, 0xF9}, {0xBA, 0xBA}, {0xDF, 0xDF}, {0xE0, 0xF0}, {0xEF, 0xFF},
+        {0xF0, 0xA8}, {0xF1, 0xB8}, {0xF2, 0xAA}, {0xF3, 0xBA}, {0xF4, 0xAF}, {0xF5, 0xBF},
+        {0xF6, 0xA1}, {0xF7, 0xA2}, {0xF8, 0xB0}, {0xF9, 0xF9}, {0xFA, 0xB7}, {0xFB, 0xFB},
+        {0xFC, 0xB9}, {0xFD, 0xA4}, {0xFE, 0xFE}, {0xFF, 0xA0},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(static_cast<unsigned char>(ConvertCommentDosWin(std::string(1, static_cast<char>(c.dos)))[0]),
+        EXPECT_EQ(static_cast<unsigned char>(
+                      ConvertCommentDosWin(std::string(1, static_cast<char>(c.dos)))[0]),
                   c.win)
             << std::hex << int(c.dos);
     // "Проба №5" in DOS bytes.
-    EXPECT_EQ(ConvertCommentDosWin("\x8F\xE0\xAE\xA1\xA0 \xFC" "5"), "Проба №5"_cp);
+    EXPECT_EQ(ConvertCommentDosWin("\x8F\xE0\xAE\xA1\xA0 \xFC"
+                                   "5"),
+              "Проба №5"_cp);
 }
 
 }  // namespace

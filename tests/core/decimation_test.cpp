@@ -20,7 +20,8 @@ std::unique_ptr<Signal> Blank(std::int16_t fill = 0) {
 // raw word it came from.
 std::vector<std::int16_t> Ramp(int offset = 0, int count = kBlockWords) {
     std::vector<std::int16_t> block(static_cast<std::size_t>(count));
-    for (int k = 0; k < count; ++k) block[static_cast<std::size_t>(k)] = static_cast<std::int16_t>(k + offset);
+    for (int k = 0; k < count; ++k)
+        block[static_cast<std::size_t>(k)] = static_cast<std::int16_t>(k + offset);
     return block;
 }
 
@@ -31,11 +32,11 @@ TEST(Decimation, CombineGroupPicksLastSampleOrTrimmedMean) {
     };
     const Case cases[] = {
         {{42}, 42},
-        {{3, 8}, 8},                          // w = 2: the later sample, no averaging
-        {{10, 20, 30, 40}, 25},               // minimum and maximum dropped
-        {{7, 7, 7}, 7},                       // all equal: first and second dropped
-        {{5, 9, 9}, 9},                       // the first 9 is the maximum
-        {{9, 1, 1, 9, 5}, 5},                 // first occurrences: 9 and 1 of places 1, 2
+        {{3, 8}, 8},             // w = 2: the later sample, no averaging
+        {{10, 20, 30, 40}, 25},  // minimum and maximum dropped
+        {{7, 7, 7}, 7},          // all equal: first and second dropped
+        {{5, 9, 9}, 9},          // the first 9 is the maximum
+        {{9, 1, 1, 9, 5}, 5},    // first occurrences: 9 and 1 of places 1, 2
         {{-32767, -32767, -32767}, -32767},
         {{1, 2, 4, 8}, 3},
         {{0, 1, 2, 3, 100}, 2},
@@ -113,10 +114,10 @@ TEST(Decimation, SubtractionWrapsOnSixteenBits) {
         std::int16_t result;
     };
     const Case cases[] = {
-        {32767, {-1}, -32768},              // w = 1: raw value, wraps
-        {-32768, {0, 1}, 32767},            // w = 2: later sample
-        {0, {1, 2, 3, 4}, -2},              // mean 2.5, difference truncated
-        {-32768, {1, 2, 3, 4}, 32766},      // -32770.5 -> -32770 -> wraps
+        {32767, {-1}, -32768},          // w = 1: raw value, wraps
+        {-32768, {0, 1}, 32767},        // w = 2: later sample
+        {0, {1, 2, 3, 4}, -2},          // mean 2.5, difference truncated
+        {-32768, {1, 2, 3, 4}, 32766},  // -32770.5 -> -32770 -> wraps
         {10, {10, 10, 10}, 0},
     };
     for (const auto& c : cases) {
@@ -158,11 +159,12 @@ TEST(Decimation, PointsWithinFollowTheBlockGrouping) {
         long long words, points;
     };
     const Case cases[] = {
-        {1, 20, 0},    {1, 100, 80},  {2, 101, 40},       {3, 2048, 676}, {3, 4096, 1358},
+        {1, 20, 0},      {1, 100, 80}, {2, 101, 40},   {3, 2048, 676}, {3, 4096, 1358},
         {3, 6144, 2040},  // division would give 2041
-        {7, 21, 1},    {7, 20, 0},    {255, 2048, 8},     {4, 0, 0},      {4, -50, 0},
+        {7, 21, 1},      {7, 20, 0},   {255, 2048, 8}, {4, 0, 0},      {4, -50, 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(PointsWithin(c.w, c.words), c.points) << c.w << " " << c.words;
+    for (const auto& c : cases)
+        EXPECT_EQ(PointsWithin(c.w, c.words), c.points) << c.w << " " << c.words;
 }
 
 }  // namespace

@@ -16,10 +16,11 @@ namespace {
 namespace fs = std::filesystem;
 
 class FilesTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::random_device rd;
-        dir_ = fs::temp_directory_path() / ("ks600_files_" + std::to_string(rd()) + "_" + std::to_string(rd()));
+        dir_ = fs::temp_directory_path() /
+               ("ks600_files_" + std::to_string(rd()) + "_" + std::to_string(rd()));
         fs::create_directories(dir_);
     }
     void TearDown() override {
@@ -82,7 +83,8 @@ TEST_F(FilesTest, DateRestoreSetsTheModificationTime) {
 }
 
 TEST_F(FilesTest, ListFilesMatchesDosMasksWithoutCase) {
-    for (const char* name : {"H1A.hrm", "h2b.HRM", "H3A.hrm.bak", "notes.txt", "Пар.hrm"}) Put(name, "");
+    for (const char* name : {"H1A.hrm", "h2b.HRM", "H3A.hrm.bak", "notes.txt", "Пар.hrm"})
+        Put(name, "");
     Put("a", "");
     fs::create_directories(dir_ / "sub.hrm");
     const std::vector<std::string> hrm = {"H1A.hrm", "h2b.HRM", "Пар.hrm"_cp};
