@@ -231,6 +231,26 @@ TEST_F(ChromatogramFileTest, FileMarkingMethodTakesTfFromTheFinalWord) {
     EXPECT_EQ(state_->params.filterTimeConstant, 62);
 }
 
+TEST_F(ChromatogramFileTest, ChannelMethodIsTakenOnlyForTheCurrentChromatogram) {
+    const fs::path p = Write(Chrom(16, Ramp(200)), "H3A.hrm");
+    state_->programFolder = dir_;
+    state_->channelMethods[0] = "metA.trp";
+    state_->currentFileName = CpName(p);
+    struct Case {
+        bool bindingOn, asCurrent;
+        const char* method;
+    };
+    const Case cases[] = {{true, false, "?"}, {false, true, "?"}, {true, true, "metA"}};
+    for (const auto& c : cases) {
+        state_->params.methodName = "?";
+        state_->bindingOn = c.bindingOn;
+        LoadOptions options;
+        options.asCurrent = c.asCurrent;
+        ASSERT_TRUE(ChromatogramLoad(*state_, prompts_, options));
+        EXPECT_EQ(state_->params.methodName, c.method) << c.bindingOn << c.asCurrent;
+    }
+}
+
 TEST_F(ChromatogramFileTest, SmallFilesAreRefusedAsEmptyAndKeepThePreviousSignal) {
     struct Case {
         int words;
