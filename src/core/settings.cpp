@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "calib/calibration.h"
 #include "core/cp1251.h"
 #include "core/fields.h"
 #include "core/files.h"
@@ -14,6 +15,7 @@ namespace ks {
 namespace {
 
 constexpr const char* kSettingsFiles[] = {"part", "pictfms", "metod", "treat.dat"};
+constexpr const char* kDefaultCalibration = "grad";
 
 #ifdef _WIN32
 constexpr char kSep = '\\';
@@ -152,14 +154,22 @@ std::vector<std::string> CreateMissingSettings(const WorkState& state) {
     WorkState defaults;
     defaults.programFolder = state.programFolder;
     const fs::path folder = SettingsFolder(state);
+    std::string calibration;
     for (const char* name : kSettingsFiles) {
         const fs::path path = folder / name;
         std::error_code ec;
         if (fs::exists(path, ec)) continue;
         const std::string file = name;
-        if (file == "part")
-            WriteLines(path, {""});
-        else if (file == "pictfms")
+        if (file == "part") {
+            // Identification needs an active calibration file: a fresh
+            // installation gets an empty one (no blocks yet).
+            WriteLines(path, {kDefaultCalibration});
+            const fs::path grd = CalibrationPath(state, kDefaultCalibration);
+            if (!fs::exists(grd, ec)) {
+                WriteLines(grd, CalibrationFileLines(CalibrationFile{}));
+                calibration = CpName(grd.filename());
+            }
+        } else if (file == "pictfms")
             WriteLines(path, {PictfmsLine(defaults.pictureFormats)});
         else if (file == "metod")
             WriteLines(path, {"", "", "", ""});
@@ -167,6 +177,7 @@ std::vector<std::string> CreateMissingSettings(const WorkState& state) {
             WriteLines(path, TreatLines(defaults));
         created.push_back(file);
     }
+    if (!calibration.empty()) created.push_back(calibration);
     return created;
 }
 

@@ -9,6 +9,7 @@
 #include "core/cp1251.h"
 #include "core/files.h"
 #include "core/opening.h"
+#include "core/settings.h"
 
 namespace ks {
 namespace {
@@ -81,9 +82,11 @@ class OpenSequenceTest : public ::testing::Test {
     void SetUp() override {
         std::random_device rd;
         root_ = fs::temp_directory_path() / ("ks_open_" + std::to_string(rd()));
-        fs::create_directories(root_ / "SPACE");
         fs::create_directories(root_ / "DATA" / "S1");
         state_.programFolder = root_;
+        // A fresh installation: settings and an empty active calibration.
+        CreateMissingSettings(state_);
+        ReadSettings(state_);
         state_.seriesFolder = "S1";
     }
     void TearDown() override { fs::remove_all(root_); }

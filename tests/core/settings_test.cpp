@@ -220,8 +220,8 @@ TEST_F(SettingsTest, ShortTreatDatLeavesTheMissingValues) {
 TEST_F(SettingsTest, FreshInstallationGetsFoldersAndReadableDefaults) {
     fs::remove_all(root_ / "SPACE");
     const auto created = CreateMissingSettings(state_);
-    const std::vector<std::string> all = {"SPACE",   "DATA",  "doc",      "part",
-                                          "pictfms", "metod", "treat.dat"};
+    const std::vector<std::string> all = {"SPACE",   "DATA",  "doc",       "part",
+                                          "pictfms", "metod", "treat.dat", "grad.grd"};
     EXPECT_EQ(created, all);
     for (const char* folder : {"SPACE", "DATA", "doc"})
         EXPECT_TRUE(fs::is_directory(root_ / folder)) << folder;
@@ -233,6 +233,9 @@ TEST_F(SettingsTest, FreshInstallationGetsFoldersAndReadableDefaults) {
     EXPECT_EQ(read.params.filterTimeConstant, WorkState().params.filterTimeConstant);
     EXPECT_TRUE(read.pictureFormats.gif);
     EXPECT_TRUE(read.view.temperatureShown);
+    // The active calibration exists, with no blocks yet.
+    EXPECT_EQ(read.activeCalibrationName, "grad");
+    EXPECT_EQ(ReadBytes(Space("grad.grd")), "#\r\n");
 
     EXPECT_TRUE(CreateMissingSettings(state_).empty());
 }

@@ -100,6 +100,7 @@ class MainWindowTest : public ::testing::Test {
         ks::WorkState s;
         s.programFolder = root_;
         ks::CreateMissingSettings(s);
+        ks::ReadSettings(s);
         s.seriesFolder = series;
         ks::WriteSettings(s);
         fs::create_directories(root_ / "DATA" / series);
@@ -151,9 +152,9 @@ TEST_F(MainWindowTest, FreshInstallationIsCreatedAndAnnouncedOnce) {
     EXPECT_TRUE(errors_.empty()) << errors_.front().toStdString();
     ASSERT_EQ(prompts_.said.size(), 1u);
     EXPECT_EQ(prompts_.said[0].kind, 'I');
-    EXPECT_EQ(
-        prompts_.said[0].text,
-        "Созданы недостающие папки и файлы настроек: SPACE, DATA, part, pictfms, metod, treat.dat"_cp);
+    EXPECT_EQ(prompts_.said[0].text,
+              "Созданы недостающие папки и файлы настроек: SPACE, DATA, part, pictfms, metod, "
+              "treat.dat, grad.grd"_cp);
     for (const char* f : {"part", "pictfms", "metod", "treat.dat"})
         EXPECT_TRUE(fs::is_regular_file(root_ / "SPACE" / f)) << f;
 
