@@ -245,6 +245,42 @@ TEST(ComputeAreas, MethodsAgreeOnSinglePeaksAndShareTheValleyInGroups) {
     }
 }
 
+// Marks read from damaged files or edited by hand: out of order, beyond the
+// signal, groups left open. No step may read or write outside the signal,
+// and the areas stay finite and non-negative.
+TEST(PeakTableSteps, ArbitraryMarkingsStayWithinTheSignal) {
+    std::mt19937 rng(12345);
+    const char kinds[] = {'M', 'B', 'G', 'E', 'X'};
+    for (int round = 0; round < 200; ++round) {
+        const int n = static_cast<int>(rng() % 200) + 1;
+        auto s = SignalState(n);
+        for (int p = 1; p <= n; ++p)
+            s->workSignal[p] = static_cast<std::int16_t>(rng() % 65536 - 32768);
+        s->workSignal[n + 1] = 4321;
+        auto& t = s->peaks;
+        t.markCount = static_cast<int>(rng() % 12);
+        for (int i = 1; i <= t.markCount; ++i) {
+            t.start[i] = static_cast<std::uint16_t>(rng() % (n + 20));
+            t.end[i] = static_cast<std::uint16_t>(rng() % 3 == 0 ? 65535 : rng() % (n + 20));
+            t.kind[i] = kinds[rng() % 5];
+            t.clipped[i] = rng() % 2 == 0;
+        }
+        s->params.areaMethod = rng() % 2 ? AreaMethod::Deconvolution : AreaMethod::Perpendicular;
+        ExtremumStep(*s);
+        SubtractBaseline(*s);
+        ReconstructOffScalePeaks(*s);
+        ComputeAreas(*s);
+        double sum = 0;
+        for (int i = 1; i <= t.markCount; ++i) {
+            ASSERT_TRUE(std::isfinite(t.area[i]) && t.area[i] >= 0) << round << " " << i;
+            sum += t.area[i];
+            PeakRowLine(PeakRowOf(*s, i, std::nullopt));
+        }
+        EXPECT_DOUBLE_EQ(t.totalArea, sum);
+        EXPECT_EQ(At(*s, n + 1), 4321) << round;
+    }
+}
+
 // ---- The whole build, on a workplace in a temporary folder ----
 
 using Words = std::vector<std::int16_t>;
