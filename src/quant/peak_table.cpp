@@ -294,7 +294,8 @@ void PeakTableBuild(WorkState& state, Prompts& prompts) {
     }
     AppendSeriesArchive(state, state.batchIndex <= 1);
     // The next file of the series; one refused as empty is passed over.
-    while (state.batchIndex < state.batchCount) {
+    while (state.batchIndex < state.batchCount &&
+           Ix(state.batchIndex + 1) < state.batchList.size()) {
         ++state.batchIndex;
         state.currentFileName = state.batchList[Ix(state.batchIndex)];
         if (OpenSequence(state, prompts)) return;
