@@ -28,6 +28,7 @@
 #include "marking/marking.h"
 #include "ui/guard.h"
 #include "ui/parameters_window.h"
+#include "ui/passport_window.h"
 #include "ui/qt_text.h"
 #include "ui/signal_plot.h"
 #include "ui/windows.h"
@@ -93,6 +94,11 @@ void MainWindow::BuildWidgets() {
     overlayAction_ = toolPanel_->addAction(U("Наложение (N)"));
     subtractAction_ = toolPanel_->addAction(U("Вычитание (S)"));
     peakModelAction_ = toolPanel_->addAction(U("Моделирование неразделенных пиков (L)"));
+    passportAction_ = toolPanel_->addAction(U("Паспорт (T)"));
+    passportAction_->setShortcut(QKeySequence(Qt::Key_T));
+    // The key works while the tool panel is hidden too.
+    addAction(passportAction_);
+    connect(passportAction_, &QAction::triggered, this, [this] { ShowPassportCommand(); });
     for (QAction* a : {editCommentAction_, dosWinAction_, editMarkingAction_, tuningAction_})
         a->setEnabled(false);
     overlayAction_->setVisible(false);
@@ -200,7 +206,9 @@ void MainWindow::ParametersRefreshed(ks::WorkState&) {
     if (windows_ && windows_->parameters) windows_->parameters->Refresh();
 }
 
-void MainWindow::PassportRefreshed(ks::WorkState&) {}
+void MainWindow::PassportRefreshed(ks::WorkState&) {
+    if (windows_ && windows_->passport) windows_->passport->RefreshIfShown();
+}
 
 void MainWindow::RedrawView(ks::WorkState&) {
     plot_->update();
@@ -213,6 +221,16 @@ void MainWindow::ShowParametersCommand() {
         windows_->parameters->show();
         windows_->parameters->raise();
         windows_->parameters->activateWindow();
+    });
+}
+
+void MainWindow::ShowPassportCommand() {
+    Guarded(this, [&] {
+        if (!windows_ || !windows_->passport || !state_.chromatogramLoaded) return;
+        windows_->passport->Refresh();
+        windows_->passport->show();
+        windows_->passport->raise();
+        windows_->passport->activateWindow();
     });
 }
 
@@ -355,6 +373,15 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    // A passport saved meanwhile changes what the current file stands for:
+    // open and process it anew (the opening clears the flag).
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && state_.passportChanged &&
+        state_.chromatogramLoaded)
+        OpenCurrent();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -48,6 +48,8 @@ class MainWindow : public QMainWindow, public ks::Hooks {
     void SaveCommentCommand();
     void DosWinCommand();
     void ShowParametersCommand();
+    // "Паспорт (T)": shows the passport of the current chromatogram.
+    void ShowPassportCommand();
     // Loads and processes the current file with the window's part of it:
     // commands enabled, caption, picture area.
     void OpenCurrent();
@@ -65,6 +67,7 @@ class MainWindow : public QMainWindow, public ks::Hooks {
     QAction* OpenAction() const { return openAction_; }
     QAction* InvertAction() const { return invertAction_; }
     QAction* ParametersAction() const { return parametersAction_; }
+    QAction* PassportAction() const { return passportAction_; }
     QAction* EditCommentAction() const { return editCommentAction_; }
     QAction* DosWinAction() const { return dosWinAction_; }
     QLabel* Picture() const { return picture_; }
@@ -73,6 +76,7 @@ class MainWindow : public QMainWindow, public ks::Hooks {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
@@ -99,6 +103,7 @@ class MainWindow : public QMainWindow, public ks::Hooks {
     QAction* openAction_ = nullptr;
     QAction* invertAction_ = nullptr;
     QAction* parametersAction_ = nullptr;
+    QAction* passportAction_ = nullptr;
     QAction* editCommentAction_ = nullptr;
     QAction* dosWinAction_ = nullptr;
     QAction* editMarkingAction_ = nullptr;

@@ -484,6 +484,32 @@ TEST_F(MainWindowTest, ShippedWorkplaceOpensAndClosesWithSettingsUnchanged) {
     EXPECT_EQ(ks::ReadBytes(root_ / "SPACE" / "metod"), metod);
 }
 
+TEST_F(MainWindowTest, ActivationAfterAPassportEditReopensTheFile) {
+    Install();
+    WriteHrm(Series("H1A.hrm"), {});
+    Start();
+    Open({Text(Series("H1A.hrm"))});
+    QWidget* passport = windows_->all[2];
+    passport->show();
+    passport->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(passport));
+
+    state_->passportChanged = true;
+    state_->viewMode = ks::ViewMode::TableBuilt;
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !state_->passportChanged; }));
+    EXPECT_EQ(state_->viewMode, ks::ViewMode::Viewing);
+
+    // Without a passport edit, activation changes nothing.
+    state_->viewMode = ks::ViewMode::TableBuilt;
+    passport->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(passport));
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    EXPECT_EQ(state_->viewMode, ks::ViewMode::TableBuilt);
+}
+
 TEST_F(MainWindowTest, CloseWritesSettingsThatTheNextStartReads) {
     Install();
     WriteHrm(Series("H7B.hrm"), {});
