@@ -41,7 +41,7 @@ done
 
 # Text files: CP1251, every line ended by CR LF, no empty file.
 for rel in SPACE/part SPACE/pictfms SPACE/metod SPACE/treat.dat SPACE/demoa.trp SPACE/demob.trp \
-    SPACE/detect SPACE/gas SPACE/kolon SPACE/temp SPACE/sm regn.txt paspo.txt; do
+    SPACE/demo.grd SPACE/detect SPACE/gas SPACE/kolon SPACE/temp SPACE/sm regn.txt paspo.txt; do
     f="$wp/$rel"
     [ -s "$f" ] || { bad "$rel missing or empty"; continue; }
     iconv -f CP1251 -t UTF-8 "$f" > /dev/null 2>&1 || bad "$rel is not CP1251"
@@ -89,6 +89,34 @@ for f in "$wp"/DATA/demo/*.hrm; do
             bad "$n: word ${pair%%:*} = $idx is not a line of ${pair#*:}"
     done
 done
+
+# The active calibration: blocks of 67-character headers, closed by "#", one
+# block per calibration chromatogram in series order, each keyed by the
+# conditions of its chromatogram (characters 1..48 of the header: detector,
+# gas, column, temperature programme, passport numbers, "   0   0", mixture).
+grd="$wp/SPACE/$(head -1 "$wp/SPACE/part" | tr -d '\r').grd"
+if [ -f "$grd" ]; then
+    [ "$(tail -n 1 "$grd" | tr -d '\r')" = "#" ] || bad "calibration does not end with #"
+    keys=$(grep '^#' "$grd" | tr -d '\r' | sed '$d')
+    [ "$(printf '%s\n' "$keys" | awk '{ print length($0) }' | sort -u)" = 67 ] ||
+        bad "calibration headers are not 67 characters"
+    key_of() {
+        local f="$wp/DATA/demo/$1" k
+        k=$(printf '#%2d%2d%3d' "$(word "$f" 1)" "$(word "$f" 2)" "$(word "$f" 3)")
+        for w in 4 5 15 16 6 7 8; do k+=$(printf '%4d' "$(word "$f" $w)"); done
+        printf '%s   0   0%4d' "$k" "$(word "$f" 12)"
+    }
+    want=$(for n in H1A H2A H3A H4B; do key_of "$n.hrm"; echo; done)
+    [ "$(printf '%s\n' "$keys" | cut -c1-48)" = "$want" ] ||
+        bad "calibration blocks are not keyed by H1A, H2A, H3A, H4B"
+    # Every substance of the truth table has an entry in its channel's blocks.
+    while IFS=';' read -r file _ substance _; do
+        grep -q "0\.00$(printf '%s' "$substance" | iconv -f UTF-8 -t CP1251)"$'\r'"\$" "$grd" ||
+            bad "calibration has no entry for $substance ($file)"
+    done < <(tail -n +2 "$KS600_SOURCE_DIR/tools/demogen/truth.csv")
+else
+    bad "active calibration $(basename "$grd") missing"
+fi
 
 # The shipped method finds every true peak and nothing else: one mark per
 # row of the truth table, around its apex, the pair as one group. Run on a

@@ -16,6 +16,7 @@
 #include "core/files.h"
 #include "core/io_error.h"
 #include "core/numbers.h"
+#include "calibration.h"
 #include "shapes.h"
 
 namespace fs = std::filesystem;
@@ -42,6 +43,7 @@ struct FileSpec {
     double drift;         // mV over the whole recording
     double noise;         // ADC units, deviation of the raw samples
     std::uint64_t seed;
+    double dose;  // of the mixture, 1 = 100 %
     std::vector<PeakSpec> peaks;
 };
 
@@ -85,13 +87,13 @@ std::vector<FileSpec> Series() {
     const std::array<int, 6> tcd = {30, 200, 180, 1, 0, 0};
     return {
         {"H1A.hrm", 1500, 2, 1, 1, 3, 1, fid, "Смесь растворителей №1, проба 1 (100 %)", 0.80, 0.30,
-         0.6, 0x5EED0001, MixtureA(1.00, 0)},
+         0.6, 0x5EED0001, 1.00, MixtureA(1.00, 0)},
         {"H2A.hrm", 1500, 2, 1, 1, 3, 1, fid, "Смесь растворителей №1, проба 2 (90 %)", 0.75, 0.40,
-         0.6, 0x5EED0002, MixtureA(0.90, 0.5)},
+         0.6, 0x5EED0002, 0.90, MixtureA(0.90, 0.5)},
         {"H3A.hrm", 1500, 2, 1, 1, 3, 1, fid, "Смесь растворителей №1, проба 3 (110 %)", 0.85, 0.25,
-         0.6, 0x5EED0003, MixtureA(1.10, -0.5)},
+         0.6, 0x5EED0003, 1.10, MixtureA(1.10, -0.5)},
         {"H4B.hrm", 1200, 1, 1, 1, 3, 1, tcd, "Смесь растворителей №1, проба 1, детектор ДТП", 2.00,
-         -0.50, 0.6, 0x5EED0004, MixtureB()},
+         -0.50, 0.6, 0x5EED0004, 1.00, MixtureB()},
     };
 }
 
@@ -306,6 +308,19 @@ int main(int argc, char** argv) {
                          Num(p.spec.apex, 3) + ";" + Num(p.spec.height, 4) + ";" + Num(p.area, 4) +
                          ";" + Num(p.start, 3) + ";" + Num(p.end, 3) + ";" + p.spec.note + "\n";
             }
+        }
+        // The calibration is made from the generated series itself, so the
+        // series must be complete first.
+        std::vector<demogen::CalibrationRun> runs;
+        for (const FileSpec& f : Series()) {
+            demogen::CalibrationRun run{f.name, f.dose, {}};
+            for (const auto& spec : f.peaks) run.substances.push_back(spec.substance);
+            runs.push_back(run);
+        }
+        const std::string fault = demogen::WriteDemoCalibration(out, kSeries, runs, 0.02);
+        if (!fault.empty()) {
+            std::fprintf(stderr, "demo calibration: %s\n", fault.c_str());
+            return 1;
         }
         ks::WriteBytes(out / "truth.csv", truth);
         std::fputs(truth.c_str(), stdout);
