@@ -1,6 +1,7 @@
 #include "ui/windows.h"
 
 #include "ui/parameters_window.h"
+#include "ui/passport_window.h"
 
 namespace ui {
 
@@ -30,7 +31,8 @@ std::unique_ptr<SecondaryWindows> CreateSecondaryWindows(ks::WorkState& state,
     windows->help->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     windows->parameters = new ParametersWindow(state, prompts);
     add(windows->parameters);
-    placeholder("Паспорт хроматограммы");
+    windows->passport = new PassportWindow(state, prompts);
+    add(windows->passport);
     placeholder("Архив градуировок");
     placeholder("Градуировочные графики для актуальных компонентов");
     placeholder("Поверка хроматографа по методу X");

@@ -13,6 +13,7 @@
 namespace ui {
 
 class ParametersWindow;
+class PassportWindow;
 
 // A window whose content comes later: its caption and an empty body.
 class PlaceholderWindow : public QWidget {
@@ -29,6 +30,7 @@ struct SecondaryWindows {
 
     QWidget* help = nullptr;  // "Подсказка", stays on top
     ParametersWindow* parameters = nullptr;
+    PassportWindow* passport = nullptr;
     // Every window in the order of creation (help first); owned here.
     std::vector<QWidget*> all;
 };
