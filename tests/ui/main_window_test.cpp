@@ -489,10 +489,11 @@ TEST_F(MainWindowTest, ActivationAfterAPassportEditReopensTheFile) {
     WriteHrm(Series("H1A.hrm"), {});
     Start();
     Open({Text(Series("H1A.hrm"))});
-    QWidget* passport = windows_->all[2];
-    passport->show();
-    passport->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(passport));
+    // Some other window holds the focus meanwhile.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
 
     state_->passportChanged = true;
     state_->viewMode = ks::ViewMode::TableBuilt;
@@ -503,8 +504,8 @@ TEST_F(MainWindowTest, ActivationAfterAPassportEditReopensTheFile) {
 
     // Without a passport edit, activation changes nothing.
     state_->viewMode = ks::ViewMode::TableBuilt;
-    passport->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(passport));
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
     window_->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
     EXPECT_EQ(state_->viewMode, ks::ViewMode::TableBuilt);
