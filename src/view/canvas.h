@@ -48,15 +48,15 @@ struct Pen {
 
 struct Font {
     Color color = colors::kBlack;
-    int size = 11;      // pixel height
-    int rotation = 0;   // degrees counter-clockwise; 90 reads upward
+    int size = 11;     // pixel height
+    int rotation = 0;  // degrees counter-clockwise; 90 reads upward
     friend bool operator==(const Font&, const Font&) = default;
 };
 
 // The pen, brush and font are plain state the drawing code sets before each
 // operation; implementations read them when they draw.
 class Canvas {
-public:
+  public:
     virtual ~Canvas() = default;
 
     void SetPenColor(Color c) { pen_.color = c; }
@@ -93,10 +93,10 @@ public:
     virtual void TextOut(int x, int y, std::string_view text) = 0;
     virtual int TextWidth(std::string_view text) = 0;
 
-protected:
+  protected:
     virtual void DrawLine(int x1, int y1, int x2, int y2) = 0;
 
-private:
+  private:
     Pen pen_;
     Color brush_ = colors::kWhite;
     Font font_;

@@ -19,7 +19,7 @@ struct DrawOp {
 };
 
 class RecordingCanvas : public Canvas {
-public:
+  public:
     // Text widths are a fixed 6 pixels a character so layouts are predictable.
     static constexpr int kCharWidth = 6;
 
@@ -36,10 +36,10 @@ public:
     std::vector<DrawOp> TextsEqual(const std::string& text) const;
     void Clear() { ops_.clear(); }
 
-protected:
+  protected:
     void DrawLine(int x1, int y1, int x2, int y2) override;
 
-private:
+  private:
     DrawOp Op(DrawOp::Kind kind, int x1, int y1, int x2, int y2) const;
     std::vector<DrawOp> ops_;
 };

@@ -13,9 +13,13 @@ namespace {
 
 using namespace colors;
 
-std::size_t Ix(long long i) { return static_cast<std::size_t>(i); }
+std::size_t Ix(long long i) {
+    return static_cast<std::size_t>(i);
+}
 
-int Row(double y) { return static_cast<int>(std::clamp<long long>(Rnd(y), -32768, 32767)); }
+int Row(double y) {
+    return static_cast<int>(std::clamp<long long>(Rnd(y), -32768, 32767));
+}
 
 // The signal value of point p, or 0 outside the stored points.
 std::int16_t SignalAt(const WorkState& state, long long p) {
@@ -51,7 +55,8 @@ void DrawSignalAxisAndFrame(WorkState& state, Canvas& canvas, const ViewGeometry
         canvas.LineTo(R + 4, yi);
         canvas.MoveTo(L - 4, yi);
         canvas.LineTo(L, yi);
-        if (s.tickPx >= 12 || i == 0 || i == top) canvas.TextOut(R + 5, yi - 6, FixedText(i * unit, 5, 0));
+        if (s.tickPx >= 12 || i == 0 || i == top)
+            canvas.TextOut(R + 5, yi - 6, FixedText(i * unit, 5, 0));
     }
 }
 
@@ -67,7 +72,8 @@ void DrawTimeAxis(WorkState& state, Canvas& canvas, const ViewGeometry& g) {
             canvas.MoveTo(x, g.top);
             canvas.LineTo(x, g.top - 4);
             const long long minute = t.firstMinute + static_cast<long long>(j) * t.stepMinutes;
-            if (minute > 0) canvas.TextOut(x - 8, daTop, FixedText(static_cast<double>(minute), 4, 0));
+            if (minute > 0)
+                canvas.TextOut(x - 8, daTop, FixedText(static_cast<double>(minute), 4, 0));
         }
     }
     canvas.TextOut(g.left + 4, daTop, "мин"_cp);
@@ -107,7 +113,8 @@ void DrawTemperatureTrace(WorkState& state, Canvas& canvas, const ViewGeometry& 
     const double degPx = height / tp.scaleMaximum;
     const double pxPerMinute = g.Width() / (g.windowEnd - g.windowStart) * 60.0;
     auto node = [&](int j) {
-        return TracePoint{static_cast<double>(Rnd(pxPerMinute * (tp.time[Ix(j)] - g.windowStart / 60.0)) + g.left),
+        return TracePoint{static_cast<double>(
+                              Rnd(pxPerMinute * (tp.time[Ix(j)] - g.windowStart / 60.0)) + g.left),
                           static_cast<double>(Rnd(height - degPx * tp.temperature[Ix(j)]) + g.top)};
     };
     const double L = g.left, R = g.right;
@@ -223,12 +230,14 @@ void DrawSubstanceNames(WorkState& state, Canvas& canvas, const ViewGeometry& g)
 }  // namespace
 
 Color CurveColor(int overlayCount) {
-    static constexpr Color kTable[10] = {kBlue, kGreen, kRed, kOlive, kNavy, kFuchsia, kMaroon, kTeal, kPurple, kGray};
+    static constexpr Color kTable[10] = {kBlue,    kGreen,  kRed,  kOlive,  kNavy,
+                                         kFuchsia, kMaroon, kTeal, kPurple, kGray};
     const int i = ((overlayCount % 10) + 10) % 10;
     return kTable[i];
 }
 
-SignalAxisSteps SignalAxisStepsOf(double magnification, int plotHeight, int bottom, int zeroLevelY) {
+SignalAxisSteps SignalAxisStepsOf(double magnification, int plotHeight, int bottom,
+                                  int zeroLevelY) {
     SignalAxisSteps s;
     double step = 0.15625 / ClampMagnification(magnification);
     const double l10 = std::log10(step);
@@ -252,7 +261,8 @@ TimeAxisSteps TimeAxisStepsOf(const ViewGeometry& g) {
     const int w = g.Width();
     t.pxPerMinute = w / span;
     t.firstMinute = g.windowStart == 0 ? 0 : static_cast<int>(Trunc(g.windowStart / 60.0)) + 1;
-    t.firstColumn = g.left + static_cast<int>(Rnd(t.pxPerMinute * (t.firstMinute - g.windowStart / 60.0)));
+    t.firstColumn =
+        g.left + static_cast<int>(Rnd(t.pxPerMinute * (t.firstMinute - g.windowStart / 60.0)));
     if (!(t.pxPerMinute > 0)) return t;  // no plot width: no ticks
     t.pxStep = t.pxPerMinute;
     while (t.pxStep < 30) {
@@ -323,7 +333,8 @@ RulerReadout RulerReadoutOf(const WorkState& state) {
         out.signal = FixedText(volts, 6, 3) + " В"_cp;
 
     if (state.temperature.n >= 1)
-        out.temperature = FixedText(ProgrammeTemperature(state.temperature, minutes), 5, 1) + " гр"_cp;
+        out.temperature =
+            FixedText(ProgrammeTemperature(state.temperature, minutes), 5, 1) + " гр"_cp;
     return out;
 }
 

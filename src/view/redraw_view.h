@@ -29,10 +29,10 @@ Color CurveColor(int overlayCount);
 
 // Label steps of the signal axis for a plot of height H.
 struct SignalAxisSteps {
-    int k = 1;            // one label unit is 10^(3 - k) mV
-    int tickPx = 0;       // pixels between ticks; 0 draws no ticks
+    int k = 1;       // one label unit is 10^(3 - k) mV
+    int tickPx = 0;  // pixels between ticks; 0 draws no ticks
     int tickCount = 0;
-    int ticksBelow = 0;   // ticks between the zero line and the bottom
+    int ticksBelow = 0;  // ticks between the zero line and the bottom
 };
 SignalAxisSteps SignalAxisStepsOf(double magnification, int plotHeight, int bottom, int zeroLevelY);
 

@@ -40,7 +40,8 @@ ViewGeometry ViewGeometry::Of(const WorkState& state) {
     g.magnification = ClampMagnification(v.magnification);
     g.unitsPerPixel = UnitsPerPixelFor(g.Height());
     const int w = g.Width();
-    g.pointsPerPixel = w > 0 ? (g.windowEnd - g.windowStart) * g.frequency / (g.decimationWidth * w) : 0.0;
+    g.pointsPerPixel =
+        w > 0 ? (g.windowEnd - g.windowStart) * g.frequency / (g.decimationWidth * w) : 0.0;
     g.firstVisiblePoint = static_cast<int>(
         std::clamp<long long>(Rnd(g.frequency * g.windowStart / g.decimationWidth), 0, 65535));
     return g;
@@ -68,10 +69,13 @@ long long ViewGeometry::ClickPoint(int x) const {
 
 double ViewGeometry::SecondsAtColumn(int x) const {
     if (frequency <= 0) return windowStart;
-    return windowStart + decimationWidth * static_cast<double>(Rnd(pointsPerPixel * (x - left))) / frequency;
+    return windowStart +
+           decimationWidth * static_cast<double>(Rnd(pointsPerPixel * (x - left))) / frequency;
 }
 
-int ViewGeometry::ClampColumn(int x) const { return std::clamp(x, left, std::max(left, right)); }
+int ViewGeometry::ClampColumn(int x) const {
+    return std::clamp(x, left, std::max(left, right));
+}
 
 void ViewLayout(WorkState& state, PixelArea area, int minHeight) {
     if (minHeight > 0 && area.bottom - area.top < minHeight) area.bottom = area.top + minHeight;
@@ -79,7 +83,8 @@ void ViewLayout(WorkState& state, PixelArea area, int minHeight) {
     v.drawingArea = area;
     v.plotFrame = PlotFrameOf(area);
     v.zeroLine = ZeroLevelFor(v.plotFrame);
-    v.rulerX = std::clamp(v.rulerX, v.plotFrame.left, std::max(v.plotFrame.left, v.plotFrame.right));
+    v.rulerX =
+        std::clamp(v.rulerX, v.plotFrame.left, std::max(v.plotFrame.left, v.plotFrame.right));
 }
 
 PixelArea ViewAreaOf(int paintWidth, int paintHeight, int commentTop) {

@@ -4,10 +4,15 @@ namespace ks {
 
 void ViewModeToggleEditing(WorkState& state) {
     switch (state.viewMode) {
-        case ViewMode::Viewing: state.viewMode = ViewMode::MarkingCorrection; break;
+        case ViewMode::Viewing:
+            state.viewMode = ViewMode::MarkingCorrection;
+            break;
         case ViewMode::MarkingCorrection:
-        case ViewMode::GroupEditing: state.viewMode = ViewMode::Viewing; break;
-        default: break;
+        case ViewMode::GroupEditing:
+            state.viewMode = ViewMode::Viewing;
+            break;
+        default:
+            break;
     }
 }
 

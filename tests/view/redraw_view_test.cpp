@@ -55,7 +55,9 @@ std::vector<Seg> Segs(const std::vector<DrawOp>& ops) {
     for (const auto& op : ops) out.push_back({op.x1, op.y1, op.x2, op.y2});
     return out;
 }
-void PrintTo(const Seg& s, std::ostream* os) { *os << "(" << s.x1 << "," << s.y1 << ")-(" << s.x2 << "," << s.y2 << ")"; }
+void PrintTo(const Seg& s, std::ostream* os) {
+    *os << "(" << s.x1 << "," << s.y1 << ")-(" << s.x2 << "," << s.y2 << ")";
+}
 
 TEST(SignalAxis, LabelStepFollowsMagnification) {
     struct Case {
@@ -63,8 +65,8 @@ TEST(SignalAxis, LabelStepFollowsMagnification) {
         int k, tickPx;
     } cases[] = {
         {0.1, 1, 144},  // clamped to 0.5: every 100 mV
-        {0.5, 1, 144},  {0.98, 1, 282}, {0.99, 2, 29},  {1, 2, 29},
-        {2, 2, 58},     {6.22, 2, 179}, {6.23, 3, 18},  {1024, 3, 2949},
+        {0.5, 1, 144}, {0.98, 1, 282}, {0.99, 2, 29}, {1, 2, 29},
+        {2, 2, 58},    {6.22, 2, 179}, {6.23, 3, 18}, {1024, 3, 2949},
     };
     for (const auto& c : cases) {
         const SignalAxisSteps s = SignalAxisStepsOf(c.magnification, 600, 616, 466);
@@ -97,7 +99,8 @@ TEST(SignalAxis, EveryTickLabelledWhenTwelvePixelsApart) {
     EXPECT_EQ(labels[4], std::make_pair(460, std::string("    0")));
     EXPECT_EQ(labels.back(), std::make_pair(466 - 15 * 29 - 6, std::string("  150")));
     const auto ticks = c.LinesIn(kNavy);
-    EXPECT_EQ(std::count_if(ticks.begin(), ticks.end(), [](const DrawOp& op) { return op.x1 == 609 && op.x2 == 613; }),
+    EXPECT_EQ(std::count_if(ticks.begin(), ticks.end(),
+                            [](const DrawOp& op) { return op.x1 == 609 && op.x2 == 613; }),
               20);
 }
 
@@ -148,11 +151,11 @@ TEST(TimeAxis, StepsGrowByFive) {
         double start, end;
         int stepMinutes, labelCount, firstMinute, firstColumn;
     } cases[] = {
-        {0, 3600, 5, 12, 0, 9},   // 10 px a minute, so 5 minutes = 50 px
-        {90, 3690, 5, 12, 2, 14}, // the first tick half a minute in
-        {0, 600, 1, 10, 0, 9},    // 60 px a minute
-        {0, 36000, 125, 4, 0, 9}, // 1 px a minute
-        {300, 300, 1, 1, 6, 609}, // empty window counts as one minute
+        {0, 3600, 5, 12, 0, 9},    // 10 px a minute, so 5 minutes = 50 px
+        {90, 3690, 5, 12, 2, 14},  // the first tick half a minute in
+        {0, 600, 1, 10, 0, 9},     // 60 px a minute
+        {0, 36000, 125, 4, 0, 9},  // 1 px a minute
+        {300, 300, 1, 1, 6, 609},  // empty window counts as one minute
     };
     for (const auto& c : cases) {
         auto s = Plot();
@@ -176,7 +179,8 @@ TEST(TimeAxis, HourOnSixHundredPixels) {
     EXPECT_EQ(labels.front(), std::make_pair(9 + 50 - 8, std::string("   5")));
     EXPECT_EQ(labels.back(), std::make_pair(9 + 600 - 8, std::string("  60")));
     const auto ticks = c.LinesIn(kNavy);
-    EXPECT_EQ(std::count_if(ticks.begin(), ticks.end(), [](const DrawOp& op) { return op.y1 == 16 && op.y2 == 12; }),
+    EXPECT_EQ(std::count_if(ticks.begin(), ticks.end(),
+                            [](const DrawOp& op) { return op.y1 == 16 && op.y2 == 12; }),
               13);
     const auto unit = c.TextsEqual("мин"_cp);
     ASSERT_EQ(unit.size(), 1u);
@@ -220,8 +224,8 @@ TEST(Curve, ColourAndLabelByOverlayIndex) {
     struct Case {
         int overlay;
         Color color;
-    } cases[] = {{0, kBlue}, {1, kGreen}, {2, kRed}, {3, kOlive}, {4, kNavy}, {5, kFuchsia},
-                 {6, kMaroon}, {7, kTeal}, {8, kPurple}, {9, kGray}, {12, kRed}};
+    } cases[] = {{0, kBlue},   {1, kGreen}, {2, kRed},    {3, kOlive}, {4, kNavy}, {5, kFuchsia},
+                 {6, kMaroon}, {7, kTeal},  {8, kPurple}, {9, kGray},  {12, kRed}};
     for (const auto& c : cases) EXPECT_EQ(CurveColor(c.overlay), c.color) << c.overlay;
 
     auto s = Plot();
@@ -280,7 +284,8 @@ TEST(Marking, MarksBaselinesJoinsAndNumbers) {
                                                          {329, 454, 329, 478}}));
     EXPECT_EQ(Segs(c.LinesIn(kLime)),
               (std::vector<Seg>{{109, 466, 149, 466}, {209, 466, 269, 466}, {309, 466, 329, 466}}));
-    EXPECT_EQ(Segs(c.LinesIn(kGray)), (std::vector<Seg>{{149, 466, 209, 466}, {269, 466, 309, 466}}));
+    EXPECT_EQ(Segs(c.LinesIn(kGray)),
+              (std::vector<Seg>{{149, 466, 209, 466}, {269, 466, 309, 466}}));
     EXPECT_EQ(s->peaks.startLevel[5], 7);
     EXPECT_EQ(s->peaks.endLevel[5], 0);
 
@@ -346,7 +351,7 @@ TEST(SubstanceNames, ColourRulesLaterWins) {
         {true, false, false, kMaroon},  // peak 2 is the reference peak
         {true, true, false, kBlue},     // and the standard peak
         {false, true, false, kBlue},
-        {true, false, true, kRed},      // clipped wins over the reference
+        {true, false, true, kRed},  // clipped wins over the reference
         {true, true, true, kRed},
     };
     for (const auto& c : cases) {
@@ -355,9 +360,11 @@ TEST(SubstanceNames, ColourRulesLaterWins) {
         AddPeak(*s, 200, 240, 'M', 220);
         s->peaks.substance[1] = "Метан"_cp;
         s->peaks.substance[2] = "CO2";
-        s->params.criterion = c.relative ? IdentCriterion::RelativeTime : IdentCriterion::AbsoluteTime;
+        s->params.criterion =
+            c.relative ? IdentCriterion::RelativeTime : IdentCriterion::AbsoluteTime;
         s->params.referencePeak = 2;
-        s->params.quantMethod = c.internalStandard ? QuantMethod::InternalStandard : QuantMethod::AbsoluteCalibration;
+        s->params.quantMethod =
+            c.internalStandard ? QuantMethod::InternalStandard : QuantMethod::AbsoluteCalibration;
         s->params.standardPeak = 2;
         s->peaks.clipped[2] = c.clipped;
         RecordingCanvas rc;
@@ -464,9 +471,7 @@ TEST(Ruler, ReadoutTexts) {
     } cases[] = {
         {1, 20000, " 953.7 мВ"},  // 0.9537 V
         {1, 32767, " 1.562 В"},   // 1.5625 V less one unit
-        {0, -3277, " -15.6 мВ"},
-        {2, -32768, "-15.625 В"},
-        {0, 0, "   0.0 мВ"},
+        {0, -3277, " -15.6 мВ"}, {2, -32768, "-15.625 В"}, {0, 0, "   0.0 мВ"},
     };
     for (const auto& c : cases) {
         auto s = Plot();
@@ -486,8 +491,10 @@ TEST(Ruler, ProgrammeTemperature) {
     const TemperatureProgram tp = Programme();
     struct Case {
         double minutes, degrees;
-    } cases[] = {{0, 50}, {2, 50}, {5, 50}, {15, 150}, {24.5, 245}, {25, 250}, {35, 250}, {90, 250}};
-    for (const auto& c : cases) EXPECT_DOUBLE_EQ(ProgrammeTemperature(tp, c.minutes), c.degrees) << c.minutes;
+    } cases[] = {{0, 50},     {2, 50},   {5, 50},   {15, 150},
+                 {24.5, 245}, {25, 250}, {35, 250}, {90, 250}};
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(ProgrammeTemperature(tp, c.minutes), c.degrees) << c.minutes;
 
     auto s = Plot();
     s->temperature = tp;

@@ -33,7 +33,8 @@ TEST(ViewGeometry, FrameZeroLineAndUnitsFollowTheArea) {
         {10, 12, 12},    // 11.5 rounds to even
         {11, 13, 12},    // 12.5 rounds to even
     };
-    for (const auto& c : zeros) EXPECT_EQ(ZeroLevelFor(PixelArea{0, c.top, 10, c.bottom}), c.zero) << c.top;
+    for (const auto& c : zeros)
+        EXPECT_EQ(ZeroLevelFor(PixelArea{0, c.top, 10, c.bottom}), c.zero) << c.top;
 
     struct UnitsCase {
         int height, units;
@@ -96,17 +97,16 @@ TEST(ViewGeometry, RowsScaleWithMagnificationAndOffset) {
         int offset;
         double value, row;
     } cases[] = {
-        {1, 0, 730, 490},     // 73 units a pixel
-        {2, 0, 730, 480},
-        {1, 73, 0, 499},
-        {1, -730, 730, 500},
-        {0.1, 0, 730, 495},   // clamped to 0.5
-        {5000, 0, 73, -524},  // clamped to 1024; not limited to the plot
+        {1, 0, 730, 490},  // 73 units a pixel
+        {2, 0, 730, 480},    {1, 73, 0, 499},
+        {1, -730, 730, 500}, {0.1, 0, 730, 495},  // clamped to 0.5
+        {5000, 0, 73, -524},                      // clamped to 1024; not limited to the plot
     };
     for (const auto& c : cases) {
         s->view.magnification = c.magnification;
         s->view.offset = c.offset;
-        EXPECT_DOUBLE_EQ(ViewGeometry::Of(*s).RowOfValue(c.value), c.row) << c.magnification << " " << c.offset;
+        EXPECT_DOUBLE_EQ(ViewGeometry::Of(*s).RowOfValue(c.value), c.row)
+            << c.magnification << " " << c.offset;
     }
 }
 

@@ -1,0 +1,65 @@
+// The chromatogram view: a paint area that owns its backing image, draws the
+// work state onto it with ks::RedrawView (or the blank fan before the first
+// chromatogram) and shows the image. The ruler follows mouse presses through
+// XOR drawing on the image, without a redraw.
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+#include "core/work_state.h"
+#include "view/redraw_view.h"
+
+namespace ui {
+
+class ViewWidget : public QWidget {
+    Q_OBJECT
+  public:
+    explicit ViewWidget(ks::WorkState& state, QWidget* parent = nullptr);
+
+    // Draws the view anew from the state and shows it.
+    void Redraw();
+
+    // Row of the comment line's top within this paint area; the drawing area
+    // starts 30 pixels below it. A resize or a layout change follows.
+    void SetCommentTop(int top);
+    // Bottom of the drawing area set by the window (the table panel's top
+    // - 14); 0 takes the paint area's height - 8. The area stays at least 100
+    // pixels high.
+    void SetAreaBottom(int bottom);
+    // Recomputes the drawing area from the widget's size; with a chromatogram
+    // loaded the zero line returns to 3/4 of the plot and the view is redrawn.
+    void Relayout();
+
+    // When false a press leaves the ruler alone (a rectangle command owns the
+    // drag); Pressed is emitted either way.
+    void SetRulerFollowsPress(bool on) { rulerFollowsPress_ = on; }
+
+    const QImage& image() const { return image_; }
+    const ks::RulerReadout& readout() const { return readout_; }
+
+  signals:
+    // The three captions of "Измерено линейкой".
+    void ReadoutChanged(const QString& time, const QString& signal, const QString& temperature);
+    void Pressed(QPoint at);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+  private:
+    bool Loaded() const;
+    ks::PixelArea AreaForSize() const;
+    void EmitReadout();
+
+    ks::WorkState& state_;
+    QImage image_;
+    ks::RulerReadout readout_;
+    int commentTop_ = 0;
+    int areaBottom_ = 0;
+    bool rulerFollowsPress_ = true;
+};
+
+}  // namespace ui
