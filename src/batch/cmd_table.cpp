@@ -32,7 +32,9 @@ namespace {
 
 constexpr const char* kUsage = "usage: ks600batch table FILE.hrm [FILE.hrm ...] [--cancel]\n";
 
-void Say(const std::string& cpText) { std::fprintf(stderr, "%s\n", Utf8(cpText).c_str()); }
+void Say(const std::string& cpText) {
+    std::fprintf(stderr, "%s\n", Utf8(cpText).c_str());
+}
 
 // The program folder and its settings as the program has them after start.
 void StartWorkplace(WorkState& state) {

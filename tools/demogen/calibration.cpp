@@ -28,7 +28,7 @@ namespace {
 // marks into the chromatograms and working files into the settings folder,
 // none of which belongs to the shipped tree.
 class Scratch {
-public:
+  public:
     explicit Scratch(const fs::path& out) : root_(out / "calibration-run") {
         fs::remove_all(root_);
         fs::create_directories(root_);
@@ -43,7 +43,7 @@ public:
     Scratch& operator=(const Scratch&) = delete;
     const fs::path& Root() const { return root_; }
 
-private:
+  private:
     fs::path root_;
 };
 
@@ -60,15 +60,17 @@ std::unique_ptr<ks::WorkState> Open(const fs::path& root, const std::string& ser
     return state;
 }
 
-std::string Fixed(double x) { return ks::FixedText(x, 0, 3); }
+std::string Fixed(double x) {
+    return ks::FixedText(x, 0, 3);
+}
 
 }  // namespace
 
 double MixtureConcentration(const std::string& substance) {
     static const std::map<std::string, double> mixture = {
-        {"Метанол", 5.0},  {"Этанол", 2.5},  {"Ацетон", 3.0}, {"Изопропанол", 2.0},
-        {"Этилацетат", 0.15}, {"Бензол", 4.0}, {"Толуол", 6.0}, {"Воздух", 0.5},
-        {"Вода", 2.0},
+        {"Метанол", 5.0},     {"Этанол", 2.5},      {"Ацетон", 3.0},
+        {"Изопропанол", 2.0}, {"Этилацетат", 0.15}, {"Бензол", 4.0},
+        {"Толуол", 6.0},      {"Воздух", 0.5},      {"Вода", 2.0},
     };
     const auto it = mixture.find(substance);
     return it == mixture.end() ? 0.0 : it->second;
