@@ -379,9 +379,16 @@ void MainWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     // A passport saved meanwhile changes what the current file stands for:
     // open and process it anew (the opening clears the flag).
+    // Queued: the window being left hears of its deactivation only after
+    // this activation, and the passport window must ask to save first.
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && state_.passportChanged &&
         state_.chromatogramLoaded)
-        OpenCurrent();
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (state_.passportChanged && state_.chromatogramLoaded) OpenCurrent();
+            },
+            Qt::QueuedConnection);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -16,7 +17,9 @@
 #include "core/files.h"
 #include "methods/passport.h"
 #include "ui/guard.h"
+#include "ui/main_window.h"
 #include "ui/passport_window.h"
+#include "ui/windows.h"
 
 namespace fs = std::filesystem;
 
@@ -217,6 +220,72 @@ TEST_F(PassportWindowTest, MissingListFileIsReportedOnActivation) {
     EXPECT_TRUE(errors_[0].contains("gas"));
     // The rows shown before stay.
     EXPECT_EQ(Value(0), U("ДТП"));
+}
+
+// The whole road on a copy of the shipped workplace: open, "Паспорт (T)",
+// a change, back to the main window.
+TEST(PassportRoad, KeyTShowsThePassportAndLeavingSavesAndReopens) {
+    const fs::path shipped = fs::path(KS600_SOURCE_DIR) / "workplace";
+    if (!fs::is_regular_file(shipped / "regn.txt")) GTEST_SKIP() << "no shipped workplace";
+    std::random_device rd;
+    const fs::path root = fs::temp_directory_path() / ("ks600_paspway_" + std::to_string(rd()));
+    fs::create_directories(root / "home");
+    fs::copy(shipped, root, fs::copy_options::recursive);
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", QByteArray::fromStdString((root / "home").string()));
+    const QString oldDir = QDir::currentPath();
+    QDir::setCurrent(QString::fromStdString(root.string()));
+    QStringList errors;
+    ui::ErrorSink() = [&](const QString& m) { errors << m; };
+    {
+        ks::WorkState state;
+        ks::ScriptedPrompts prompts;
+        ui::MainWindow main(state, prompts);
+        auto windows = ui::CreateSecondaryWindows(state, prompts);
+        main.AttachWindows(windows.get());
+        const fs::path series = root / "DATA" / "demo";
+        main.chooseFiles = [&](const QString&) -> std::optional<QStringList> {
+            return QStringList{QString::fromStdString((series / "H1A.hrm").string())};
+        };
+        main.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+        main.OpenAction()->trigger();
+        ASSERT_TRUE(state.chromatogramLoaded);
+        ASSERT_EQ(ks::ReadLines(root / "pasp.txt").size(), 17u);
+        const auto regn = ks::ReadLines(root / "regn.txt");
+        EXPECT_EQ(ks::ReadLines(root / "pasp.txt")[0].substr(0, regn[1].size()), regn[1]);
+
+        main.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+        QTest::keyClick(&main, Qt::Key_T);
+        ui::PassportWindow* passport = windows->passport;
+        ASSERT_NE(passport, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(passport));
+        auto* table = passport->findChild<QTableWidget*>("passport");
+        EXPECT_EQ(table->item(0, 0)->text(), ui::Q(regn[1]));
+        EXPECT_EQ(table->item(12, 1)->text(), ui::Q(passport->Rows().values[12]));
+
+        // A click on a value marks the passport changed; leaving asks, the
+        // answer OK saves, and the main window opens the current file anew.
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                          table->visualItemRect(table->item(5, 1)).center());
+        ASSERT_TRUE(state.passportChanged);
+        prompts.answers = {true};
+        main.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+        QTRY_VERIFY(!state.passportChanged);
+        ASSERT_FALSE(prompts.said.empty());
+        EXPECT_EQ(prompts.said.back().text, ks::SavePassportQuestion());
+        const std::string next = "H" + std::to_string(ks::ListFiles(series, "*.hrm").size()) + "a.hrm";
+        EXPECT_TRUE(fs::is_regular_file(series / next)) << next;
+        EXPECT_EQ(state.currentFileName, ks::CpName(series / "H1A.hrm"));
+        EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
+        windows.reset();
+    }
+    ui::ErrorSink() = nullptr;
+    QDir::setCurrent(oldDir);
+    qputenv("HOME", oldHome);
+    fs::remove_all(root);
 }
 
 }  // namespace
