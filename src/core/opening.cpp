@@ -7,6 +7,7 @@
 #include "core/numbers.h"
 #include "marking/marking.h"
 #include "methods/passport.h"
+#include "view/view_geometry.h"
 
 namespace ks {
 namespace {
@@ -87,6 +88,8 @@ bool OpenSequence(WorkState& state, Prompts& prompts) {
                                    state.samplingFrequency))
             : 0;
 
+    // The whole recording in the drawing area the window last laid out.
+    ViewReset(state, state.view.drawingArea);
     state.view.magnification = 1.0;
     state.view.editingMode = false;
     state.viewMode = ViewMode::Viewing;

@@ -217,9 +217,7 @@ TEST(ViewWidgetDemo, ShippedChromatogramDraws) {
     try {
         ks::ReadSettings(*state);
         ks::TakeChosenFiles(*state, {ks::CpName(root / "DATA" / "demo" / "H1A.hrm")});
-        ks::ViewReset(*state, state->view.drawingArea);
         opened = ks::OpenSequence(*state, prompts);
-        ks::ViewReset(*state, state->view.drawingArea);
         widget.Redraw();
     } catch (const std::exception& e) {
         ADD_FAILURE() << e.what();
@@ -233,6 +231,9 @@ TEST(ViewWidgetDemo, ShippedChromatogramDraws) {
         for (int x = 0; x < img.width(); ++x) blue += Px(img, x, y) == 0x0000FFu;
     EXPECT_GT(blue, 900);  // at least one curve pixel a column
     EXPECT_GT(state->peaks.markCount, 0);
+    // The opening set the whole recording into the widget's drawing area.
+    EXPECT_EQ(state->view.windowEnd, state->durationSeconds);
+    EXPECT_EQ(state->view.rulerX, state->view.plotFrame.left + 2);
     if (const char* out = std::getenv("KS600_VIEW_PNG")) img.save(QString::fromLocal8Bit(out));
 }
 
