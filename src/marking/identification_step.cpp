@@ -1,9 +1,9 @@
-// Identification is not in place yet: the substances stay as the extremum
-// step left them ("?" on a fresh marking).
 #include "marking/identification_step.h"
+
+#include "quant/identification.h"
 
 namespace ks {
 
-void IdentificationStep(WorkState&, Prompts&) {}
+void IdentificationStep(WorkState& state, Prompts& prompts) { IdentifySubstances(state, prompts); }
 
 }  // namespace ks

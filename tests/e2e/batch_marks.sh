@@ -11,6 +11,7 @@ mkdir -p "$work/SPACE" "$work/DATA/s1" "$work/doc"
 # Settings: Tf 500 ms, Up min 1 mV, marking method $1 (0 auto, 2 file).
 write_settings() {
     printf '%s\r\n' demo > "$work/SPACE/part"
+    printf '#\r\n' > "$work/SPACE/demo.grd"
     printf '%s\r\n' gif > "$work/SPACE/pictfms"
     printf '\r\n\r\n\r\n\r\n' > "$work/SPACE/metod"
     printf '%s\r\n' 500 500 ' 5.00000000000000E+0000' "$1" ' 1.00000000000000E+0000' \

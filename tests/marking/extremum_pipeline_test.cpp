@@ -117,6 +117,7 @@ std::unique_ptr<WorkState> StateWithFileMarks(MarkingMethod method, CountingHook
     Mark(*state, 1, 20, 40, 'B');
     Mark(*state, 2, 249, 260, 'E');
     state->hooks = &hooks;
+    test::WithEmptyCalibration(*state);
     return state;
 }
 

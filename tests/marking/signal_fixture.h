@@ -1,11 +1,16 @@
 // Work states with a synthetic signal, built in code for the marking tests.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "core/work_state.h"
 
@@ -27,6 +32,19 @@ inline std::unique_ptr<WorkState> FlatState(int n) {
     state->chromatogramLoaded = true;
     state->viewMode = ViewMode::Viewing;
     return state;
+}
+
+// Gives the state a program folder of its own whose active calibration is
+// empty (only its closing "#"), so that identification runs and names nothing.
+inline void WithEmptyCalibration(WorkState& state) {
+    static std::atomic<int> serial{0};
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("ks600-marking-" + std::to_string(::getpid()) + "-" +
+                         std::to_string(serial++));
+    std::filesystem::create_directories(folder / "SPACE");
+    std::ofstream(folder / "SPACE" / "empty.grd", std::ios::binary) << "#\r\n";
+    state.programFolder = folder;
+    state.activeCalibrationName = "empty";
 }
 
 // Writes values into the signal from point `at` on.

@@ -306,6 +306,9 @@ TEST_F(ParametersWindowTest, LeavingTheWindowProcessesTheChromatogramAgain) {
     state_.chromatogramLoaded = true;
     state_.samplingFrequency = 16;
     state_.pointCount = 0;
+    // An empty active calibration: processing identifies nothing.
+    ks::WriteLines(root_ / "SPACE" / "cal.grd", {"#"});
+    state_.activeCalibrationName = "cal";
 
     // With the table built, leaving changes nothing.
     state_.viewMode = ks::ViewMode::TableBuilt;
