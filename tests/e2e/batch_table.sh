@@ -176,6 +176,35 @@ else
     echo "SKIP: identification not in the pipeline: the off-scale question not checked"
 fi
 
+# --- Internal standard: the comment gets " Cst=" once, the standard row Cst. --
+# Benzene (peak 6) as the standard with C st = 10 / 2; the channel's method
+# carries the parameters, since the binding loads it with the file.
+d=$(fresh standard)
+m="$d/SPACE/demoa.trp"
+awk 'BEGIN { ORS = "\r\n" } { sub(/\r$/, "") }
+     NR == 8 { $0 = "1" } NR == 9 { $0 = " 1.00000000000000E+0001" } NR == 11 { $0 = "6" }
+     NR == 13 { $0 = " 2.00000000000000E+0000" } { print }' "$m" > "$m.new" && mv "$m.new" "$m"
+comment() {
+    /usr/bin/python3 - "$1" <<'PY'
+import struct, sys
+data = open(sys.argv[1], 'rb').read()
+w = struct.unpack('<%dh' % (len(data) // 2), data)
+n, marks = w[14], w[18]
+first = len(w) - 1 - 3 * marks - n
+sys.stdout.write(bytes(c & 0xFF for c in w[first:first + n]).decode('cp1251'))
+PY
+}
+before=$(comment "$d/DATA/demo/H1A.hrm")
+run "$d" DATA/demo/H1A.hrm
+run "$d" DATA/demo/H1A.hrm
+[ "$(cat "$d.rc")" = 0 ] || bad "internal standard: exit $(cat "$d.rc"): $(cat "$d.err")"
+[ "$(comment "$d/DATA/demo/H1A.hrm")" = "$before Cst= 10.000/  2.000" ] ||
+    bad "internal standard: comment \"$(comment "$d/DATA/demo/H1A.hrm")\""
+if [ "$identified" = 1 ]; then
+    [ "$(sed -n 10p "$d.out" | cut -c56-64)" = "    5.000" ] ||
+        bad "internal standard: the standard row shows C \"$(sed -n 10p "$d.out" | cut -c56-64)\""
+fi
+
 # --- Refused and missing files: exit 1 with a message, nothing written. ------
 d=$(fresh refused)
 : > "$d/DATA/demo/H0A.hrm"
@@ -200,6 +229,11 @@ run "$d" DATA/demo/H1A.hrm DATA/demo/H0A.hrm DATA/demo/H2A.hrm
 grep -qx 'Файл пустой' "$d.err" || bad "empty file in a series: no message"
 [ "$(wc -l < "$d.out")" = 17 ] || bad "empty file in a series: $(wc -l < "$d.out") lines, expected 3 + 7 + 7"
 settings_kept "$d" "refused files"
+
+# A refused first file leaves nothing loaded: the series does not start.
+run "$d" DATA/demo/H0A.hrm DATA/demo/H3A.hrm
+[ "$(cat "$d.rc")" = 1 ] || bad "empty first file: exit $(cat "$d.rc")"
+[ "$(word "$d/DATA/demo/H3A.hrm" 18)" = 0 ] || bad "empty first file: the series went on"
 
 run "$d"
 [ "$(cat "$d.rc")" = 2 ] || bad "no file: exit $(cat "$d.rc"), expected the usage status 2"
