@@ -125,7 +125,8 @@ batch="$KS600_BUILD_DIR/ks600batch"
 if [ -x "$batch" ]; then
     cp -r "$wp" "$out/run"
     # Identification follows the marking and needs the active calibration;
-    # an empty one keeps this check about detection alone.
+    # names do not move marks, and should the shipped calibration be missing
+    # (reported above) an empty one keeps this check about detection alone.
     grd="$out/run/SPACE/$(head -1 "$wp/SPACE/part" | tr -d '\r').grd"
     [ -f "$grd" ] || printf '#\r\n' > "$grd"
     truth="$KS600_SOURCE_DIR/tools/demogen/truth.csv"
