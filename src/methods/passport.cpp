@@ -18,9 +18,13 @@ namespace {
 constexpr int kHeaderWords = 20;
 constexpr int kBlock = 2048;
 
-std::int16_t Clamp16(long long v) { return static_cast<std::int16_t>(std::clamp<long long>(v, -32768, 32767)); }
+std::int16_t Clamp16(long long v) {
+    return static_cast<std::int16_t>(std::clamp<long long>(v, -32768, 32767));
+}
 
-std::string WordText(long long v) { return Cut(RightAlign(IntText(Clamp16(v)), 4), 4); }
+std::string WordText(long long v) {
+    return Cut(RightAlign(IntText(Clamp16(v)), 4), 4);
+}
 
 std::optional<std::vector<std::string>> Lines(const fs::path& path, bool strict) {
     if (strict) return ReadLines(path);
@@ -31,31 +35,37 @@ std::optional<std::vector<std::string>> Lines(const fs::path& path, bool strict)
     }
 }
 
-std::uint8_t* IndexOf(WorkState& state, int row) {
-    auto& h = state.header;
+// The header index a choice row shows (rows 0, 2, 3, 4, 11).
+template <typename Header>
+auto& IndexOf(Header& h, int row) {
     switch (row) {
-        case 0: return &h.detectorIndex;
-        case 2: return &h.gasIndex;
-        case 3: return &h.columnIndex;
-        case 4: return &h.temperatureIndex;
-        case 11: return &h.smIndex;
-        default: return nullptr;
+        case 0:
+            return h.detectorIndex;
+        case 2:
+            return h.gasIndex;
+        case 3:
+            return h.columnIndex;
+        case 4:
+            return h.temperatureIndex;
+        default:
+            return h.smIndex;
     }
 }
 
-int IndexOf(const WorkState& state, int row) {
-    return *IndexOf(const_cast<WorkState&>(state), row);
-}
-
 // The header word each choice row keeps its index in.
-int WordOfChoiceRow(int row) { return row == 11 ? 12 : (row == 0 ? 1 : row); }
+int WordOfChoiceRow(int row) {
+    return row == 11 ? 12 : (row == 0 ? 1 : row);
+}
 
 std::array<std::string, kPassportRows> Captions(const WorkState& state, bool strict) {
     std::array<std::string, kPassportRows> captions;
     const auto lines = Lines(state.programFolder / "regn.txt", strict);
     if (lines) {
-        auto line = [&](std::size_t n) { return n <= lines->size() ? (*lines)[n - 1] : std::string(); };
-        for (int row = 0; row <= 12; ++row) captions[static_cast<std::size_t>(row)] = line(static_cast<std::size_t>(row) + 2);
+        auto line = [&](std::size_t n) {
+            return n <= lines->size() ? (*lines)[n - 1] : std::string();
+        };
+        for (int row = 0; row <= 12; ++row)
+            captions[static_cast<std::size_t>(row)] = line(static_cast<std::size_t>(row) + 2);
         captions[13] = line(16);
         captions[14] = line(17);
     }
@@ -70,7 +80,8 @@ Passport BuildPassport(const WorkState& state, bool strict) {
     const auto& h = state.header;
     for (int row : {0, 2, 3, 4, 11}) {
         const auto lines = Lines(SettingsFolder(state) / ListFileName(ListOfRow(row)), strict);
-        p.values[static_cast<std::size_t>(row)] = lines ? ListEntry(*lines, IndexOf(state, row)) : std::string();
+        p.values[static_cast<std::size_t>(row)] =
+            lines ? ListEntry(*lines, IndexOf(state.header, row)) : std::string();
     }
     p.values[1] = RightAlign(IntText(h.gainExponent), 4) + ":" + IntText(h.gainMultiplier);
     for (int row = 5; row <= 10; ++row)
@@ -98,7 +109,7 @@ std::pair<std::string, std::string> SplitRange(const std::string& text) {
 
 // Word access to the source chromatogram.
 class Source {
-public:
+  public:
     explicit Source(const fs::path& path) : path_(path), in_(path, std::ios::binary) {
         if (!in_) throw IoError("не удалось открыть файл"_cp, CpName(path));
         in_.seekg(0, std::ios::end);
@@ -125,7 +136,7 @@ public:
         return out;
     }
 
-private:
+  private:
     fs::path path_;
     std::ifstream in_;
     long long size_ = 0;
@@ -146,11 +157,16 @@ std::string Bytes(const std::vector<std::int16_t>& words) {
 
 const char* ListFileName(PassportList list) {
     switch (list) {
-        case PassportList::Detector: return "detect";
-        case PassportList::Gas: return "gas";
-        case PassportList::Column: return "kolon";
-        case PassportList::Temperature: return "temp";
-        case PassportList::Sm: return "sm";
+        case PassportList::Detector:
+            return "detect";
+        case PassportList::Gas:
+            return "gas";
+        case PassportList::Column:
+            return "kolon";
+        case PassportList::Temperature:
+            return "temp";
+        case PassportList::Sm:
+            return "sm";
     }
     return "";
 }
@@ -164,28 +180,42 @@ std::string ListEntry(const std::vector<std::string>& lines, int index) {
     return lines[static_cast<std::size_t>(index) - 1];
 }
 
-bool IsPassportChoiceRow(int row) { return row == 0 || row == 2 || row == 3 || row == 4 || row == 11; }
+bool IsPassportChoiceRow(int row) {
+    return row == 0 || row == 2 || row == 3 || row == 4 || row == 11;
+}
 
-bool IsPassportTextRow(int row) { return row >= 0 && row <= 15 && !IsPassportChoiceRow(row); }
+bool IsPassportTextRow(int row) {
+    return row >= 0 && row <= 15 && !IsPassportChoiceRow(row);
+}
 
 PassportList ListOfRow(int row) {
     switch (row) {
-        case 0: return PassportList::Detector;
-        case 2: return PassportList::Gas;
-        case 3: return PassportList::Column;
-        case 4: return PassportList::Temperature;
-        default: return PassportList::Sm;
+        case 0:
+            return PassportList::Detector;
+        case 2:
+            return PassportList::Gas;
+        case 3:
+            return PassportList::Column;
+        case 4:
+            return PassportList::Temperature;
+        default:
+            return PassportList::Sm;
     }
 }
 
-std::array<std::string, kPassportRows> PassportCaptions(const WorkState& state) { return Captions(state, true); }
+std::array<std::string, kPassportRows> PassportCaptions(const WorkState& state) {
+    return Captions(state, true);
+}
 
 double DurationMinutes(const WorkState& state) {
     if (!(state.samplingFrequency > 0)) return 0.0;
-    return state.pointCount * static_cast<double>(state.decimationWidth) / state.samplingFrequency / 60.0;
+    return state.pointCount * static_cast<double>(state.decimationWidth) / state.samplingFrequency /
+           60.0;
 }
 
-Passport RefreshPassport(const WorkState& state) { return BuildPassport(state, true); }
+Passport RefreshPassport(const WorkState& state) {
+    return BuildPassport(state, true);
+}
 
 std::vector<std::string> PassportChoices(const WorkState& state, int row) {
     if (!IsPassportChoiceRow(row)) return {};
@@ -194,13 +224,18 @@ std::vector<std::string> PassportChoices(const WorkState& state, int row) {
     return lines;
 }
 
+int PassportIndex(const WorkState& state, int row) {
+    return IsPassportChoiceRow(row) ? IndexOf(state.header, row) : 0;
+}
+
 void ChoosePassportEntry(WorkState& state, Passport& passport, int row, int k) {
     if (!IsPassportChoiceRow(row)) return;
     const auto entries = PassportChoices(state, row);
     if (k < 1 || static_cast<std::size_t>(k) > entries.size()) return;
     passport.values[static_cast<std::size_t>(row)] = entries[static_cast<std::size_t>(k) - 1];
-    *IndexOf(state, row) = static_cast<std::uint8_t>(k);
-    state.header.words[static_cast<std::size_t>(WordOfChoiceRow(row))] = static_cast<std::int16_t>(k);
+    IndexOf(state.header, row) = static_cast<std::uint8_t>(k);
+    state.header.words[static_cast<std::size_t>(WordOfChoiceRow(row))] =
+        static_cast<std::int16_t>(k);
 }
 
 std::vector<std::string> PassportTextLines(const Passport& passport) {
@@ -211,31 +246,39 @@ std::vector<std::string> PassportTextLines(const Passport& passport) {
             const auto [exponent, multiplier] = SplitRange(value);
             value = Trim(exponent) + ":" + Trim(multiplier);
         }
-        lines.push_back(LeftAlign(passport.captions[static_cast<std::size_t>(row)], kPassportCaptionWidth) + value);
+        lines.push_back(
+            LeftAlign(passport.captions[static_cast<std::size_t>(row)], kPassportCaptionWidth) +
+            value);
     }
     return lines;
 }
 
-void WritePassportText(WorkState& state) { WriteText(state, BuildPassport(state, true)); }
+void WritePassportText(WorkState& state) {
+    WriteText(state, BuildPassport(state, true));
+}
 
 TemperatureProgram TemperatureProgramOf(const WorkState& state) {
     const auto lines = ReadPassportList(state, PassportList::Temperature);
-    return ParseTemperatureProgram(ListEntry(lines, state.header.temperatureIndex), DurationMinutes(state));
+    return ParseTemperatureProgram(ListEntry(lines, state.header.temperatureIndex),
+                                   DurationMinutes(state));
 }
 
 void LoadTemperatureProgram(WorkState& state) {
     const auto temp = Lines(SettingsFolder(state) / "temp", false);
-    state.temperature = ParseTemperatureProgram(temp ? ListEntry(*temp, state.header.temperatureIndex) : std::string(),
-                                                DurationMinutes(state));
+    state.temperature = ParseTemperatureProgram(
+        temp ? ListEntry(*temp, state.header.temperatureIndex) : std::string(),
+        DurationMinutes(state));
 }
 
-void PassportAfterOpening(WorkState& state) { WriteText(state, BuildPassport(state, false)); }
+void PassportAfterOpening(WorkState& state) {
+    WriteText(state, BuildPassport(state, false));
+}
 
 std::vector<std::string> ModelPassportLines(const WorkState& state) {
     const auto& h = state.header;
     std::vector<std::string> lines = {
-        IntText(h.detectorIndex), IntText(h.gainExponent) + ":" + IntText(h.gainMultiplier),
-        IntText(h.gasIndex),      IntText(h.columnIndex),
+        IntText(h.detectorIndex),    IntText(h.gainExponent) + ":" + IntText(h.gainMultiplier),
+        IntText(h.gasIndex),         IntText(h.columnIndex),
         IntText(h.temperatureIndex),
     };
     for (std::size_t k = 1; k <= 6; ++k) lines.push_back(h.wordTexts[k]);
@@ -245,11 +288,16 @@ std::vector<std::string> ModelPassportLines(const WorkState& state) {
 
 void ApplyModelPassportLines(WorkState& state, const std::vector<std::string>& lines) {
     auto& h = state.header;
-    auto byte = [](const std::string& text) { return static_cast<std::uint8_t>(ReadInt(text) & 0xFF); };
+    auto byte = [](const std::string& text) {
+        return static_cast<std::uint8_t>(ReadInt(text) & 0xFF);
+    };
     for (std::size_t k = 0; k < lines.size() && k < 12; ++k) {
         const std::string& line = lines[k];
         switch (k + 1) {
-            case 1: h.detectorIndex = byte(line); h.words[1] = h.detectorIndex; break;
+            case 1:
+                h.detectorIndex = byte(line);
+                h.words[1] = h.detectorIndex;
+                break;
             case 2: {
                 const auto [exponent, multiplier] = SplitRange(line);
                 h.gainExponent = byte(exponent);
@@ -259,14 +307,23 @@ void ApplyModelPassportLines(WorkState& state, const std::vector<std::string>& l
                 h.gainMultiplier = h.words[10] == 0 ? std::int16_t{1} : h.words[10];
                 break;
             }
-            case 3: h.gasIndex = byte(line); h.words[2] = h.gasIndex; break;
-            case 4: h.columnIndex = byte(line); h.words[3] = h.columnIndex; break;
+            case 3:
+                h.gasIndex = byte(line);
+                h.words[2] = h.gasIndex;
+                break;
+            case 4:
+                h.columnIndex = byte(line);
+                h.words[3] = h.columnIndex;
+                break;
             case 5:
                 h.temperatureIndex = byte(line);
                 h.words[4] = Clamp16(ReadInt(line));
                 h.wordTexts[0] = WordText(ReadInt(line));
                 break;
-            case 12: h.smIndex = byte(line); h.words[12] = h.smIndex; break;
+            case 12:
+                h.smIndex = byte(line);
+                h.words[12] = h.smIndex;
+                break;
             default: {
                 // Lines 6..11: rows 5..10, held in words 5, 15, 16, 6, 7, 8.
                 static const int words[6] = {5, 15, 16, 6, 7, 8};
@@ -288,7 +345,9 @@ void ApplyModelPassport(WorkState& state) {
     ApplyModelPassportLines(state, ReadLines(state.programFolder / "paspo.txt"));
 }
 
-std::string SavePassportQuestion() { return "Файл изменен. Сохранить его?"_cp; }
+std::string SavePassportQuestion() {
+    return "Файл изменен. Сохранить его?"_cp;
+}
 
 fs::path SavePassport(WorkState& state, Prompts& prompts, const Passport& passport) {
     const fs::path source = FsPath(state.currentFileName);
@@ -306,7 +365,8 @@ fs::path SavePassport(WorkState& state, Prompts& prompts, const Passport& passpo
     // not open: refuse before anything is written.
     const auto frequency = FrequencyCode(ReadReal(values[15]));
     if (!frequency) {
-        prompts.Warning("Частоту АЦП "_cp + Trim(values[15]) + " нельзя записать в файл хроматограммы"_cp);
+        prompts.Warning("Частоту АЦП "_cp + Trim(values[15]) +
+                        " нельзя записать в файл хроматограммы"_cp);
         return {};
     }
 
@@ -339,7 +399,8 @@ fs::path SavePassport(WorkState& state, Prompts& prompts, const Passport& passpo
         const long long points = kept / width;
         keptMarks = 0;
         for (long long k = 0; k < marks; ++k) {
-            const auto end = static_cast<std::uint16_t>(records[static_cast<std::size_t>(3 * k + 1)]);
+            const auto end =
+                static_cast<std::uint16_t>(records[static_cast<std::size_t>(3 * k + 1)]);
             if (end > points) break;
             ++keptMarks;
         }
@@ -381,11 +442,14 @@ fs::path SavePassport(WorkState& state, Prompts& prompts, const Passport& passpo
         const long long end = kHeaderWords + kept;
         for (long long pos = 0; pos < end; pos += kBlock) {
             auto block = in.Words(pos, std::min<long long>(kBlock, end - pos));
-            if (pos == 0) std::copy_n(header.begin(), std::min<std::size_t>(kHeaderWords, block.size()), block.begin());
+            if (pos == 0)
+                std::copy_n(header.begin(), std::min<std::size_t>(kHeaderWords, block.size()),
+                            block.begin());
             out.Write(Bytes(block));
         }
         std::vector<std::int16_t> tail;
-        for (char c : text) tail.push_back(static_cast<std::int16_t>(static_cast<unsigned char>(c)));
+        for (char c : text)
+            tail.push_back(static_cast<std::int16_t>(static_cast<unsigned char>(c)));
         tail.insert(tail.end(), records.begin(), records.end());
         tail.push_back(finalWord);
         out.Write(Bytes(tail));

@@ -58,6 +58,7 @@ Passport RefreshPassport(const WorkState& state);
 // The entries of a choice row's list (at most 64), and what choosing entry k
 // (from 1) does: the row shows the entry and the header index becomes k.
 std::vector<std::string> PassportChoices(const WorkState& state, int row);
+int PassportIndex(const WorkState& state, int row);
 void ChoosePassportEntry(WorkState& state, Passport& passport, int row, int k);
 
 // The 17 lines of "pasp.txt": caption padded to 28, then the value (row 1

@@ -14,7 +14,9 @@ std::int16_t Word16(double v) {
     return static_cast<std::int16_t>(std::clamp<long long>(Rnd(v), -32768, 32767));
 }
 
-bool IsLetter(char c, char lower) { return c == lower || c == lower - 'a' + 'A'; }
+bool IsLetter(char c, char lower) {
+    return c == lower || c == lower - 'a' + 'A';
+}
 
 // The number written just before the first `letter` of a segment: at most
 // the four characters before it, and none of the separators that end the
@@ -44,7 +46,8 @@ std::vector<std::string_view> Segments(std::string_view text) {
     std::size_t begin = 0;
     for (;;) {
         const std::size_t end = text.find(';', begin);
-        out.push_back(text.substr(begin, end == std::string_view::npos ? std::string_view::npos : end - begin));
+        out.push_back(text.substr(
+            begin, end == std::string_view::npos ? std::string_view::npos : end - begin));
         if (end == std::string_view::npos) break;
         begin = end + 1;
     }
@@ -57,7 +60,8 @@ TemperatureProgram ParseTemperatureProgram(const std::string& line, double durat
     TemperatureProgram p;
     const std::int16_t end = Word16(std::max(durationMinutes, 0.0));
     const std::size_t colon = line.find(':');
-    const std::string body = colon == std::string::npos ? std::string() : Trim(line.substr(colon + 1));
+    const std::string body =
+        colon == std::string::npos ? std::string() : Trim(line.substr(colon + 1));
 
     if (body.empty()) {
         // Isothermal: the second word of the line is the temperature.
@@ -65,7 +69,8 @@ TemperatureProgram ParseTemperatureProgram(const std::string& line, double durat
         const std::size_t space = line.find(' ');
         if (space != std::string::npos) {
             const std::size_t next = line.find(' ', space + 1);
-            word = line.substr(space + 1, next == std::string::npos ? std::string::npos : next - space - 1);
+            word = line.substr(space + 1,
+                               next == std::string::npos ? std::string::npos : next - space - 1);
         }
         const std::int16_t v = Word16(ReadReal(word));
         p.temperature[0] = p.temperature[1] = v;
@@ -88,11 +93,13 @@ TemperatureProgram ParseTemperatureProgram(const std::string& line, double durat
             continue;
         }
         double v = 0, h = 0;
-        if (!NumberBefore(segment, 'g', v) || !NumberBefore(segment, 'm', h) || i + 1 > last) continue;
+        if (!NumberBefore(segment, 'g', v) || !NumberBefore(segment, 'm', h) || i + 1 > last)
+            continue;
         const auto k = static_cast<std::size_t>(i);
         p.temperature[k] = p.temperature[k + 1] = Word16(v);
         if (i > 0 && rate > 0)
-            p.time[k] = Word16(p.time[k - 1] + Rnd((p.temperature[k] - p.temperature[k - 1]) / rate));
+            p.time[k] =
+                Word16(p.time[k - 1] + Rnd((p.temperature[k] - p.temperature[k - 1]) / rate));
         p.time[k + 1] = Word16(p.time[k] + h);
         rate = 0;
         ++i;

@@ -22,7 +22,9 @@ namespace ui {
 
 namespace {
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+QString U(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
 
 constexpr int kValueColumn = 1;
 constexpr int kLastClickRow = 14;  // clicks on rows 0..14 mark the passport changed
@@ -44,7 +46,8 @@ class Busy {
 // leaving the window with an editor open saves what is typed.
 class PassportDelegate : public QStyledItemDelegate {
   public:
-    explicit PassportDelegate(PassportWindow* window) : QStyledItemDelegate(window), window_(window) {}
+    explicit PassportDelegate(PassportWindow* window)
+        : QStyledItemDelegate(window), window_(window) {}
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override {
@@ -114,8 +117,10 @@ PassportWindow::PassportWindow(ks::WorkState& state, ks::Prompts& prompts, QWidg
     layout->addLayout(buttons);
     resize(560, 520);
 
-    connect(table_, &QTableWidget::cellClicked, this, [this](int row, int column) { OnCellClicked(row, column); });
-    connect(table_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) { OnItemChanged(item); });
+    connect(table_, &QTableWidget::cellClicked, this,
+            [this](int row, int column) { OnCellClicked(row, column); });
+    connect(table_, &QTableWidget::itemChanged, this,
+            [this](QTableWidgetItem* item) { OnItemChanged(item); });
     connect(table_, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) {
         if (row != choiceRow_) HideChoice();
     });
@@ -176,14 +181,7 @@ void PassportWindow::OnCellClicked(int row, int column) {
         const QSignalBlocker block(choice_);
         choice_->clear();
         for (const std::string& e : entries) choice_->addItem(Q(e));
-        int index = 0;
-        switch (row) {
-            case 0: index = state_.header.detectorIndex; break;
-            case 2: index = state_.header.gasIndex; break;
-            case 3: index = state_.header.columnIndex; break;
-            case 4: index = state_.header.temperatureIndex; break;
-            default: index = state_.header.smIndex; break;
-        }
+        const int index = ks::PassportIndex(state_, row);
         choice_->setCurrentIndex(index >= 1 && index <= choice_->count() ? index - 1 : -1);
         choice_->setGeometry(table_->visualItemRect(table_->item(row, kValueColumn)));
         choice_->show();

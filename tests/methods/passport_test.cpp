@@ -32,7 +32,8 @@ struct Hrm {
         words[14] = static_cast<std::int16_t>(comment.size());
         words[18] = static_cast<std::int16_t>(marks.size());
         words.insert(words.end(), samples.begin(), samples.end());
-        for (char c : comment) words.push_back(static_cast<std::int16_t>(static_cast<unsigned char>(c)));
+        for (char c : comment)
+            words.push_back(static_cast<std::int16_t>(static_cast<unsigned char>(c)));
         for (const auto& m : marks) words.insert(words.end(), m.begin(), m.end());
         words.push_back(finalWord);
         std::string out;
@@ -72,15 +73,30 @@ class PassportTest : public ::testing::Test {
         List("kolon", {"K1", "K2", "K3"});
         List("temp", {"Изотерма 100", "Программа:50g-5m;10g/m;250g-10m"});
         List("sm", {"Смесь 1"});
-        std::vector<const char*> regn = {"Паспорт", kCaption0, "Диапазон:множитель", kCaption2, "Колонка",
-                                         "Температурный режим", "N1", "N2", "N3", "N4", "N5", "N6", "Смесь",
-                                         "Длительность, мин", "-", "Масштаб", "Комментарий"};
+        std::vector<const char*> regn = {"Паспорт",
+                                         kCaption0,
+                                         "Диапазон:множитель",
+                                         kCaption2,
+                                         "Колонка",
+                                         "Температурный режим",
+                                         "N1",
+                                         "N2",
+                                         "N3",
+                                         "N4",
+                                         "N5",
+                                         "N6",
+                                         "Смесь",
+                                         "Длительность, мин",
+                                         "-",
+                                         "Масштаб",
+                                         "Комментарий"};
         std::vector<std::string> lines;
         for (const char* l : regn) lines.push_back(ks::Cp1251(l));
         ks::WriteLines(root_ / "regn.txt", lines);
 
         hrm_.header = {12, 2, 1, 3, 2, 30, 1, 2, 3, 0, 2, 777, 1, 4, 0, 200, 220, 3, 0, 0};
-        for (int k = 0; k < 15000; ++k) hrm_.samples.push_back(static_cast<std::int16_t>(k % 1000 - 500));
+        for (int k = 0; k < 15000; ++k)
+            hrm_.samples.push_back(static_cast<std::int16_t>(k % 1000 - 500));
         hrm_.comment = "проба 1"_cp;
         hrm_.marks = {{{100, 5000, 'M'}}, {{9000, 12000, 'M'}}};
         source_ = Series() / "H1A.hrm";
@@ -122,8 +138,10 @@ TEST_F(PassportTest, RowsShowTheHeaderThroughTheLists) {
     EXPECT_EQ(p.captions[15], "Частота АЦП"_cp);
     EXPECT_EQ(p.captions[16], "Отмечено пиков"_cp);
     const std::array<std::string, ks::kPassportRows> values = {
-        "ПИД"_cp, "   3:2", "Гелий"_cp, "K3", "Программа:50g-5m;10g/m;250g-10m"_cp, "  30", " 200", " 220",
-        "   1",   "   2",   "   3",      "Смесь 1"_cp, "20.00", "  1.00", "проба 1"_cp, "12.500", "   2"};
+        "ПИД"_cp, "   3:2",     "Гелий"_cp, "K3",     "Программа:50g-5m;10g/m;250g-10m"_cp,
+        "  30",   " 200",       " 220",     "   1",   "   2",
+        "   3",   "Смесь 1"_cp, "20.00",    "  1.00", "проба 1"_cp,
+        "12.500", "   2"};
     EXPECT_EQ(p.values, values);
 
     // Index 0 and an index past the end of the list show nothing.
@@ -166,8 +184,9 @@ TEST_F(PassportTest, PassportTextPadsCaptionsTo28) {
 
 TEST_F(PassportTest, MissingPassportFilesAreErrors) {
     Load();
-    for (const fs::path& file : {root_ / "regn.txt", root_ / "SPACE" / "detect", root_ / "SPACE" / "gas",
-                                 root_ / "SPACE" / "kolon", root_ / "SPACE" / "temp", root_ / "SPACE" / "sm"}) {
+    for (const fs::path& file :
+         {root_ / "regn.txt", root_ / "SPACE" / "detect", root_ / "SPACE" / "gas",
+          root_ / "SPACE" / "kolon", root_ / "SPACE" / "temp", root_ / "SPACE" / "sm"}) {
         const fs::path kept = file.string() + ".kept";
         fs::rename(file, kept);
         EXPECT_THROW(ks::RefreshPassport(state_), ks::IoError) << file;
@@ -177,10 +196,14 @@ TEST_F(PassportTest, MissingPassportFilesAreErrors) {
 }
 
 TEST_F(PassportTest, OpeningWritesThePassportTextAndTheTemperatureProgramme) {
+    // An empty active calibration: processing identifies nothing.
+    ks::WriteLines(root_ / "SPACE" / "cal.grd", {"#"});
+    state_.activeCalibrationName = "cal";
     state_.currentFileName.clear();
     ks::TakeChosenFiles(state_, {ks::CpName(source_)});
     ASSERT_TRUE(ks::OpenSequence(state_, prompts_));
-    EXPECT_EQ(ks::ReadLines(root_ / "pasp.txt").at(12), ks::LeftAlign("Длительность, мин"_cp, 28) + "20.00");
+    EXPECT_EQ(ks::ReadLines(root_ / "pasp.txt").at(12),
+              ks::LeftAlign("Длительность, мин"_cp, 28) + "20.00");
     const auto& t = state_.temperature;
     ASSERT_EQ(t.n, 3);
     EXPECT_EQ(t.time[2], 25);
@@ -225,7 +248,8 @@ TEST_F(PassportTest, ModelPassportRoundTrip) {
     Load();
     ks::MakeModelPassport(state_);
     const auto lines = ks::ReadLines(root_ / "paspo.txt");
-    const std::vector<std::string> expected = {"2", "3:2", "1", "3", "2", "  30", " 200", " 220", "   1", "   2", "   3", "1"};
+    const std::vector<std::string> expected = {"2",    "3:2",  "1",    "3",    "2",    "  30",
+                                               " 200", " 220", "   1", "   2", "   3", "1"};
     EXPECT_EQ(lines, expected);
 
     ks::WorkState other;
@@ -240,11 +264,13 @@ TEST_F(PassportTest, ModelPassportRoundTrip) {
     EXPECT_EQ(h.columnIndex, 3);
     EXPECT_EQ(h.temperatureIndex, 2);
     EXPECT_EQ(h.smIndex, 1);
-    const std::array<std::string, 7> texts = {"   2", "  30", " 200", " 220", "   1", "   2", "   3"};
+    const std::array<std::string, 7> texts = {"   2", "  30", " 200", " 220",
+                                              "   1", "   2", "   3"};
     EXPECT_EQ(h.wordTexts, texts);
 
     // Numbers are re-aligned in 4 characters; a text that is not a number is 0.
-    ks::ApplyModelPassportLines(other, {"1", "x:0", "1", "1", "1", "7", "12345", "-3", "a", "5", "6", "2"});
+    ks::ApplyModelPassportLines(
+        other, {"1", "x:0", "1", "1", "1", "7", "12345", "-3", "a", "5", "6", "2"});
     EXPECT_EQ(other.header.gainExponent, 0);
     EXPECT_EQ(other.header.gainMultiplier, 1);  // a 0 multiplier counts as 1
     EXPECT_EQ(other.header.wordTexts[1], "   7");
@@ -274,7 +300,8 @@ TEST_F(PassportTest, UnchangedPassportSavesTheWholeRecording) {
     EXPECT_EQ(fs::last_write_time(source_), date);
 
     // A second save takes the next number.
-    EXPECT_EQ(ks::SavePassport(state_, prompts_, ks::RefreshPassport(state_)), Series() / "H3a.hrm");
+    EXPECT_EQ(ks::SavePassport(state_, prompts_, ks::RefreshPassport(state_)),
+              Series() / "H3a.hrm");
     const std::vector<std::string> files = {"H1A.hrm", "H2a.hrm", "H3a.hrm"};
     EXPECT_EQ(SeriesFiles(), files);
 }
@@ -328,11 +355,14 @@ TEST_F(PassportTest, EditedRowsGoIntoTheNewHeader) {
     p.values[15] = "25";
     p.values[16] = "99";  // not saved
     const std::string saved = ks::ReadBytes(ks::SavePassport(state_, prompts_, p));
-    const std::vector<std::int16_t> header = {25, 3, 1, 3, 1, 12, 0, 2, 3, 693, 5, 777, 1, 4, 5, -7, 220, 4, 2, 1};
-    for (std::size_t k = 0; k < header.size(); ++k) EXPECT_EQ(WordAt(saved, k), header[k]) << "word " << k;
+    const std::vector<std::int16_t> header = {25, 3,   1, 3, 1, 12, 0,   2, 3, 693,
+                                              5,  777, 1, 4, 5, -7, 220, 4, 2, 1};
+    for (std::size_t k = 0; k < header.size(); ++k)
+        EXPECT_EQ(WordAt(saved, k), header[k]) << "word " << k;
     const std::size_t comment = 20 + 15000;
     std::string text;
-    for (std::size_t k = 0; k < 5; ++k) text.push_back(static_cast<char>(WordAt(saved, comment + k)));
+    for (std::size_t k = 0; k < 5; ++k)
+        text.push_back(static_cast<char>(WordAt(saved, comment + k)));
     EXPECT_EQ(text, "новая"_cp);
     EXPECT_EQ(saved.size(), 2 * (20 + 15000 + 5 + 6 + 1));
     EXPECT_DOUBLE_EQ(state_.scaleFactor, 2.0);

@@ -12,7 +12,9 @@ using Nodes = std::vector<std::pair<int, int>>;  // (minutes, degrees)
 
 Nodes NodesOf(const ks::TemperatureProgram& p) {
     Nodes nodes;
-    for (int j = 0; j <= p.n; ++j) nodes.emplace_back(p.time[static_cast<std::size_t>(j)], p.temperature[static_cast<std::size_t>(j)]);
+    for (int j = 0; j <= p.n; ++j)
+        nodes.emplace_back(p.time[static_cast<std::size_t>(j)],
+                           p.temperature[static_cast<std::size_t>(j)]);
     return nodes;
 }
 
@@ -36,8 +38,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Isothermal: the second word, held over the recording (rounded).
         Case{"Изотерма 150", 19.6, {{0, 150}, {20, 150}}},
-        Case{"Изотерма 150 гр", 12, {{0, 150}, {12, 150}}},
-        Case{"Изотерма: ", 7, {{0, 0}, {7, 0}}},
+        Case{"Изотерма 150 гр", 12, {{0, 150}, {12, 150}}}, Case{"Изотерма: ", 7, {{0, 0}, {7, 0}}},
         // Hold, ramp, hold; the last node moves to the end of a longer recording.
         Case{"Программа:50g-5m;10g/m;250g-10m", 30, {{0, 50}, {5, 50}, {25, 250}, {35, 250}}},
         Case{"Программа:50g-5m;10g/m;250g-10m", 48.4, {{0, 50}, {5, 50}, {25, 250}, {48, 250}}},

@@ -25,7 +25,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+QString U(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
 
 // A program folder with the passport's list files, "regn.txt" and H1A.hrm:
 // 2.00 minutes at 12.5 Hz (1500 raw samples), no marks.
@@ -45,7 +47,8 @@ class PassportWindowTest : public ::testing::Test {
         regn[1] = "Детектор";
         List(root_ / "regn.txt", regn);
 
-        std::vector<std::int16_t> words = {12, 1, 2, 1, 1, 30, 0, 0, 0, 0, 1, 0, 1, 4, 0, 0, 0, 2, 0, 0};
+        std::vector<std::int16_t> words = {12, 1, 2, 1, 1, 30, 0, 0, 0, 0,
+                                           1,  0, 1, 4, 0, 0,  0, 2, 0, 0};
         for (int k = 0; k < 1500; ++k) words.push_back(static_cast<std::int16_t>(k % 50));
         words.push_back(80);
         std::string bytes;
@@ -90,14 +93,17 @@ class PassportWindowTest : public ::testing::Test {
     }
     QString Value(int row) const { return table_->item(row, 1)->text(); }
     void Click(int row) {
-        QTest::mouseClick(table_->viewport(), Qt::LeftButton, {}, table_->visualItemRect(table_->item(row, 1)).center());
+        QTest::mouseClick(table_->viewport(), Qt::LeftButton, {},
+                          table_->visualItemRect(table_->item(row, 1)).center());
     }
     // Leaves the passport window for another one.
     void Leave() {
         other_.show();
         Activate(&other_);
     }
-    std::vector<std::string> SeriesFiles() const { return ks::ListFiles(root_ / "DATA" / "S1", "*.*"); }
+    std::vector<std::string> SeriesFiles() const {
+        return ks::ListFiles(root_ / "DATA" / "S1", "*.*");
+    }
 
     fs::path root_, source_;
     ks::WorkState state_;
@@ -143,7 +149,8 @@ TEST_F(PassportWindowTest, ShowsTheRowsAndChoosesFromTheLists) {
     state_.passportChanged = false;
     Click(15);
     Click(16);
-    QTest::mouseClick(table_->viewport(), Qt::LeftButton, {}, table_->visualItemRect(table_->item(3, 0)).center());
+    QTest::mouseClick(table_->viewport(), Qt::LeftButton, {},
+                      table_->visualItemRect(table_->item(3, 0)).center());
     EXPECT_FALSE(state_.passportChanged);
     EXPECT_FALSE(table_->item(16, 1)->flags() & Qt::ItemIsEditable);
     EXPECT_FALSE(table_->item(0, 1)->flags() & Qt::ItemIsEditable);
@@ -202,7 +209,8 @@ TEST_F(PassportWindowTest, ModelPassportButtons) {
 
     QTest::mouseClick(make, Qt::LeftButton);
     EXPECT_EQ(ks::ReadLines(root_ / "paspo.txt").at(1), "2:1");
-    ks::WriteLines(root_ / "paspo.txt", {"2", "3:4", "1", "1", "1", "7", "0", "0", "0", "0", "0", "1"});
+    ks::WriteLines(root_ / "paspo.txt",
+                   {"2", "3:4", "1", "1", "1", "7", "0", "0", "0", "0", "0", "1"});
     QTest::mouseClick(apply, Qt::LeftButton);
     EXPECT_TRUE(state_.passportChanged);
     EXPECT_EQ(Value(0), U("ПИД"));
@@ -276,7 +284,8 @@ TEST(PassportRoad, KeyTShowsThePassportAndLeavingSavesAndReopens) {
         QTRY_VERIFY(!state.passportChanged);
         ASSERT_FALSE(prompts.said.empty());
         EXPECT_EQ(prompts.said.back().text, ks::SavePassportQuestion());
-        const std::string next = "H" + std::to_string(ks::ListFiles(series, "*.hrm").size()) + "a.hrm";
+        const std::string next =
+            "H" + std::to_string(ks::ListFiles(series, "*.hrm").size()) + "a.hrm";
         EXPECT_TRUE(fs::is_regular_file(series / next)) << next;
         EXPECT_EQ(state.currentFileName, ks::CpName(series / "H1A.hrm"));
         EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
