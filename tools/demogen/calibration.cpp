@@ -79,6 +79,7 @@ double MixtureConcentration(const std::string& substance) {
 std::string WriteDemoCalibration(const fs::path& out, const std::string& series,
                                  const std::vector<CalibrationRun>& runs, double tolerance) {
     ks::ScriptedPrompts prompts;
+    std::string grd;
     {
         Scratch scratch(out);
         {
@@ -88,6 +89,7 @@ std::string WriteDemoCalibration(const fs::path& out, const std::string& series,
             setup->programFolder = scratch.Root();
             ks::ReadSettings(*setup);
             ks::WriteCalibrationFile(*setup, setup->activeCalibrationName, {});
+            grd = ks::Utf8(setup->activeCalibrationName) + ".grd";
         }
         for (const CalibrationRun& run : runs) {
             auto state = Open(scratch.Root(), series, run.file, prompts);
@@ -101,12 +103,12 @@ std::string WriteDemoCalibration(const fs::path& out, const std::string& series,
             std::vector<ks::CalibrationRow> rows;
             for (std::size_t i = 0; i < run.substances.size(); ++i) {
                 const std::string& name = run.substances[i];
+                if (MixtureConcentration(name) <= 0) return name + " is not in the mixture";
                 rows.push_back({state->peaks.apex[i + 1], grid.rows[i + 1][5],
                                 Fixed(MixtureConcentration(name) * run.dose), ks::Cp1251(name)});
             }
             ks::AppendCalibrationBlock(*state, rows);
         }
-        const std::string grd = "demo.grd";
         ks::WriteBytes(out / "SPACE" / grd, ks::ReadBytes(scratch.Root() / "SPACE" / grd));
     }
 
