@@ -436,7 +436,9 @@ fs::path SavePassport(WorkState& state, Prompts& prompts, const Passport& passpo
 
     // The new file is made complete under the scratch name first, so that a
     // failure never leaves a half-written chromatogram under a real name.
-    const fs::path scratch = folder / "z.hrm";
+    // The working copy left by a failed rewrite may itself be the source.
+    fs::path scratch = folder / "z.hrm";
+    if (fs::equivalent(scratch, source, ec)) scratch = folder / "zz.hrm";
     {
         OutFile out(scratch);
         const long long end = kHeaderWords + kept;

@@ -400,4 +400,16 @@ TEST_F(PassportTest, RefusedSavesWriteNothing) {
     EXPECT_THROW(ks::SavePassport(state_, prompts_, p), ks::IoError);
 }
 
+TEST_F(PassportTest, SavingFromTheWorkingCopyKeepsIt) {
+    const fs::path copy = Series() / "z.hrm";
+    fs::rename(source_, copy);
+    state_.currentFileName = ks::CpName(copy);
+    Load();
+    const std::string before = ks::ReadBytes(copy);
+    const fs::path saved = ks::SavePassport(state_, prompts_, ks::RefreshPassport(state_));
+    EXPECT_EQ(saved, Series() / "H1a.hrm");
+    EXPECT_EQ(ks::ReadBytes(copy), before);
+    EXPECT_EQ(fs::file_size(saved), before.size());
+}
+
 }  // namespace
