@@ -4,6 +4,7 @@
 
 #include "view/view_geometry.h"
 #include "view/view_mode.h"
+#include "view/window_layout.h"
 
 namespace ks {
 namespace {
@@ -180,6 +181,34 @@ TEST(ViewMode, EditingKeys) {
         ViewModeLeaveEditing(s);
         EXPECT_EQ(s.viewMode, c.left) << static_cast<int>(c.from);
     }
+}
+
+TEST(MainWindowLayout, PanelsFollowTheWidth) {
+    struct Case {
+        int width;
+        bool maximized;
+        int comment, ruler, edit, dw, editPanel;
+        bool extra;
+    } cases[] = {
+        {1024, false, 944, 784, 959, 984, 392, false},
+        {1920, true, 1840, 1680, 1855, 1880, 1680, true},
+        {600, false, 520, 392, 535, 560, 392, false},  // ruler panel not left of 392
+        {632, false, 552, 392, 567, 592, 392, false},
+        {633, false, 553, 393, 568, 593, 392, false},
+    };
+    for (const auto& c : cases) {
+        const MainWindowLayout l = MainWindowLayoutFor(c.width, c.maximized);
+        EXPECT_EQ(l.commentWidth, c.comment) << c.width;
+        EXPECT_EQ(l.rulerPanelX, c.ruler) << c.width;
+        EXPECT_EQ(l.commentEditX, c.edit) << c.width;
+        EXPECT_EQ(l.commentDwX, c.dw) << c.width;
+        EXPECT_EQ(l.editPanelX, c.editPanel) << c.width;
+        EXPECT_EQ(l.extraShown, c.extra) << c.width;
+    }
+    EXPECT_TRUE(TableButtonsShown(864, 800));
+    EXPECT_FALSE(TableButtonsShown(863, 800));
+    EXPECT_EQ(PromptLineY(PixelArea{8, 40, 400, 300}), 280);
+    EXPECT_EQ(GridHeightFor(200), 168);
 }
 
 }  // namespace
