@@ -338,21 +338,46 @@ RulerReadout RulerReadoutOf(const WorkState& state) {
     return out;
 }
 
-RulerReadout RedrawView(WorkState& state, Canvas& canvas) {
+namespace {
+
+ViewGeometry PrepareGeometry(WorkState& state) {
     state.view.magnification = ClampMagnification(state.view.magnification);
     const ViewGeometry g = ViewGeometry::Of(state);
     state.view.unitsPerPixel = g.unitsPerPixel;
     state.view.pointsPerPixel = g.pointsPerPixel;
     state.view.firstVisiblePoint = g.firstVisiblePoint;
+    return g;
+}
 
-    canvas.SetFontRotation(0);
-    DrawSignalAxisAndFrame(state, canvas, g);
-    DrawTimeAxis(state, canvas, g);
+int CurveLayer(WorkState& state, Canvas& canvas, const ViewGeometry& g) {
     const int curveEnd = DrawCurve(state, canvas, g);
     DrawTemperatureTrace(state, canvas, g);
     canvas.SetFontColor(kNavy);
+    return curveEnd;
+}
+
+}  // namespace
+
+void RedrawLayers(WorkState& state, Canvas& canvas) {
+    const ViewGeometry g = PrepareGeometry(state);
+    canvas.SetFontRotation(0);
+    canvas.SetPenMode(PenMode::Copy);
+    DrawSignalAxisAndFrame(state, canvas, g);
+    DrawTimeAxis(state, canvas, g);
+    const int curveEnd = CurveLayer(state, canvas, g);
     DrawMarking(state, canvas, g, curveEnd);
     DrawSubstanceNames(state, canvas, g);
+}
+
+void DrawCurveLayer(WorkState& state, Canvas& canvas) {
+    const ViewGeometry g = PrepareGeometry(state);
+    canvas.SetFontRotation(0);
+    canvas.SetPenMode(PenMode::Copy);
+    CurveLayer(state, canvas, g);
+}
+
+RulerReadout RedrawView(WorkState& state, Canvas& canvas) {
+    RedrawLayers(state, canvas);
     DrawRuler(canvas, state);
     // The peak model window draws its curve over this picture while it is shown.
     return RulerReadoutOf(state);

@@ -24,6 +24,15 @@ struct RulerReadout {
 // for the ruler panel.
 RulerReadout RedrawView(WorkState& state, Canvas& canvas);
 
+// Layers 1 to 5 of the redraw: frame and signal axis, time axis, the curve
+// with its label and temperature trace, the marking, the substance names (no
+// ruler). The subtraction draws these.
+void RedrawLayers(WorkState& state, Canvas& canvas);
+
+// Only the curve layer (curve, label, temperature trace) over what is drawn:
+// the overlay adds its curve so.
+void DrawCurveLayer(WorkState& state, Canvas& canvas);
+
 // The signal pen and label colour of overlay index overlayCount mod 10.
 Color CurveColor(int overlayCount);
 

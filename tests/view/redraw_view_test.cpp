@@ -548,5 +548,32 @@ TEST(BlankView, FanFromCornerToCorner) {
     EXPECT_TRUE(none.ops().empty());
 }
 
+TEST(Layers, OverlayDrawsOnlyTheCurveLayerAndSubtractionNoRuler) {
+    auto s = Plot();
+    AddPeak(*s, 100, 140, 'M', 120);
+    s->peaks.substance[1] = "X";
+    s->view.overlayCount = 1;
+    s->currentFileName = "H2A.hrm";
+    s->temperature = Programme();
+    s->view.temperatureShown = true;
+    s->view.windowEnd = 2100;
+    RecordingCanvas overlay;
+    DrawCurveLayer(*s, overlay);
+    EXPECT_TRUE(overlay.Of(DrawOp::Rect).empty());
+    EXPECT_TRUE(overlay.LinesIn(kNavy).empty());
+    EXPECT_FALSE(overlay.LinesIn(kGreen).empty());  // the curve in colour 1
+    EXPECT_EQ(overlay.LinesIn(kRed).size(), 3u);    // the temperature trace only
+    const auto label = overlay.TextsEqual("H2A.hrm");
+    ASSERT_EQ(label.size(), 1u);
+    EXPECT_EQ(label[0].x1, 9 + 10 + 60);
+    EXPECT_TRUE(overlay.TextsEqual("X").empty());
+
+    RecordingCanvas layers;
+    RedrawLayers(*s, layers);
+    EXPECT_EQ(layers.Of(DrawOp::Rect).size(), 2u);
+    EXPECT_EQ(layers.TextsEqual("X").size(), 1u);
+    for (const auto& op : layers.ops()) EXPECT_EQ(op.pen.mode, PenMode::Copy);
+}
+
 }  // namespace
 }  // namespace ks
