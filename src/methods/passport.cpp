@@ -246,6 +246,10 @@ std::vector<std::string> PassportTextLines(const Passport& passport) {
             const auto [exponent, multiplier] = SplitRange(value);
             value = Trim(exponent) + ":" + Trim(multiplier);
         }
+        // Readers take the rows by line number: a line break in a comment
+        // from the file must not shift them.
+        for (char& c : value)
+            if (c == '\r' || c == '\n') c = ' ';
         lines.push_back(
             LeftAlign(passport.captions[static_cast<std::size_t>(row)], kPassportCaptionWidth) +
             value);

@@ -180,6 +180,13 @@ TEST_F(PassportTest, PassportTextPadsCaptionsTo28) {
     for (const auto& l : expected) bytes += l + "\r\n";
     EXPECT_EQ(text, bytes);
     EXPECT_EQ(state_.durationSeconds, 1200);
+
+    // A comment holding a line break stays on its row.
+    ks::SaveComment(state_, "a\r\nb");
+    ks::WritePassportText(state_);
+    const auto lines = ks::ReadLines(root_ / "pasp.txt");
+    ASSERT_EQ(lines.size(), 17u);
+    EXPECT_EQ(lines[14], ks::LeftAlign("Комментарий"_cp, 28) + "a  b");
 }
 
 TEST_F(PassportTest, MissingPassportFilesAreErrors) {
