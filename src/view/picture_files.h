@@ -1,0 +1,68 @@
+// Pictures of the view as files in the documents folder: a plain 24-bit BMP,
+// a baseline JPEG of quality 90 and a GIF reduced to the 20 colours of the
+// Windows system palette. The picture itself is an RGB pixel buffer taken
+// from the view's drawing.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/work_state.h"
+#include "view/canvas.h"
+
+namespace ks {
+
+// Pixels top row first, three bytes (red, green, blue) each.
+struct RgbImage {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgb;
+
+    RgbImage() = default;
+    RgbImage(int w, int h, Color fill = colors::kWhite);
+    Color At(int x, int y) const;
+    void Set(int x, int y, Color c);
+};
+
+enum class PictureFormat { Bmp, Jpg, Gif };
+
+// The 20 static colours of the Windows system palette in palette order.
+const std::array<Color, 20>& SystemPalette();
+// Index of the palette colour nearest to c (squared RGB distance; on a tie
+// the lower index).
+int NearestSystemColor(Color c);
+
+// Encoded file contents. An empty image cannot be encoded: IoError.
+std::string BmpBytes(const RgbImage& image);
+std::string JpegBytes(const RgbImage& image, int quality = 90);
+// The colour map holds the 20 palette colours padded with black to 32, as a
+// GIF colour map must have a power-of-two size.
+std::string GifBytes(const RgbImage& image);
+
+// Writes one picture file through a scratch file, so that a failed write
+// leaves the previous picture of that name as it was. Throws IoError.
+void WritePicture(const std::filesystem::path& path, const RgbImage& image, PictureFormat format);
+
+// The formats chosen, in the order BMP, JPG, GIF.
+std::vector<PictureFormat> ChosenFormats(const PictureFormats& formats);
+// ".bmp", ".jpg", ".gif".
+const char* PictureExtension(PictureFormat format);
+
+// The picture of a table build: "fig.bmp", "fig.jpg", "fig.gif" for the
+// chosen formats in the documents folder, replacing the previous ones.
+// Returns the files written. Throws IoError (a missing folder included).
+std::vector<std::filesystem::path> SavePicture(const WorkState& state, const RgbImage& image);
+
+// 1 + the largest number among the names of "*.GIF", "*.BMP" and "*.JPG"
+// files in the folder; a name counts by its text up to the first "." read as
+// an integer (0 when that is not a number).
+int NextPictureNumber(const std::filesystem::path& folder);
+
+// "Z": the picture under the next running number n as "n.bmp", "n.jpg",
+// "n.gif" for the chosen formats. Returns the files written.
+std::vector<std::filesystem::path> SaveNumberedPicture(const WorkState& state,
+                                                       const RgbImage& image);
+
+}  // namespace ks

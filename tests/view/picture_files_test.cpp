@@ -1,0 +1,237 @@
+#include "view/picture_files.h"
+
+#include <gtest/gtest.h>
+#include <jpeglib.h>
+#include <gif_lib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "core/cp1251.h"
+#include "core/files.h"
+#include "core/io_error.h"
+
+namespace fs = std::filesystem;
+using namespace ks;
+
+namespace {
+
+// Four coloured quadrants on white with a one-pixel black frame: enough to see
+// orientation, channel order and row padding (width 7 pads BMP rows).
+RgbImage Sample(int w = 7, int h = 5) {
+    RgbImage img(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            Color c = x < w / 2 ? (y < h / 2 ? colors::kRed : colors::kBlue)
+                                : (y < h / 2 ? colors::kGreen : colors::kWhite);
+            if (x == 0 || y == 0) c = colors::kBlack;
+            img.Set(x, y, c);
+        }
+    return img;
+}
+
+std::uint32_t U32(const std::string& b, std::size_t at) {
+    return std::uint8_t(b[at]) | std::uint8_t(b[at + 1]) << 8 | std::uint8_t(b[at + 2]) << 16 |
+           std::uint32_t(std::uint8_t(b[at + 3])) << 24;
+}
+
+// A tiny BMP reader for 24-bit bottom-up files.
+RgbImage ParseBmp(const std::string& b) {
+    EXPECT_EQ(b.substr(0, 2), "BM");
+    EXPECT_EQ(U32(b, 2), b.size());
+    const int w = static_cast<int>(U32(b, 18)), h = static_cast<int>(U32(b, 22));
+    EXPECT_EQ(std::uint8_t(b[28]), 24);
+    EXPECT_EQ(U32(b, 30), 0u);
+    const std::size_t data = U32(b, 10), row = (w * 3 + 3) / 4 * 4;
+    EXPECT_EQ(b.size(), data + row * h);
+    RgbImage img(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::size_t at = data + row * (h - 1 - y) + x * 3;
+            img.Set(x, y,
+                    Color{std::uint8_t(b[at + 2]), std::uint8_t(b[at + 1]), std::uint8_t(b[at])});
+        }
+    return img;
+}
+
+RgbImage DecodeJpeg(const std::string& bytes, bool* progressive) {
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr err{};
+    info.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    jpeg_read_header(&info, TRUE);
+    *progressive = jpeg_has_multiple_scans(&info);
+    info.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&info);
+    RgbImage img(static_cast<int>(info.output_width), static_cast<int>(info.output_height));
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = img.rgb.data() + info.output_scanline * info.output_width * 3;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return img;
+}
+
+struct GifRead {
+    RgbImage image;
+    std::vector<Color> map;
+};
+
+GifRead DecodeGif(const fs::path& path) {
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+    EXPECT_NE(gif, nullptr);
+    GifRead out;
+    if (gif == nullptr) return out;
+    EXPECT_EQ(DGifSlurp(gif), GIF_OK);
+    const ColorMapObject* map = gif->SColorMap;
+    for (int i = 0; map != nullptr && i < map->ColorCount; ++i)
+        out.map.push_back(Color{map->Colors[i].Red, map->Colors[i].Green, map->Colors[i].Blue});
+    const SavedImage& frame = gif->SavedImages[0];
+    out.image = RgbImage(gif->SWidth, gif->SHeight);
+    for (int y = 0; y < gif->SHeight; ++y)
+        for (int x = 0; x < gif->SWidth; ++x)
+            out.image.Set(x, y, out.map.at(frame.RasterBits[y * gif->SWidth + x]));
+    DGifCloseFile(gif, &error);
+    return out;
+}
+
+int Distance(Color a, Color b) {
+    return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+}
+
+class PictureFolder : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        state.documentsFolder = fs::temp_directory_path() /
+                                ("ks_pictures_" + std::to_string(std::random_device{}()) + "_" +
+                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(state.documentsFolder);
+    }
+    void TearDown() override { fs::remove_all(state.documentsFolder); }
+    void Touch(const std::string& name) { std::ofstream(state.documentsFolder / name) << "x"; }
+    std::vector<std::string> Names() { return ListFiles(state.documentsFolder, "*.*"); }
+    WorkState state;
+};
+
+}  // namespace
+
+TEST(SystemPaletteTest, NearestColour) {
+    struct Case {
+        std::uint32_t in, out;
+    } cases[] = {
+        {0x000000, 0x000000}, {0xFFFFFF, 0xFFFFFF}, {0x0000FF, 0x0000FF},  // exact
+        {0x1E1E1E, 0x000000}, {0xF0F0F0, 0xFFFBF0}, {0x7F0000, 0x800000},
+        {0xC8C8C8, 0xC0C0C0}, {0x909090, 0x808080}, {0x989898, 0xA0A0A4},
+        {0xFF8080, 0xA0A0A4}, {0xFF4040, 0xFF0000}, {0x00E0E0, 0x00FFFF},
+        {0xB0D0F0, 0xA6CAF0}, {0x804000, 0x800000}, {0x404040, 0x000000},  // ties: the lower index
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SystemPalette()[NearestSystemColor(Rgb(c.in))], Rgb(c.out)) << std::hex << c.in;
+    // Every palette colour maps to itself.
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(NearestSystemColor(SystemPalette()[i]), i);
+}
+
+TEST(PictureEncodingTest, BmpIsPlain24BitBottomUp) {
+    const RgbImage in = Sample();
+    const RgbImage out = ParseBmp(BmpBytes(in));
+    ASSERT_EQ(out.width, 7);
+    ASSERT_EQ(out.height, 5);
+    EXPECT_EQ(out.rgb, in.rgb);
+}
+
+TEST(PictureEncodingTest, JpegDecodesBackAsBaseline) {
+    const RgbImage in = Sample(64, 48);
+    bool progressive = true;
+    const RgbImage out = DecodeJpeg(JpegBytes(in), &progressive);
+    EXPECT_FALSE(progressive);
+    ASSERT_EQ(out.width, 64);
+    ASSERT_EQ(out.height, 48);
+    // Away from the edges lossy coding stays close to the original colours.
+    for (auto [x, y] : {std::pair{12, 10}, {50, 10}, {12, 40}, {50, 40}})
+        EXPECT_LE(Distance(out.At(x, y), in.At(x, y)), 24) << x << "," << y;
+}
+
+TEST_F(PictureFolder, GifHasSystemPaletteAndNearestColours) {
+    RgbImage in = Sample(9, 6);
+    in.Set(8, 5, Rgb(0xF0F0F0));  // off-palette: becomes cream
+    const fs::path path = state.documentsFolder / "a.gif";
+    WritePicture(path, in, PictureFormat::Gif);
+    const GifRead read = DecodeGif(path);
+    ASSERT_EQ(read.map.size(), 32u);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(read.map[i], SystemPalette()[i]);
+    ASSERT_EQ(read.image.width, 9);
+    ASSERT_EQ(read.image.height, 6);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 9; ++x)
+            EXPECT_EQ(read.image.At(x, y), SystemPalette()[NearestSystemColor(in.At(x, y))]);
+    EXPECT_EQ(read.image.At(8, 5), Rgb(0xFFFBF0));
+    EXPECT_EQ(read.image.At(1, 1), colors::kRed);
+}
+
+TEST(PictureEncodingTest, EmptyImageIsRefused) {
+    const RgbImage empty;
+    EXPECT_THROW(BmpBytes(empty), IoError);
+    EXPECT_THROW(JpegBytes(empty), IoError);
+    EXPECT_THROW(GifBytes(empty), IoError);
+}
+
+TEST_F(PictureFolder, SavePictureWritesFixedNamesOfChosenFormats) {
+    Touch("fig.jpg");
+    state.pictureFormats = {true, false, true};
+    const auto written = SavePicture(state, Sample());
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"fig.bmp", "fig.gif", "fig.jpg"}));
+    EXPECT_EQ(ParseBmp(ReadBytes(state.documentsFolder / "fig.bmp")).rgb, Sample().rgb);
+    // An unchosen format keeps its old file.
+    EXPECT_EQ(ReadBytes(state.documentsFolder / "fig.jpg"), "x");
+    // A second build replaces the pictures.
+    SavePicture(state, Sample(3, 2));
+    EXPECT_EQ(ParseBmp(ReadBytes(state.documentsFolder / "fig.bmp")).width, 3);
+}
+
+TEST_F(PictureFolder, RunningNumbers) {
+    // Only *.GIF, *.BMP and *.JPG count, whatever the case; a name that is not
+    // a number counts as 0.
+    for (const char* n : {"3.jpg", "7.bmp", "fig.gif", "12.txt", "x9.gif", "5.GIF"}) Touch(n);
+    EXPECT_EQ(NextPictureNumber(state.documentsFolder), 8);
+    state.pictureFormats = {true, false, true};
+    const auto written = SaveNumberedPicture(state, Sample());
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_EQ(written[0].filename(), "8.bmp");
+    EXPECT_EQ(written[1].filename(), "8.gif");
+    EXPECT_EQ(NextPictureNumber(state.documentsFolder), 9);
+}
+
+TEST_F(PictureFolder, EmptyFolderStartsAtOneAndNoFormatWritesNothing) {
+    EXPECT_EQ(NextPictureNumber(state.documentsFolder), 1);
+    state.pictureFormats = {false, false, false};
+    EXPECT_TRUE(SaveNumberedPicture(state, Sample()).empty());
+    EXPECT_TRUE(SavePicture(state, Sample()).empty());
+    EXPECT_TRUE(Names().empty());
+}
+
+TEST_F(PictureFolder, FailuresKeepThePreviousPicture) {
+    state.pictureFormats = {true, false, false};
+    SavePicture(state, Sample());
+    const std::string before = ReadBytes(state.documentsFolder / "fig.bmp");
+    SetWriteFault([](const fs::path&, std::size_t) { return false; });
+    EXPECT_THROW(SavePicture(state, Sample(3, 3)), IoError);
+    SetWriteFault(nullptr);
+    EXPECT_EQ(ReadBytes(state.documentsFolder / "fig.bmp"), before);
+    EXPECT_EQ(Names(), std::vector<std::string>{"fig.bmp"});  // no scratch left
+
+    // A missing documents folder is an I/O error naming it.
+    state.documentsFolder /= "absent";
+    try {
+        SavePicture(state, Sample());
+        FAIL();
+    } catch (const IoError& e) {
+        EXPECT_NE(std::string(e.what()).find("absent"), std::string::npos);
+    }
+    EXPECT_THROW(NextPictureNumber(state.documentsFolder), IoError);
+}
