@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "core/cp1251.h"
+#include "view/pixel_canvas.h"
 #include "view/recording_canvas.h"
 #include "view/redraw_view.h"
 
@@ -573,6 +575,59 @@ TEST(Layers, OverlayDrawsOnlyTheCurveLayerAndSubtractionNoRuler) {
     EXPECT_EQ(layers.Of(DrawOp::Rect).size(), 2u);
     EXPECT_EQ(layers.TextsEqual("X").size(), 1u);
     for (const auto& op : layers.ops()) EXPECT_EQ(op.pen.mode, PenMode::Copy);
+}
+
+TEST(Redraw, ArbitraryStatesStayInsideThePlot) {
+    std::mt19937 rng(7);
+    auto any = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (int round = 0; round < 200; ++round) {
+        auto s = std::make_unique<WorkState>();
+        ViewLayout(*s, PixelArea{any(-20, 50), any(-20, 50), any(-20, 900), any(-20, 700)});
+        s->samplingFrequency = any(0, 3) == 0 ? 0.0 : any(1, 400) / 4.0;
+        s->decimationWidth = any(0, 255);
+        s->pointCount = any(0, kMaxPoints);
+        s->view.windowStart = any(0, 70000);
+        s->view.windowEnd = any(0, 70000);
+        s->view.magnification = any(-5, 5000) / 3.0;
+        s->view.offset = any(-32768, 32767);
+        s->view.zeroLine = any(-1000, 1000);
+        s->view.rulerX = any(-100, 1000);
+        s->view.overlayCount = any(0, 255);
+        s->header.gainExponent = static_cast<std::uint8_t>(any(0, 255));
+        for (int i = 1; i <= kMaxPoints; i += any(1, 500))
+            s->workSignal[static_cast<std::size_t>(i)] =
+                static_cast<std::int16_t>(any(-32768, 32767));
+        s->peaks.markCount = any(0, 300);
+        for (std::size_t k = 1; k < 256; ++k) {
+            s->peaks.start[k] = static_cast<std::uint16_t>(any(0, 65535));
+            s->peaks.end[k] = static_cast<std::uint16_t>(any(0, 65535));
+            s->peaks.apex[k] = static_cast<std::uint16_t>(any(0, 65535));
+            s->peaks.kind[k] = "MBGEx"[any(0, 4)];
+            s->peaks.substance[k] = std::string(static_cast<std::size_t>(any(0, 40)), 'a');
+        }
+        s->temperature.n = any(-2, 14);
+        for (std::size_t j = 0; j < 12; ++j) {
+            s->temperature.time[j] = static_cast<std::int16_t>(any(-100, 30000));
+            s->temperature.temperature[j] = static_cast<std::int16_t>(any(-300, 30000));
+        }
+        s->temperature.scaleMaximum = any(-10, 400);
+        s->view.temperatureShown = any(0, 1) == 1;
+        RecordingCanvas c;
+        const RulerReadout r = RedrawView(*s, c);
+        EXPECT_FALSE(r.time.empty());
+        const PixelArea f = s->view.plotFrame;
+        // Red, green, navy and gray lines are also marks, traces and axes.
+        const Color curve = CurveColor(s->view.overlayCount);
+        const bool own = curve != kRed && curve != kGreen && curve != kNavy && curve != kGray;
+        for (const auto& op : c.LinesIn(curve)) {
+            if (!own) break;
+            if (op.pen.mode != PenMode::Copy || op.x2 < f.left || op.x2 >= f.right) continue;
+            ASSERT_GE(op.y2, std::min(f.top, f.bottom)) << round;
+            ASSERT_LE(op.y2, std::max(f.top, f.bottom)) << round;
+        }
+        PixelCanvas pixels(64, 48);
+        RedrawView(*s, pixels);
+    }
 }
 
 }  // namespace
