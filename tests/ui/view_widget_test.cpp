@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <unistd.h>
 
 #include "core/files.h"
 #include "core/opening.h"
