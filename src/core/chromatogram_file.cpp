@@ -6,6 +6,11 @@
 #include <fstream>
 #include <vector>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "core/cp1251.h"
 #include "core/decimation.h"
 #include "core/files.h"
@@ -33,20 +38,24 @@ void PutWord(std::string& out, std::int16_t v) {
 }
 
 // A chromatogram file opened as a file of words. A trailing odd byte is not
-// part of any word.
+// part of any word. Reads go straight to the descriptor at their position
+// (pread): every read is a whole block or a few words at a known place, so a
+// stream buffer would only copy twice.
 class WordFile {
-  public:
+public:
     explicit WordFile(const fs::path& path) : path_(path) {
-        // Unbuffered: every read is a whole block or a few words at a known
-        // place, so a stream buffer would only copy twice.
-        in_.rdbuf()->pubsetbuf(nullptr, 0);
-        in_.open(path, std::ios::binary);
-        if (!in_) throw IoError("не удалось открыть файл"_cp, CpName(path));
-        in_.seekg(0, std::ios::end);
-        const auto bytes = static_cast<long long>(in_.tellg());
-        if (bytes < 0) throw IoError("ошибка чтения файла"_cp, CpName(path));
-        size_ = bytes / 2;
+        fd_ = ::open(path.c_str(), O_RDONLY);
+        if (fd_ < 0) throw IoError("не удалось открыть файл"_cp, CpName(path));
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0) {
+            ::close(fd_);
+            throw IoError("ошибка чтения файла"_cp, CpName(path));
+        }
+        size_ = static_cast<long long>(st.st_size) / 2;
     }
+    ~WordFile() { ::close(fd_); }
+    WordFile(const WordFile&) = delete;
+    WordFile& operator=(const WordFile&) = delete;
 
     long long Size() const { return size_; }
     const fs::path& Path() const { return path_; }
@@ -56,17 +65,22 @@ class WordFile {
     int Read(long long pos, std::int16_t* out, int n) {
         if (pos < 0 || pos >= size_ || n <= 0) return 0;
         n = static_cast<int>(std::min<long long>(n, size_ - pos));
-        in_.clear();
-        if (pos != next_) in_.seekg(pos * 2);
-        in_.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(n) * 2);
-        const auto got = static_cast<int>(in_.gcount() / 2);
-        if (got < n && in_.bad()) throw IoError("ошибка чтения файла"_cp, CpName(path_));
-        next_ = got == n ? pos + n : -1;
-        if (std::endian::native != std::endian::little) {
-            const auto* bytes = reinterpret_cast<const char*>(out);
-            for (int k = 0; k < got; ++k) out[k] = WordAt(bytes + 2 * k);
+        auto* bytes = reinterpret_cast<char*>(out);
+        const std::size_t want = static_cast<std::size_t>(n) * 2;
+        std::size_t got = 0;
+        while (got < want) {
+            const ssize_t r = ::pread(fd_, bytes + got, want - got,
+                                      static_cast<off_t>(pos * 2 + static_cast<long long>(got)));
+            if (r < 0 && errno == EINTR) continue;
+            if (r < 0) throw IoError("ошибка чтения файла"_cp, CpName(path_));
+            if (r == 0) break;
+            got += static_cast<std::size_t>(r);
         }
-        return got;
+        const int words = static_cast<int>(got / 2);
+        if constexpr (std::endian::native != std::endian::little) {
+            for (int k = 0; k < words; ++k) out[k] = WordAt(bytes + 2 * k);
+        }
+        return words;
     }
 
     std::int16_t Word(long long pos) {
@@ -85,11 +99,10 @@ class WordFile {
         return out;
     }
 
-  private:
+private:
     fs::path path_;
-    std::ifstream in_;
+    int fd_ = -1;
     long long size_ = 0;
-    long long next_ = -1;  // the word the stream stands at, when known
 };
 
 // Where the parts of a file lie, from words 14 and 18 taken as whole words.
@@ -310,19 +323,24 @@ bool ChromatogramLoad(WorkState& state, Prompts& prompts, LoadOptions options) {
         state.view.windowStart = 0;
     }
 
-    // Header and samples, one 4096-byte block at a time.
-    std::array<std::int16_t, kBlockWords> block{};
+    // Header and samples, decimated one 4096-byte block at a time. The blocks
+    // are fetched a run of them per read: a system call per 4 KB would cost
+    // more than the decimation itself.
+    constexpr int kBlocksPerRead = 16;
+    std::vector<std::int16_t> run(static_cast<std::size_t>(kBlocksPerRead) * kBlockWords);
     const long long lastPoint = std::min<long long>(
         kMaxPoints, PointsWithin(w, kHeaderWords + std::max<long long>(scan.samples, 0)));
     const int perBlock = kBlockWords / w;
-    for (int b = 0;; ++b) {
-        const int count =
-            file.Read(static_cast<long long>(b) * kBlockWords, block.data(), kBlockWords);
-        if (b == 0) {
-            if (count < kHeaderWords)
-                throw IoError("ошибка чтения файла"_cp, state.currentFileName);
+    // Nothing past point 32768 is stored, so blocks beyond it need not be read.
+    const long long neededBlocks = (kMaxPoints + 20 / w) / perBlock + 1;
+    for (long long first = 0; first < neededBlocks; first += kBlocksPerRead) {
+        const int want = static_cast<int>(std::min<long long>(kBlocksPerRead, neededBlocks - first));
+        const int got = file.Read(first * kBlockWords, run.data(), want * kBlockWords);
+        if (first == 0) {
+            if (got < kHeaderWords) throw IoError("ошибка чтения файла"_cp, state.currentFileName);
+            const std::int16_t* block = run.data();
             auto& h = state.header;
-            std::copy_n(block.begin(), kHeaderWords, h.words.begin());
+            std::copy_n(block, kHeaderWords, h.words.begin());
             h.frequencyCode = block[0];
             h.detectorIndex = static_cast<std::uint8_t>(block[1] & 0xFF);
             h.gasIndex = static_cast<std::uint8_t>(block[2] & 0xFF);
@@ -338,10 +356,12 @@ bool ChromatogramLoad(WorkState& state, Prompts& prompts, LoadOptions options) {
                 h.wordTexts[static_cast<std::size_t>(k)] = WordText(block[textWords[k]]);
             state.scaleFactor = std::exp(block[9] * 0.001);
         }
-        DecimateBlock(state.workSignal, w, b, block.data(), count);
-        // Nothing past point 32768 is stored, so the rest need not be read.
-        if (count < kBlockWords || static_cast<long long>(b + 1) * perBlock - 20 / w >= kMaxPoints)
-            break;
+        for (int k = 0; k * kBlockWords < got; ++k) {
+            const int count = std::min(kBlockWords, got - k * kBlockWords);
+            DecimateBlock(state.workSignal, w, static_cast<int>(first + k),
+                          run.data() + static_cast<std::ptrdiff_t>(k) * kBlockWords, count);
+        }
+        if (got < want * kBlockWords) break;
     }
 
     const long long byDivision = (scan.size - scan.comment - 3LL * scan.marks - 21) / w;

@@ -6,6 +6,10 @@
 
 #include "core/numbers.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ks {
 namespace {
 
@@ -58,11 +62,94 @@ int TrimmedSum(const std::int16_t* g, int w) {
     return sum - lo - hi;
 }
 
+#if defined(__SSE2__)
+inline __m128i Low32(__m128i v) { return _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16); }
+inline __m128i High32(__m128i v) { return _mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16); }
+
+// Width 8 (16 Hz with Tf 500 ms, the usual case): eight groups at a time.
+// The 8 x 8 block of samples is transposed so that each register holds one
+// sample of every group; minimum, maximum and the 32-bit sum are then plain
+// lane-wise operations. Returns the first group not done.
+int DecimateWidth8(std::int16_t* out, const GroupRange& r, const std::int16_t* block) {
+    int j = r.first;
+    for (; j + 7 <= r.last; j += 8) {
+        const auto* p = reinterpret_cast<const __m128i*>(block + static_cast<std::ptrdiff_t>(j - 1) * 8);
+        __m128i x[8];
+        for (int k = 0; k < 8; ++k) x[k] = _mm_loadu_si128(p + k);
+        __m128i a[8], b[8], c[8];
+        for (int k = 0; k < 4; ++k) {
+            a[2 * k] = _mm_unpacklo_epi16(x[2 * k], x[2 * k + 1]);
+            a[2 * k + 1] = _mm_unpackhi_epi16(x[2 * k], x[2 * k + 1]);
+        }
+        for (int k = 0; k < 2; ++k) {
+            b[4 * k + 0] = _mm_unpacklo_epi32(a[4 * k + 0], a[4 * k + 2]);
+            b[4 * k + 1] = _mm_unpackhi_epi32(a[4 * k + 0], a[4 * k + 2]);
+            b[4 * k + 2] = _mm_unpacklo_epi32(a[4 * k + 1], a[4 * k + 3]);
+            b[4 * k + 3] = _mm_unpackhi_epi32(a[4 * k + 1], a[4 * k + 3]);
+        }
+        for (int k = 0; k < 4; ++k) {
+            c[2 * k] = _mm_unpacklo_epi64(b[k], b[k + 4]);
+            c[2 * k + 1] = _mm_unpackhi_epi64(b[k], b[k + 4]);
+        }
+        __m128i lo = c[0], hi = c[0], sumLow = Low32(c[0]), sumHigh = High32(c[0]);
+        for (int k = 1; k < 8; ++k) {
+            lo = _mm_min_epi16(lo, c[k]);
+            hi = _mm_max_epi16(hi, c[k]);
+            sumLow = _mm_add_epi32(sumLow, Low32(c[k]));
+            sumHigh = _mm_add_epi32(sumHigh, High32(c[k]));
+        }
+        sumLow = _mm_sub_epi32(sumLow, _mm_add_epi32(Low32(lo), Low32(hi)));
+        sumHigh = _mm_sub_epi32(sumHigh, _mm_add_epi32(High32(lo), High32(hi)));
+        alignas(16) std::int32_t sums[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(sums), sumLow);
+        _mm_store_si128(reinterpret_cast<__m128i*>(sums + 4), sumHigh);
+        for (int k = 0; k < 8; ++k) out[r.base + j + k] = static_cast<std::int16_t>(sums[k] / 6);
+    }
+    return j;
+}
+
+// Other fixed widths from 3 on: eight groups at a time, each register
+// gathering one sample of every group.
+template <int W>
+int DecimateLanes(std::int16_t* out, const GroupRange& r, const std::int16_t* block) {
+    int j = r.first;
+    for (; j + 7 <= r.last; j += 8) {
+        const std::int16_t* g = block + static_cast<std::ptrdiff_t>(j - 1) * W;
+        auto column = [g](int k) {
+            return _mm_setr_epi16(g[k], g[W + k], g[2 * W + k], g[3 * W + k], g[4 * W + k],
+                                  g[5 * W + k], g[6 * W + k], g[7 * W + k]);
+        };
+        __m128i v = column(0);
+        __m128i lo = v, hi = v, sumLow = Low32(v), sumHigh = High32(v);
+        for (int k = 1; k < W; ++k) {
+            v = column(k);
+            lo = _mm_min_epi16(lo, v);
+            hi = _mm_max_epi16(hi, v);
+            sumLow = _mm_add_epi32(sumLow, Low32(v));
+            sumHigh = _mm_add_epi32(sumHigh, High32(v));
+        }
+        sumLow = _mm_sub_epi32(sumLow, _mm_add_epi32(Low32(lo), Low32(hi)));
+        sumHigh = _mm_sub_epi32(sumHigh, _mm_add_epi32(High32(lo), High32(hi)));
+        alignas(16) std::int32_t sums[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(sums), sumLow);
+        _mm_store_si128(reinterpret_cast<__m128i*>(sums + 4), sumHigh);
+        for (int k = 0; k < 8; ++k)
+            out[r.base + j + k] = static_cast<std::int16_t>(sums[k] / (W - 2));
+    }
+    return j;
+}
+#endif
+
 // W > 0: the width known when compiling, so the group loop unrolls.
 template <int W>
 void Decimate(std::int16_t* out, int w, const GroupRange& r, const std::int16_t* block) {
     if (W > 0) w = W;
-    for (int j = r.first; j <= r.last; ++j) {
+    int first = r.first;
+#if defined(__SSE2__)
+    if constexpr (W == 8) first = DecimateWidth8(out, r, block);
+    else if constexpr (W >= 3) first = DecimateLanes<W>(out, r, block);
+#endif
+    for (int j = first; j <= r.last; ++j) {
         const std::int16_t* g = block + static_cast<std::ptrdiff_t>(j - 1) * w;
         // Integer division truncates toward zero like the real one, and a
         // mean of 16-bit samples is always within 16 bits.

@@ -88,6 +88,33 @@ TEST(Decimation, GroupsNeverSpanBlocksAndHeaderGroupsAreDropped) {
     EXPECT_EQ((*t)[1], 3);
 }
 
+TEST(Decimation, EveryWidthMatchesTheGroupRuleOnNoisyBlocks) {
+    // The block decimation takes faster roads for some widths; each must give
+    // exactly the trimmed mean of its group, truncated toward zero, including
+    // extreme samples whose sums leave 16 bits and short last blocks.
+    std::uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<std::int16_t>(seed >> 16);
+    };
+    std::vector<std::int16_t> block(kBlockWords);
+    for (int w = 1; w <= 40; ++w) {
+        for (int count : {kBlockWords, 1001}) {
+            for (auto& v : block) v = next();
+            for (int k = 0; k < 64; ++k) block[static_cast<std::size_t>(k)] = k % 2 ? 32767 : -32768;
+            auto s = Blank(7);
+            DecimateBlock(*s, w, 1, block.data(), count);
+            const int perBlock = kBlockWords / w;
+            for (int j = 1; j <= count / w; ++j) {
+                const double v = CombineGroup(block.data() + (j - 1) * w, w);
+                ASSERT_EQ((*s)[perBlock + j - 20 / w], static_cast<std::int16_t>(v))
+                    << "w=" << w << " group " << j;
+            }
+            ASSERT_EQ((*s)[perBlock + count / w - 20 / w + 1], 7) << "w=" << w;
+        }
+    }
+}
+
 TEST(Decimation, ShortLastBlockAndTheEndOfTheSignal) {
     auto s = Blank(-1);
     const auto b = Ramp(0, 29);  // 29 words: groups of 4 end at words 3..27
