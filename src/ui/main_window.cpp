@@ -12,9 +12,11 @@
 #include <QPixmap>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QSplitter>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -26,9 +28,12 @@
 #include "core/opening.h"
 #include "core/settings.h"
 #include "marking/marking.h"
+#include "quant/peak_table.h"
+#include "quant/table_files.h"
 #include "ui/guard.h"
 #include "ui/parameters_window.h"
 #include "ui/passport_window.h"
+#include "ui/peak_grid.h"
 #include "ui/qt_text.h"
 #include "ui/signal_plot.h"
 #include "ui/windows.h"
@@ -94,6 +99,14 @@ void MainWindow::BuildWidgets() {
     overlayAction_ = toolPanel_->addAction(U("Наложение (N)"));
     subtractAction_ = toolPanel_->addAction(U("Вычитание (S)"));
     peakModelAction_ = toolPanel_->addAction(U("Моделирование неразделенных пиков (L)"));
+    peakTableAction_ = toolPanel_->addAction(U("Таблица пиков (Enter)"));
+    peakTableAction_->setToolTip(U("Таблица пиков (Enter)"));
+    connect(peakTableAction_, &QAction::triggered, this, [this] { PeakTableCommand(); });
+    enterKeyAction_ = new QAction(this);
+    enterKeyAction_->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    enterKeyAction_->setEnabled(false);
+    addAction(enterKeyAction_);
+    connect(enterKeyAction_, &QAction::triggered, this, [this] { PeakTableCommand(); });
     passportAction_ = toolPanel_->addAction(U("Паспорт (T)"));
     passportAction_->setShortcut(QKeySequence(Qt::Key_T));
     // The key works while the tool panel is hidden too.
@@ -107,27 +120,43 @@ void MainWindow::BuildWidgets() {
     toolPanel_->hide();
     layout->addWidget(toolPanel_);
 
-    picture_ = new QLabel(central);
+    // The view above, the table panel below; the splitter between them
+    // moves only once a table has been built.
+    splitter_ = new QSplitter(Qt::Vertical, central);
+    splitter_->setChildrenCollapsible(false);
+    layout->addWidget(splitter_, 1);
+    auto* viewArea = new QWidget(splitter_);
+    auto* viewLayout = new QVBoxLayout(viewArea);
+    viewLayout->setContentsMargins(0, 0, 0, 0);
+    viewLayout->setSpacing(2);
+    viewArea->setMinimumHeight(100);
+
+    picture_ = new QLabel(viewArea);
     picture_->setAlignment(Qt::AlignCenter);
-    layout->addWidget(picture_, 1);
-    plot_ = new SignalPlot(state_, central);
+    viewLayout->addWidget(picture_, 1);
+    plot_ = new SignalPlot(state_, viewArea);
     plot_->hide();
-    layout->addWidget(plot_, 1);
+    plot_->installEventFilter(this);
+    viewLayout->addWidget(plot_, 1);
 
-    rulerPanel_ = new QLabel(U("Измерено линейкой"), central);
+    rulerPanel_ = new QLabel(U("Измерено линейкой"), viewArea);
     rulerPanel_->hide();
-    layout->addWidget(rulerPanel_);
+    viewLayout->addWidget(rulerPanel_);
 
-    commentField_ = new QLineEdit(central);
+    commentField_ = new QLineEdit(viewArea);
     commentField_->setEnabled(false);
     commentField_->setMaxLength(255);
     commentField_->setStyleSheet("QLineEdit { background: white; }");
     commentField_->hide();
-    layout->addWidget(commentField_);
+    viewLayout->addWidget(commentField_);
 
-    peakGrid_ = new QTableWidget(0, 10, central);
-    peakGrid_->setMaximumHeight(120);
-    layout->addWidget(peakGrid_);
+    tablePanel_ = new PeakGridPanel(state_, prompts_, splitter_);
+    peakGrid_ = tablePanel_->Grid();
+    splitter_->addWidget(viewArea);
+    splitter_->addWidget(tablePanel_);
+    splitter_->setStretchFactor(0, 1);
+    splitter_->setStretchFactor(1, 0);
+    splitter_->handle(1)->setEnabled(false);
 
     setCentralWidget(central);
     resize(900, 640);
@@ -212,6 +241,58 @@ void MainWindow::PassportRefreshed(ks::WorkState&) {
 
 void MainWindow::RedrawView(ks::WorkState&) {
     plot_->update();
+}
+
+void MainWindow::TableBuildStarted(ks::WorkState&) {
+    splitter_->handle(1)->setEnabled(true);
+}
+
+void MainWindow::TableBuilt(ks::WorkState& state, bool series) {
+    for (QAction* a : {editCommentAction_, dosWinAction_, editMarkingAction_, tuningAction_})
+        a->setEnabled(false);
+    overlayAction_->setVisible(false);
+    subtractAction_->setVisible(false);
+    peakModelAction_->setVisible(true);
+    commentField_->setEnabled(false);
+    // The internal-standard build rewrites the comment.
+    commentField_->setText(Q(ks::ReadComment(ks::FsPath(state.currentFileName))));
+    tablePanel_->ShowTable(series ? ks::SummaryTable(state) : ks::PeakGrid(state));
+    SetTablePanelHeight(PeakGridPanel::kPanelHeight);
+    UpdateEnterKey();
+    plot_->update();
+}
+
+void MainWindow::SetTablePanelHeight(int height) {
+    QList<int> sizes = splitter_->sizes();
+    if (sizes.size() != 2) return;
+    const int total = sizes[0] + sizes[1];
+    splitter_->setSizes({std::max(0, total - height), height});
+}
+
+void MainWindow::UpdateEnterKey() {
+    const auto mode = state_.viewMode;
+    enterKeyAction_->setEnabled(state_.chromatogramLoaded && mode != ks::ViewMode::NoChromatogram &&
+                                mode != ks::ViewMode::TableBuilt);
+}
+
+void MainWindow::PeakTableCommand() {
+    Guarded(this, [&] {
+        if (!state_.chromatogramLoaded) return;
+        tablePanel_->HideSubstanceList();
+        try {
+            ks::PeakTableBuild(state_, prompts_);
+        } catch (...) {
+            UpdateEnterKey();
+            throw;
+        }
+        // A series goes on with its next file, opened and processed by the
+        // build: the window shows it as after opening.
+        if (state_.viewMode != ks::ViewMode::TableBuilt) {
+            setWindowTitle(BaseCaption() + U(" Файл ") + Q(state_.currentFileName));
+            ShowLoadedState();
+        }
+        UpdateEnterKey();
+    });
 }
 
 void MainWindow::ShowParametersCommand() {
@@ -313,6 +394,9 @@ void MainWindow::ShowLoadedState() {
     invertAction_->setEnabled(loaded);
     plot_->setVisible(loaded);
     picture_->setVisible(!loaded);
+    tablePanel_->HideSubstanceList();
+    if (loaded) tablePanel_->FitSideCommands(width());
+    UpdateEnterKey();
     if (loaded) {
         commentField_->show();
         commentField_->setText(Q(ks::ReadComment(ks::FsPath(state_.currentFileName))));
@@ -363,6 +447,9 @@ void MainWindow::DosWinCommand() {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    // A press in the view takes the grid out of editing.
+    if (watched == plot_ && event->type() == QEvent::MouseButtonPress && state_.chromatogramLoaded)
+        tablePanel_->StopEditing();
     // Enter in the comment field saves the comment; a window shortcut on
     // Enter must not take it away from the field.
     if (watched == commentField_ && event->type() == QEvent::ShortcutOverride) {
@@ -389,6 +476,11 @@ void MainWindow::changeEvent(QEvent* event) {
                 if (state_.passportChanged && state_.chromatogramLoaded) OpenCurrent();
             },
             Qt::QueuedConnection);
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (state_.chromatogramLoaded) tablePanel_->FitSideCommands(width());
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -18,11 +18,13 @@
 class QAction;
 class QLabel;
 class QLineEdit;
+class QSplitter;
 class QTableWidget;
 class QToolBar;
 
 namespace ui {
 
+class PeakGridPanel;
 class SignalPlot;
 struct SecondaryWindows;
 
@@ -40,6 +42,8 @@ class MainWindow : public QMainWindow, public ks::Hooks {
     void ParametersRefreshed(ks::WorkState& state) override;
     void PassportRefreshed(ks::WorkState& state) override;
     void RedrawView(ks::WorkState& state) override;
+    void TableBuildStarted(ks::WorkState& state) override;
+    void TableBuilt(ks::WorkState& state, bool series) override;
 
     // Commands (each runs through the error guard).
     void OpenCommand();
@@ -50,6 +54,9 @@ class MainWindow : public QMainWindow, public ks::Hooks {
     void ShowParametersCommand();
     // "Паспорт (T)": shows the passport of the current chromatogram.
     void ShowPassportCommand();
+    // "Таблица пиков (Enter)": builds the peak table of the current file; in
+    // a series the next file is opened afterwards.
+    void PeakTableCommand();
     // Loads and processes the current file with the window's part of it:
     // commands enabled, caption, picture area.
     void OpenCurrent();
@@ -73,10 +80,19 @@ class MainWindow : public QMainWindow, public ks::Hooks {
     QLabel* Picture() const { return picture_; }
     SignalPlot* Plot() const { return plot_; }
     QTableWidget* PeakGrid() const { return peakGrid_; }
+    PeakGridPanel* TablePanel() const { return tablePanel_; }
+    QSplitter* TableSplitter() const { return splitter_; }
+    QAction* PeakTableAction() const { return peakTableAction_; }
+    QAction* EditMarkingAction() const { return editMarkingAction_; }
+    QAction* TuningAction() const { return tuningAction_; }
+    QAction* OverlayAction() const { return overlayAction_; }
+    QAction* SubtractAction() const { return subtractAction_; }
+    QAction* PeakModelAction() const { return peakModelAction_; }
 
   protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
@@ -86,6 +102,10 @@ class MainWindow : public QMainWindow, public ks::Hooks {
     void ReadPrinterResolution();
     std::optional<QStringList> RunOpenDialog(const QString& startFolder);
     void ShowLoadedState();
+    // Enter builds the table only while the marking is being looked at or
+    // edited; with a table shown it belongs to the grid's cell editor.
+    void UpdateEnterKey();
+    void SetTablePanelHeight(int height);
 
     ks::WorkState& state_;
     ks::Prompts& prompts_;
@@ -99,6 +119,8 @@ class MainWindow : public QMainWindow, public ks::Hooks {
     QLabel* rulerPanel_ = nullptr;
     QLineEdit* commentField_ = nullptr;
     QTableWidget* peakGrid_ = nullptr;
+    PeakGridPanel* tablePanel_ = nullptr;
+    QSplitter* splitter_ = nullptr;
 
     QAction* openAction_ = nullptr;
     QAction* invertAction_ = nullptr;
@@ -111,6 +133,8 @@ class MainWindow : public QMainWindow, public ks::Hooks {
     QAction* overlayAction_ = nullptr;
     QAction* subtractAction_ = nullptr;
     QAction* peakModelAction_ = nullptr;
+    QAction* peakTableAction_ = nullptr;
+    QAction* enterKeyAction_ = nullptr;
 };
 
 }  // namespace ui

@@ -1,0 +1,228 @@
+#include "ui/peak_grid.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QToolButton>
+#include <algorithm>
+#include <vector>
+
+#include "calib/calibration.h"
+#include "core/cp1251.h"
+#include "core/fields.h"
+#include "ui/guard.h"
+#include "ui/qt_text.h"
+
+namespace ui {
+
+namespace {
+
+QString U(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+constexpr int kSubstanceColumn = 8;
+constexpr int kAreaColumn = 5;
+constexpr int kConcentrationColumn = 7;
+constexpr int kStatusColumn = 9;
+// Columns 0 .. 6 hold computed numbers the user may not overwrite.
+constexpr int kFixedColumns = 7;
+constexpr int kButtonWidth = 70;
+constexpr int kButtonHeight = 21;
+constexpr int kListWidth = 200;
+
+const QColor kSilver(192, 192, 192);
+
+QToolButton* Button(QWidget* parent, const char* text, const char* hint) {
+    auto* b = new QToolButton(parent);
+    b->setText(U(text));
+    b->setToolTip(U(hint));
+    return b;
+}
+
+}  // namespace
+
+PeakGridPanel::PeakGridPanel(ks::WorkState& state, ks::Prompts& prompts, QWidget* parent)
+    : QFrame(parent), state_(state), prompts_(prompts) {
+    setFrameShape(QFrame::StyledPanel);
+    setMinimumHeight(kGridTop + 24);
+
+    caption_ = new QLabel(this);
+    label_ = new QLabel(this);
+
+    grid_ = new QTableWidget(1, ks::kGridColumns, this);
+    grid_->horizontalHeader()->hide();
+    grid_->verticalHeader()->hide();
+    grid_->horizontalHeader()->setDefaultSectionSize(64);
+    grid_->verticalHeader()->setDefaultSectionSize(20);
+    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                           QAbstractItemView::AnyKeyPressed);
+    const ks::GridRow headings = ks::GridHeadings();
+    for (int c = 0; c < ks::kGridColumns; ++c)
+        SetCell(0, c, headings[static_cast<std::size_t>(c)], false);
+    grid_->setEnabled(false);
+    connect(grid_, &QTableWidget::cellClicked, this,
+            [this](int row, int column) { CellClicked(row, column); });
+
+    send_ = Button(this, "St", "Обращение в градуировку");
+    send_->hide();
+    connect(send_, &QToolButton::clicked, this, [this] { SendToCalibration(); });
+    // Printing, "HTML" and "Excel" are carried out by their own windows,
+    // which connect to these buttons.
+    print_ = Button(this, "Печать", "Печать таблицы и паспорта");
+    html_ = Button(this, "HTML", "HTML");
+    excel_ = Button(this, "Excel", "Excel");
+
+    substances_ = new QListWidget(this);
+    substances_->setToolTip(U("Выберите вещество"));
+    substances_->hide();
+    auto choose = [this](QListWidgetItem* item) {
+        if (substances_->isVisible()) SubstanceChosen(substances_->row(item));
+    };
+    connect(substances_, &QListWidget::itemClicked, this, choose);
+    connect(substances_, &QListWidget::itemActivated, this, choose);
+    Arrange();
+}
+
+void PeakGridPanel::SetCell(int row, int column, const std::string& cp1251Text, bool editable) {
+    auto* item = new QTableWidgetItem(Q(cp1251Text));
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (editable) flags |= Qt::ItemIsEditable;
+    item->setFlags(flags);
+    item->setBackground(summary_ ? QColor(Qt::white) : kSilver);
+    grid_->setItem(row, column, item);
+}
+
+void PeakGridPanel::ShowTable(const ks::GridModel& model) {
+    summary_ = model.summary;
+    HideSubstanceList();
+    caption_->setText(Q(model.caption));
+    label_->setText(Q(model.label));
+    send_->setVisible(!summary_);
+
+    grid_->clearContents();
+    // Row 0 carries the headings even when the model has no rows at all.
+    const int rows = std::max<int>(1, static_cast<int>(model.rows.size()));
+    grid_->setRowCount(rows);
+    const ks::GridRow headings = ks::GridHeadings();
+    for (int r = 0; r < rows; ++r) {
+        const ks::GridRow& cells =
+            r < static_cast<int>(model.rows.size()) ? model.rows[static_cast<std::size_t>(r)]
+                                                    : headings;
+        for (int c = 0; c < ks::kGridColumns; ++c)
+            SetCell(r, c, cells[static_cast<std::size_t>(c)], r > 0 && c >= kFixedColumns);
+    }
+    QPalette p = grid_->palette();
+    p.setColor(QPalette::Base, summary_ ? QColor(Qt::white) : kSilver);
+    grid_->setPalette(p);
+    grid_->setEnabled(false);
+    Arrange();
+}
+
+bool PeakGridPanel::TableIsCurrent() const {
+    return !summary_ && state_.chromatogramLoaded && state_.viewMode == ks::ViewMode::TableBuilt;
+}
+
+void PeakGridPanel::StopEditing() {
+    grid_->setEnabled(false);
+    HideSubstanceList();
+}
+
+void PeakGridPanel::HideSubstanceList() {
+    substances_->hide();
+    chosenRow_ = 0;
+}
+
+void PeakGridPanel::CellClicked(int row, int column) {
+    Guarded(this, [&] {
+        if (row < 1 || column != kSubstanceColumn || !TableIsCurrent()) {
+            HideSubstanceList();
+            return;
+        }
+        const std::vector<std::string> items = ks::SubstanceChoices(state_);
+        substances_->clear();
+        for (const std::string& name : items) substances_->addItem(Q(name));
+        const QString current = grid_->item(row, column) ? grid_->item(row, column)->text() : "";
+        const auto found = substances_->findItems(current.trimmed(), Qt::MatchExactly);
+        substances_->setCurrentItem(found.isEmpty() ? nullptr : found.front());
+        chosenRow_ = row;
+        substances_->show();
+        substances_->raise();
+    });
+}
+
+void PeakGridPanel::SubstanceChosen(int item) {
+    Guarded(this, [&] {
+        const int row = chosenRow_;
+        QListWidgetItem* chosen = substances_->item(item);
+        HideSubstanceList();
+        if (!chosen || row < 1 || !TableIsCurrent()) return;
+        const QString name = chosen->text();
+        if (QTableWidgetItem* cell = grid_->item(row, kSubstanceColumn)) cell->setText(name);
+        // The build refills the grid through the window.
+        ks::ApplyChosenSubstance(state_, prompts_, row, Cp(name));
+    });
+}
+
+void PeakGridPanel::SendToCalibration() {
+    Guarded(this, [&] {
+        // After another file was opened the grid no longer matches the
+        // peaks whose apexes the entries take.
+        if (!TableIsCurrent()) return;
+        std::vector<ks::CalibrationRow> rows;
+        const int last = std::min(grid_->rowCount() - 1, state_.peaks.markCount);
+        auto text = [this](int r, int c) {
+            const QTableWidgetItem* cell = grid_->item(r, c);
+            return cell ? Cp(cell->text()) : std::string();
+        };
+        for (int r = 1; r <= last; ++r) {
+            if (!ks::Trim(text(r, kStatusColumn)).empty()) continue;
+            rows.push_back({state_.peaks.apex[static_cast<std::size_t>(r)], text(r, kAreaColumn),
+                            text(r, kConcentrationColumn), text(r, kSubstanceColumn)});
+        }
+        ks::AppendCalibrationBlock(state_, rows);
+    });
+}
+
+void PeakGridPanel::FitSideCommands(int windowWidth) {
+    const bool room = windowWidth - 48 >= grid_->width() + 16;
+    print_->setVisible(room);
+    html_->setVisible(room);
+}
+
+void PeakGridPanel::mousePressEvent(QMouseEvent* event) {
+    // Presses on the grid while it is disabled arrive here too.
+    grid_->setEnabled(true);
+    QFrame::mousePressEvent(event);
+}
+
+void PeakGridPanel::resizeEvent(QResizeEvent* event) {
+    QFrame::resizeEvent(event);
+    Arrange();
+}
+
+void PeakGridPanel::Arrange() {
+    caption_->setGeometry(8, 4, std::max(caption_->sizeHint().width(), 200), 24);
+    label_->setGeometry(caption_->geometry().right() + 16, 4, 300, 24);
+
+    int columns = 0;
+    for (int c = 0; c < ks::kGridColumns; ++c) columns += grid_->columnWidth(c);
+    const int want = columns + 2 * grid_->frameWidth() + grid_->verticalScrollBar()->sizeHint().width();
+    const int room = width() - kButtonWidth - kListWidth - 24;
+    grid_->setGeometry(0, kGridTop, std::max(100, std::min(want, room)),
+                       std::max(0, height() - kGridTop));
+
+    const int x = grid_->geometry().right() + 8;
+    int y = kGridTop;
+    for (QToolButton* b : {send_, print_, html_, excel_}) {
+        b->setGeometry(x, y, kButtonWidth, kButtonHeight);
+        y += kButtonHeight + 1;
+    }
+    substances_->setGeometry(x + kButtonWidth + 8, 4, kListWidth, std::max(24, height() - 8));
+}
+
+}  // namespace ui
