@@ -9,6 +9,7 @@ bin="$repo/build/release"
 
 place="${KS600_PLACE:-$HOME/ks600}"
 if [ ! -e "$place" ]; then
+  mkdir -p "$(dirname "$place")"
   cp -r "$repo/workplace" "$place"
   echo "Рабочее место создано: $place"
 fi
@@ -20,8 +21,10 @@ fi
 
 echo "Дисплей не найден: программа ks600t не может открыть окно."
 echo "Обработка демонстрационной серии без окна (ks600batch):"
+status=0
 for f in DATA/*/*.hrm; do
   [ -e "$f" ] || continue
   echo "== $f"
-  "$bin/ks600batch" marks "$f" || "$bin/ks600batch" signal "$f" | head -n 5
+  "$bin/ks600batch" table "$f" || status=1
 done
+exit $status
