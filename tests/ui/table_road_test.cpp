@@ -271,7 +271,19 @@ TEST_F(TableRoadTest, StSendsTheRowsWithEmptiedStatusToTheCalibration) {
     // Rows 1 and 3 chosen, row 1 with a typed-in concentration.
     Grid()->item(1, 9)->setText("");
     Grid()->item(3, 9)->setText(" ");
-    Grid()->item(1, 7)->setText("12.5");
+    // The concentration typed into the cell: Enter ends the cell edit and
+    // does not build the table again.
+    ClickCell(1, 7);
+    QTest::keyClick(Grid()->viewport(), Qt::Key_F2);
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    for (QChar ch : QString("12.5"))
+        QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    fs::remove(root_ / "tabl.txt");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(Cell(1, 7), QString("12.5"));
+    EXPECT_FALSE(fs::exists(root_ / "tabl.txt"));
     const auto middle = after;
     QTest::mouseClick(Panel()->SendButton(), Qt::LeftButton);
     ASSERT_TRUE(errors_.empty()) << errors_.front().toStdString();
