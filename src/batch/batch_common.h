@@ -11,13 +11,13 @@ namespace ks::batch {
 // Prompts of the batch tool: messages to standard error (UTF-8), every
 // confirmation answered by `answer`.
 class StderrPrompts : public Prompts {
-public:
+  public:
     explicit StderrPrompts(bool answer = true) : answer_(answer) {}
     void Info(const std::string& text) override;
     void Warning(const std::string& text) override;
     bool Confirm(const std::string& text) override;
 
-private:
+  private:
     bool answer_;
 };
 

@@ -42,7 +42,7 @@ void PutWord(std::string& out, std::int16_t v) {
 // (pread): every read is a whole block or a few words at a known place, so a
 // stream buffer would only copy twice.
 class WordFile {
-public:
+  public:
     explicit WordFile(const fs::path& path) : path_(path) {
         fd_ = ::open(path.c_str(), O_RDONLY);
         if (fd_ < 0) throw IoError("не удалось открыть файл"_cp, CpName(path));
@@ -99,7 +99,7 @@ public:
         return out;
     }
 
-private:
+  private:
     fs::path path_;
     int fd_ = -1;
     long long size_ = 0;
@@ -334,7 +334,8 @@ bool ChromatogramLoad(WorkState& state, Prompts& prompts, LoadOptions options) {
     // Nothing past point 32768 is stored, so blocks beyond it need not be read.
     const long long neededBlocks = (kMaxPoints + 20 / w) / perBlock + 1;
     for (long long first = 0; first < neededBlocks; first += kBlocksPerRead) {
-        const int want = static_cast<int>(std::min<long long>(kBlocksPerRead, neededBlocks - first));
+        const int want =
+            static_cast<int>(std::min<long long>(kBlocksPerRead, neededBlocks - first));
         const int got = file.Read(first * kBlockWords, run.data(), want * kBlockWords);
         if (first == 0) {
             if (got < kHeaderWords) throw IoError("ошибка чтения файла"_cp, state.currentFileName);

@@ -52,7 +52,11 @@ void AppendUtf8(std::string& out, char32_t cp) {
 // bytes there are not a well-formed character.
 std::size_t DecodeOne(std::string_view text, std::size_t i, char32_t& cp) {
     const auto b0 = static_cast<std::uint8_t>(text[i]);
-    std::size_t len = b0 < 0x80 ? 1 : (b0 >> 5) == 6 ? 2 : (b0 >> 4) == 14 ? 3 : (b0 >> 3) == 30 ? 4 : 0;
+    std::size_t len = b0 < 0x80         ? 1
+                      : (b0 >> 5) == 6  ? 2
+                      : (b0 >> 4) == 14 ? 3
+                      : (b0 >> 3) == 30 ? 4
+                                        : 0;
     if (len == 0 || i + len > text.size()) return 0;
     cp = len == 1 ? b0 : len == 2 ? (b0 & 0x1F) : len == 3 ? (b0 & 0x0F) : (b0 & 0x07);
     for (std::size_t k = 1; k < len; ++k) {

@@ -63,8 +63,12 @@ int TrimmedSum(const std::int16_t* g, int w) {
 }
 
 #if defined(__SSE2__)
-inline __m128i Low32(__m128i v) { return _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16); }
-inline __m128i High32(__m128i v) { return _mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16); }
+inline __m128i Low32(__m128i v) {
+    return _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16);
+}
+inline __m128i High32(__m128i v) {
+    return _mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16);
+}
 
 // Width 8 (16 Hz with Tf 500 ms, the usual case): eight groups at a time.
 // The 8 x 8 block of samples is transposed so that each register holds one
@@ -73,7 +77,8 @@ inline __m128i High32(__m128i v) { return _mm_srai_epi32(_mm_unpackhi_epi16(v, v
 int DecimateWidth8(std::int16_t* out, const GroupRange& r, const std::int16_t* block) {
     int j = r.first;
     for (; j + 7 <= r.last; j += 8) {
-        const auto* p = reinterpret_cast<const __m128i*>(block + static_cast<std::ptrdiff_t>(j - 1) * 8);
+        const auto* p =
+            reinterpret_cast<const __m128i*>(block + static_cast<std::ptrdiff_t>(j - 1) * 8);
         __m128i x[8];
         for (int k = 0; k < 8; ++k) x[k] = _mm_loadu_si128(p + k);
         __m128i a[8], b[8], c[8];
@@ -146,8 +151,10 @@ void Decimate(std::int16_t* out, int w, const GroupRange& r, const std::int16_t*
     if (W > 0) w = W;
     int first = r.first;
 #if defined(__SSE2__)
-    if constexpr (W == 8) first = DecimateWidth8(out, r, block);
-    else if constexpr (W >= 3) first = DecimateLanes<W>(out, r, block);
+    if constexpr (W == 8)
+        first = DecimateWidth8(out, r, block);
+    else if constexpr (W >= 3)
+        first = DecimateLanes<W>(out, r, block);
 #endif
     for (int j = first; j <= r.last; ++j) {
         const std::int16_t* g = block + static_cast<std::ptrdiff_t>(j - 1) * w;

@@ -38,9 +38,13 @@ bool MaskMatch(std::string_view mask, std::string_view name) {
 IoError::IoError(const std::string& action, const std::string& path)
     : std::runtime_error("Ошибка ввода-вывода. "_cp + action + ": " + path) {}
 
-fs::path FsPath(std::string_view cp1251) { return fs::path(Utf8(cp1251)); }
+fs::path FsPath(std::string_view cp1251) {
+    return fs::path(Utf8(cp1251));
+}
 
-std::string CpName(const fs::path& path) { return Cp1251(path.string()); }
+std::string CpName(const fs::path& path) {
+    return Cp1251(path.string());
+}
 
 fs::path Join(const fs::path& folder, std::string_view cp1251Name) {
     return folder / FsPath(cp1251Name);
@@ -89,7 +93,9 @@ void WriteLines(const fs::path& path, const std::vector<std::string>& lines) {
     WriteViaScratch(path, scratch, bytes);
 }
 
-void SetWriteFault(WriteFault fault) { Fault() = std::move(fault); }
+void SetWriteFault(WriteFault fault) {
+    Fault() = std::move(fault);
+}
 
 OutFile::OutFile(const fs::path& path, bool truncate) : path_(path) {
     fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | (truncate ? O_TRUNC : 0), 0644);

@@ -68,7 +68,7 @@ void SetWriteFault(WriteFault fault);
 
 // Low-level writer used by the rewrites: honours the write fault, throws IoError.
 class OutFile {
-public:
+  public:
     explicit OutFile(const fs::path& path, bool truncate = true);
     ~OutFile();
     OutFile(const OutFile&) = delete;
@@ -77,7 +77,7 @@ public:
     // Flushes and syncs, then closes. Throws IoError.
     void Close();
 
-private:
+  private:
     fs::path path_;
     int fd_ = -1;
 };

@@ -9,7 +9,7 @@
 namespace ks {
 
 class IoError : public std::runtime_error {
-public:
+  public:
     // message: CP1251 text shown to the analyst as it stands.
     explicit IoError(const std::string& message) : std::runtime_error(message) {}
     // action: what failed, e.g. "Ошибка чтения"_cp; path: the file (CP1251).

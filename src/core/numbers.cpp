@@ -25,9 +25,13 @@ std::string_view TrimBlanks(std::string_view t) {
 
 }  // namespace
 
-long long Rnd(double x) { return ClampToLongLong(std::nearbyint(x)); }
+long long Rnd(double x) {
+    return ClampToLongLong(std::nearbyint(x));
+}
 
-long long Trunc(double x) { return ClampToLongLong(std::trunc(x)); }
+long long Trunc(double x) {
+    return ClampToLongLong(std::trunc(x));
+}
 
 std::int16_t ClampTrunc16(double x) {
     if (std::isnan(x)) return 0;
@@ -62,8 +66,8 @@ std::string ExpText(double x, int w) {
     const int digits = std::max(1, w - 9);
     if (!std::isfinite(x)) return RightAlign(std::isnan(x) ? "Nan" : (x < 0 ? "-Inf" : "+Inf"), w);
     char buf[128];
-    auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific,
-                             digits);
+    auto res =
+        std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific, digits);
     std::string_view s(buf, res.ptr - buf);  // d.ddde+XX
     const auto e = s.find('e');
     std::string out;
@@ -103,8 +107,10 @@ double ReadReal(std::string_view text, bool* ok) {
         if (j < t.size() && (t[j] == '+' || t[j] == '-')) ++j;
         const std::size_t ed = j;
         while (j < t.size() && t[j] >= '0' && t[j] <= '9') ++j;
-        if (j > ed) i = j;
-        else digit = false;  // "1e" is not a number
+        if (j > ed)
+            i = j;
+        else
+            digit = false;  // "1e" is not a number
     }
     if (!digit || i != t.size()) {
         if (ok) *ok = false;

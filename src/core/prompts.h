@@ -11,7 +11,7 @@
 namespace ks {
 
 class Prompts {
-public:
+  public:
     virtual ~Prompts() = default;
     // All texts are CP1251.
     virtual void Info(const std::string& text) = 0;
@@ -20,8 +20,7 @@ public:
     virtual bool Confirm(const std::string& text) = 0;
     // A file choice asked mid-way: title, mask ("*.hrm"), start folder.
     // nullopt when the analyst cancels.
-    virtual std::optional<std::string> ChooseFile(const std::string& title,
-                                                  const std::string& mask,
+    virtual std::optional<std::string> ChooseFile(const std::string& title, const std::string& mask,
                                                   const std::string& folder) {
         (void)title, (void)mask, (void)folder;
         return std::nullopt;
@@ -31,7 +30,7 @@ public:
 // Scripted answers, and a record of everything said. Confirmations take the
 // queued answers in turn, then the default answer.
 class ScriptedPrompts : public Prompts {
-public:
+  public:
     struct Said {
         char kind;  // 'I' info, 'W' warning, 'C' confirm
         std::string text;

@@ -18,9 +18,15 @@ double MillivoltsPerUnit(const WorkState& state) {
            std::pow(10.0, state.header.gainExponent);
 }
 
-std::filesystem::path SettingsFolder(const WorkState& state) { return state.programFolder / "SPACE"; }
-std::filesystem::path DataFolder(const WorkState& state) { return state.programFolder / "DATA"; }
-std::filesystem::path DocFolder(const WorkState& state) { return state.programFolder / "doc"; }
+std::filesystem::path SettingsFolder(const WorkState& state) {
+    return state.programFolder / "SPACE";
+}
+std::filesystem::path DataFolder(const WorkState& state) {
+    return state.programFolder / "DATA";
+}
+std::filesystem::path DocFolder(const WorkState& state) {
+    return state.programFolder / "doc";
+}
 std::filesystem::path SeriesFolderPath(const WorkState& state) {
     return Join(DataFolder(state), state.seriesFolder);
 }

@@ -4,6 +4,8 @@
 
 namespace ks {
 
-void IdentificationStep(WorkState& state, Prompts& prompts) { IdentifySubstances(state, prompts); }
+void IdentificationStep(WorkState& state, Prompts& prompts) {
+    IdentifySubstances(state, prompts);
+}
 
 }  // namespace ks

@@ -29,8 +29,10 @@ void Guarded(QWidget* parent, F&& handler) {
     } catch (const std::exception& e) {
         message = QString::fromUtf8("Ошибка: ") + QString::fromLocal8Bit(e.what());
     }
-    if (ErrorSink()) ErrorSink()(message);
-    else QMessageBox::critical(parent, QString::fromUtf8("Ошибка"), message);
+    if (ErrorSink())
+        ErrorSink()(message);
+    else
+        QMessageBox::critical(parent, QString::fromUtf8("Ошибка"), message);
 }
 
 }  // namespace ui

@@ -9,7 +9,9 @@
 namespace ui {
 
 namespace {
-QString Title() { return QApplication::applicationName(); }
+QString Title() {
+    return QApplication::applicationName();
+}
 }  // namespace
 
 void QtPrompts::Info(const std::string& text) {
@@ -28,7 +30,8 @@ bool QtPrompts::Confirm(const std::string& text) {
 std::optional<std::string> QtPrompts::ChooseFile(const std::string& title, const std::string& mask,
                                                  const std::string& folder) {
     const QString m = Q(mask);
-    const QString name = QFileDialog::getOpenFileName(parent_, Q(title), Q(folder), m + " (" + m + ")");
+    const QString name =
+        QFileDialog::getOpenFileName(parent_, Q(title), Q(folder), m + " (" + m + ")");
     if (name.isEmpty()) return std::nullopt;
     return Cp(name);
 }

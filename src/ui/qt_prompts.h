@@ -9,7 +9,7 @@
 namespace ui {
 
 class QtPrompts : public ks::Prompts {
-public:
+  public:
     explicit QtPrompts(QWidget* parent = nullptr) : parent_(parent) {}
     void SetParent(QWidget* parent) { parent_ = parent; }
 
@@ -19,7 +19,7 @@ public:
     std::optional<std::string> ChooseFile(const std::string& title, const std::string& mask,
                                           const std::string& folder) override;
 
-private:
+  private:
     QWidget* parent_;
 };
 

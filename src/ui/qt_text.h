@@ -8,7 +8,11 @@
 
 namespace ui {
 
-inline QString Q(const std::string& cp1251) { return QString::fromStdString(ks::Utf8(cp1251)); }
-inline std::string Cp(const QString& text) { return ks::Cp1251(text.toStdString()); }
+inline QString Q(const std::string& cp1251) {
+    return QString::fromStdString(ks::Utf8(cp1251));
+}
+inline std::string Cp(const QString& text) {
+    return ks::Cp1251(text.toStdString());
+}
 
 }  // namespace ui

@@ -101,7 +101,8 @@ TEST(Decimation, EveryWidthMatchesTheGroupRuleOnNoisyBlocks) {
     for (int w = 1; w <= 40; ++w) {
         for (int count : {kBlockWords, 1001}) {
             for (auto& v : block) v = next();
-            for (int k = 0; k < 64; ++k) block[static_cast<std::size_t>(k)] = k % 2 ? 32767 : -32768;
+            for (int k = 0; k < 64; ++k)
+                block[static_cast<std::size_t>(k)] = k % 2 ? 32767 : -32768;
             auto s = Blank(7);
             DecimateBlock(*s, w, 1, block.data(), count);
             const int perBlock = kBlockWords / w;

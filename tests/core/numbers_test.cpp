@@ -11,10 +11,14 @@ namespace ks {
 namespace {
 
 TEST(Numbers, RndHalvesToEvenAndTruncTowardZero) {
-    struct Case { double x; long long rnd, trunc; };
-    const Case cases[] = {{0.5, 0, 0},   {1.5, 2, 1},   {2.5, 2, 2},    {-0.5, 0, 0},
-                          {-1.5, -2, -1}, {-2.5, -2, -2}, {2.4999, 2, 2}, {-7.9, -8, -7},
-                          {1e30, 9223372036854775807LL, 9223372036854775807LL}};
+    struct Case {
+        double x;
+        long long rnd, trunc;
+    };
+    const Case cases[] = {
+        {0.5, 0, 0},    {1.5, 2, 1},    {2.5, 2, 2},
+        {-0.5, 0, 0},   {-1.5, -2, -1}, {-2.5, -2, -2},
+        {2.4999, 2, 2}, {-7.9, -8, -7}, {1e30, 9223372036854775807LL, 9223372036854775807LL}};
     for (const auto& c : cases) {
         EXPECT_EQ(Rnd(c.x), c.rnd) << c.x;
         EXPECT_EQ(Trunc(c.x), c.trunc) << c.x;
@@ -43,7 +47,11 @@ TEST(Numbers, FixedFormMatchesPrintfInEveryLocale) {
 }
 
 TEST(Numbers, ExponentForm) {
-    struct Case { double x; int w; const char* text; };
+    struct Case {
+        double x;
+        int w;
+        const char* text;
+    };
     const Case cases[] = {
         {1.0, 23, " 1.00000000000000E+0000"},
         {-2.5, 23, "-2.50000000000000E+0000"},
@@ -59,22 +67,21 @@ TEST(Numbers, ExponentForm) {
 }
 
 TEST(Numbers, ReadingNumberTexts) {
-    struct Case { const char* text; double real; bool realOk; long long integer; bool intOk; };
+    struct Case {
+        const char* text;
+        double real;
+        bool realOk;
+        long long integer;
+        bool intOk;
+    };
     const Case cases[] = {
-        {"  12 ", 12, true, 12, true},
-        {"-3", -3, true, -3, true},
-        {"+4", 4, true, 4, true},
-        {" 1.00000000000000E+0003", 1000, true, 0, false},
-        {"1.5", 1.5, true, 0, false},
-        {".5", 0.5, true, 0, false},
-        {"5.", 5, true, 0, false},
-        {"1,5", 0, false, 0, false},
-        {"abc", 0, false, 0, false},
-        {"", 0, false, 0, false},
-        {"12x", 0, false, 0, false},
-        {"1e", 0, false, 0, false},
-        {"--1", 0, false, 0, false},
-        {"0x10", 0, false, 0, false},
+        {"  12 ", 12, true, 12, true}, {"-3", -3, true, -3, true},
+        {"+4", 4, true, 4, true},      {" 1.00000000000000E+0003", 1000, true, 0, false},
+        {"1.5", 1.5, true, 0, false},  {".5", 0.5, true, 0, false},
+        {"5.", 5, true, 0, false},     {"1,5", 0, false, 0, false},
+        {"abc", 0, false, 0, false},   {"", 0, false, 0, false},
+        {"12x", 0, false, 0, false},   {"1e", 0, false, 0, false},
+        {"--1", 0, false, 0, false},   {"0x10", 0, false, 0, false},
         {"inf", 0, false, 0, false},
     };
     for (const auto& c : cases) {

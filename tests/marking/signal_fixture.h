@@ -38,9 +38,9 @@ inline std::unique_ptr<WorkState> FlatState(int n) {
 // empty (only its closing "#"), so that identification runs and names nothing.
 inline void WithEmptyCalibration(WorkState& state) {
     static std::atomic<int> serial{0};
-    const auto folder = std::filesystem::temp_directory_path() /
-                        ("ks600-marking-" + std::to_string(::getpid()) + "-" +
-                         std::to_string(serial++));
+    const auto folder =
+        std::filesystem::temp_directory_path() /
+        ("ks600-marking-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
     std::filesystem::create_directories(folder / "SPACE");
     std::ofstream(folder / "SPACE" / "empty.grd", std::ios::binary) << "#\r\n";
     state.programFolder = folder;
