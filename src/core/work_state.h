@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "methods/temperature_program.h"
+#include "view/edit_history.h"
 
 namespace ks {
 
@@ -106,6 +107,13 @@ struct ViewState {
     int windowEnd = 0;
     int rulerX = 0;  // always within plotFrame left..right
     bool fragmentShown = false;
+    // Rectangle commands waiting for a drag over the plot, and the drag
+    // itself (origin where the button went down, current where it is now).
+    bool fragmentArmed = false;
+    bool tuningArmed = false;
+    bool dragging = false;
+    int dragOriginX = 0, dragOriginY = 0;
+    int dragCurrentX = 0, dragCurrentY = 0;
     // Recomputed by every redraw.
     int unitsPerPixel = 1;
     double pointsPerPixel = 0.0;
@@ -156,6 +164,9 @@ struct WorkState {
 
     int helpContext = 10;
     int printerDpiX = 600, printerDpiY = 600;
+
+    // Hand editing of the marking: pending command, working values, history.
+    MarkingEditState markingEdit;
 
     // The windows listening to the core; null in the batch tool and tests.
     Hooks* hooks = nullptr;

@@ -100,6 +100,10 @@ void ViewReset(WorkState& state, PixelArea drawingArea) {
     v.magnification = 1.0;
     v.offset = 0;
     v.fragmentShown = false;
+    // A rectangle armed for the previous chromatogram has no meaning now.
+    v.fragmentArmed = false;
+    v.tuningArmed = false;
+    v.dragging = false;
 }
 
 void RulerMoveTo(WorkState& state, int x) {

@@ -1,0 +1,99 @@
+// The main window's keyboard: which key acts in which view mode, and what it
+// does. The window turns its key event into a ViewKey, asks for the action
+// and carries it out (view commands through ViewCommandRun, the rest through
+// their own windows and operations).
+#pragma once
+
+#include <optional>
+#include <span>
+
+#include "core/work_state.h"
+#include "view/view_commands.h"
+
+namespace ks {
+
+enum class ViewKey {
+    None,
+    Escape,
+    Enter,
+    Up,
+    Down,
+    Left,
+    Right,
+    Minus,
+    A,
+    C,
+    D,
+    F,
+    G,
+    I,
+    K,
+    L,
+    M,
+    N,
+    O,
+    S,
+    T,
+    U,
+    W,
+    Z,
+};
+
+// The key of a typed character: Latin letters in either case, '-', CR or LF
+// for Enter, ESC. Anything else is None.
+ViewKey ViewKeyOfChar(char c);
+
+enum class KeyAction {
+    None,
+    // Hides the help, processing parameters and passport windows and the
+    // picture formats panel; leaves an editing mode (ViewModeLeaveEditing).
+    Escape,
+    Passport,       // T, as "Паспорт (T)"
+    SavePicture,    // Z, "Запись изображения в файл (Z)"
+    PeakModelling,  // L, "Моделирование неразделенных пиков (L)"
+    BuildTable,     // Enter, "Таблица пиков (Enter)"
+    Overlay,        // N, "Наложение (N)"
+    Subtract,       // S, "Вычитание (S)"
+    EditMarking,    // K, "Редактирование разметки (K)"
+    EnterGroups,    // G
+    // Marking correction.
+    AlignReference,  // A, "Указать опорный пик"
+    DeletePeak,      // D, "Удалить"
+    InsertPeak,      // I, "Вставить"
+    CorrectBounds,   // C, "Исправить границы"
+    // Group editing.
+    DissolveGroup,  // D
+    FormGroup,      // I
+    // View commands.
+    Magnify,
+    Reduce,
+    OriginalScale,
+    WindowLeft,
+    WindowRight,
+    HorizontalOverview,
+    Fragment,
+    Tuning,
+    Invert,
+    TemperatureToggle,
+};
+
+// One row of the keyboard map: the key acts in the modes of the mask.
+struct KeyBinding {
+    ViewKey key;
+    unsigned modes;  // bit ModeBit(mode) for each mode the key acts in
+    KeyAction action;
+};
+
+constexpr unsigned ModeBit(ViewMode mode) {
+    return 1u << static_cast<unsigned>(mode);
+}
+
+std::span<const KeyBinding> KeyBindings();
+
+// The action of a key in a mode; None when the key does nothing there.
+KeyAction KeyActionOf(ViewKey key, ViewMode mode);
+
+// The view command an action stands for, if it is one.
+std::optional<ViewCommand> ViewCommandOf(KeyAction action);
+
+}  // namespace ks
