@@ -226,11 +226,21 @@ int PrintBatchCount(const WorkState& state, bool seriesEnded) {
     return state.batchCount > 1 ? state.batchCount : 1;
 }
 
+TablePrintText ReadTablePrintText(const WorkState& state, int batchCount) {
+    TablePrintText text;
+    text.table = ReadLines(batchCount == 1 ? TableFilePath(state) : SeriesArchivePath(state));
+    if (batchCount < 2) text.passport = ReadLines(state.programFolder / "pasp.txt");
+    return text;
+}
+
 void PrintTableAndPassport(const WorkState& state, int batchCount, PageSink& pages) {
-    const std::vector<std::string> lines =
-        ReadLines(batchCount == 1 ? TableFilePath(state) : SeriesArchivePath(state));
-    std::vector<std::string> passport;
-    if (batchCount < 2) passport = ReadLines(state.programFolder / "pasp.txt");
+    PrintTableAndPassport(state, batchCount, ReadTablePrintText(state, batchCount), pages);
+}
+
+void PrintTableAndPassport(const WorkState& state, int batchCount, const TablePrintText& text,
+                           PageSink& pages) {
+    const std::vector<std::string>& lines = text.table;
+    const std::vector<std::string>& passport = text.passport;
 
     const TablePrint p = TablePrintOf(state.printerDpiX);
     auto page = [&]() -> Canvas& {

@@ -71,9 +71,19 @@ std::vector<LinePiece> TableLinePieces(const std::string& line);
 // the last file of a batch is done (seriesEnded).
 int PrintBatchCount(const WorkState& state, bool seriesEnded);
 
-// "Печать таблицы и паспорта": "tabl.txt" for a count of 1, "arc.txt"
-// otherwise, and below 2 the passport "pasp.txt" after it. Both files are
-// read before anything is drawn, so a missing one (IoError) prints nothing.
+// The texts of the table printout: "tabl.txt" for a count of 1, "arc.txt"
+// otherwise, and below 2 the passport "pasp.txt". Read before anything is
+// drawn, so that a missing file (IoError) prints nothing.
+struct TablePrintText {
+    std::vector<std::string> table, passport;
+};
+TablePrintText ReadTablePrintText(const WorkState& state, int batchCount);
+
+// "Печать таблицы и паспорта": the table, and below a count of 2 the
+// passport after it.
+void PrintTableAndPassport(const WorkState& state, int batchCount, const TablePrintText& text,
+                           PageSink& pages);
+// The same, the texts read first.
 void PrintTableAndPassport(const WorkState& state, int batchCount, PageSink& pages);
 
 }  // namespace ks

@@ -1,0 +1,173 @@
+#include "ui/printing.h"
+
+#include <QFontMetrics>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPen>
+#include <QPrintDialog>
+#include <QPrinterInfo>
+#include <filesystem>
+
+#include "core/cp1251.h"
+#include "core/files.h"
+#include "core/io_error.h"
+#include "ui/qt_text.h"
+
+namespace ui {
+
+namespace {
+
+QColor ToQ(ks::Color c) {
+    return QColor(c.r, c.g, c.b);
+}
+
+std::string PdfNotice(const QString& path) {
+    return "Принтер не найден. Печать записана в файл "_cp + Cp(path);
+}
+
+}  // namespace
+
+QFont PrinterCanvas::CurrentFont() const {
+    QFont f;
+    f.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
+    f.setPointSize(font().size > 0 ? font().size : 8);
+    return f;
+}
+
+void PrinterCanvas::DrawLine(int x1, int y1, int x2, int y2) {
+    QPen p(ToQ(pen().color));
+    p.setWidth(pen().width > 1 ? pen().width : 0);
+    painter_.setPen(p);
+    painter_.setBrush(Qt::NoBrush);
+    painter_.drawLine(x1, y1, x2, y2);
+}
+
+void PrinterCanvas::Rectangle(int left, int top, int right, int bottom) {
+    if (right <= left || bottom <= top) return;
+    FillRect(left, top, right, bottom);
+    QPen p(ToQ(pen().color));
+    p.setWidth(pen().width > 1 ? pen().width : 0);
+    painter_.setPen(p);
+    painter_.setBrush(Qt::NoBrush);
+    painter_.drawRect(QRect(left, top, right - left - 1, bottom - top - 1));
+}
+
+void PrinterCanvas::FillRect(int left, int top, int right, int bottom) {
+    if (right <= left || bottom <= top) return;
+    painter_.fillRect(QRect(left, top, right - left, bottom - top), ToQ(brush()));
+}
+
+void PrinterCanvas::TextOut(int x, int y, std::string_view text) {
+    if (text.empty()) return;
+    painter_.setFont(CurrentFont());
+    painter_.setPen(ToQ(font().color));
+    const QFontMetrics m(painter_.font(), painter_.device());
+    painter_.save();
+    painter_.translate(x, y);
+    if (font().rotation != 0) painter_.rotate(-font().rotation);
+    painter_.drawText(0, m.ascent(), Q(std::string(text)));
+    painter_.restore();
+}
+
+int PrinterCanvas::TextWidth(std::string_view text) {
+    const QFontMetrics m(CurrentFont(), painter_.device());
+    return m.horizontalAdvance(Q(std::string(text)));
+}
+
+bool HavePrinter() {
+    return !QPrinterInfo::defaultPrinter().isNull();
+}
+
+void ReadPrinterResolution(ks::WorkState& state) {
+    int dpiX = kPdfResolution, dpiY = kPdfResolution;
+    if (HavePrinter()) {
+        QPrinter printer(QPrinterInfo::defaultPrinter(), QPrinter::HighResolution);
+        dpiX = printer.logicalDpiX();
+        dpiY = printer.logicalDpiY();
+    }
+    // Kept 16-bit as the other printing commands expect.
+    state.printerDpiX = std::clamp(dpiX, 1, 32767);
+    state.printerDpiY = std::clamp(dpiY, 1, 32767);
+}
+
+PrintJob::PrintJob(ks::WorkState& state, const char* pdfName)
+    : printer_(QPrinter::HighResolution), toPdf_(!HavePrinter()) {
+    if (toPdf_) {
+        pdfPath_ = QString::fromStdString(
+            std::filesystem::absolute(state.documentsFolder / pdfName).string());
+        printer_.setOutputFormat(QPrinter::PdfFormat);
+        printer_.setOutputFileName(pdfPath_);
+        printer_.setResolution(state.printerDpiX > 0 ? state.printerDpiX : kPdfResolution);
+        printer_.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                           QMarginsF(5, 5, 5, 5), QPageLayout::Millimeter));
+    } else {
+        printer_.setPrinterName(QPrinterInfo::defaultPrinter().printerName());
+    }
+}
+
+PrintJob::~PrintJob() {
+    // Still active here only when drawing failed part-way: drop the job.
+    if (painter_.isActive()) {
+        printer_.abort();
+        painter_.end();
+    }
+}
+
+void PrintJob::Begin() {
+    if (toPdf_) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(
+                std::filesystem::path(pdfPath_.toStdString()).parent_path(), ec))
+            throw ks::IoError("не найдена папка"_cp, Cp(pdfPath_));
+    }
+    if (!painter_.begin(&printer_)) {
+        if (toPdf_) throw ks::IoError("не удалось создать файл"_cp, Cp(pdfPath_));
+        throw ks::IoError("Ошибка принтера: печать не начата"_cp);
+    }
+    canvas_ = std::make_unique<PrinterCanvas>(painter_);
+}
+
+void PrintJob::NewPage() {
+    if (!printer_.newPage()) throw ks::IoError("Ошибка принтера: новая страница не начата"_cp);
+}
+
+void PrintJob::End() {
+    if (!painter_.end()) {
+        if (toPdf_) throw ks::IoError("ошибка записи файла"_cp, Cp(pdfPath_));
+        throw ks::IoError("Ошибка принтера: печать не завершена"_cp);
+    }
+}
+
+void PrintImageCommand(ks::WorkState& state, ks::Prompts& prompts) {
+    PrintJob job(state, kImagePdfName);
+    job.Begin();
+    ks::PrintImage(state, job.Page());
+    job.End();
+    if (job.toPdf()) prompts.Info(PdfNotice(job.pdfPath()));
+}
+
+void PrintTableCommand(ks::WorkState& state, ks::Prompts& prompts, bool seriesEnded) {
+    const int count = ks::PrintBatchCount(state, seriesEnded);
+    // The files are read before the document begins, so a missing one leaves
+    // no empty page or half-written file behind.
+    const ks::TablePrintText text = ks::ReadTablePrintText(state, count);
+    PrintJob job(state, kTablePdfName);
+    job.Begin();
+    ks::PrintTableAndPassport(state, count, text, job);
+    job.End();
+    if (job.toPdf()) prompts.Info(PdfNotice(job.pdfPath()));
+}
+
+void PrinterSettingsCommand(QWidget* parent, ks::WorkState& state, ks::Prompts& prompts) {
+    if (!HavePrinter()) {
+        prompts.Info("Принтер не найден. Печать будет записываться в файлы PDF в папке "_cp +
+                     ks::CpName(std::filesystem::absolute(state.documentsFolder)));
+    } else {
+        QPrinter printer(QPrinterInfo::defaultPrinter(), QPrinter::HighResolution);
+        QPrintDialog dialog(&printer, parent);
+        dialog.exec();
+    }
+    ReadPrinterResolution(state);
+}
+
+}  // namespace ui

@@ -1,0 +1,88 @@
+// Printing on the default printer, or, on a machine without one, into a PDF
+// file in the documents folder (a default QPrinter would otherwise write a
+// PDF silently somewhere). The pages themselves are drawn by the core.
+#pragma once
+
+#include <QFont>
+#include <QPainter>
+#include <QPrinter>
+#include <QString>
+#include <QWidget>
+#include <memory>
+
+#include "core/prompts.h"
+#include "core/work_state.h"
+#include "view/canvas.h"
+#include "view/print_layout.h"
+
+namespace ui {
+
+// The canvas of a printer page. Font sizes are in points, as a printer's
+// canvas takes them, so that text keeps its size on paper whatever the
+// resolution; positions are printer pixels.
+class PrinterCanvas : public ks::Canvas {
+  public:
+    explicit PrinterCanvas(QPainter& painter) : painter_(painter) {}
+
+    void Rectangle(int left, int top, int right, int bottom) override;
+    void FillRect(int left, int top, int right, int bottom) override;
+    void TextOut(int x, int y, std::string_view text) override;
+    int TextWidth(std::string_view text) override;
+
+  protected:
+    void DrawLine(int x1, int y1, int x2, int y2) override;
+
+  private:
+    QFont CurrentFont() const;
+    QPainter& painter_;
+};
+
+// Resolution of a PDF written in place of a missing printer.
+constexpr int kPdfResolution = 300;
+
+// True when the system has a default printer.
+bool HavePrinter();
+
+// printerDpiX and printerDpiY from the default printer (the PDF resolution
+// when there is none). Read at start and after the printer settings dialog.
+void ReadPrinterResolution(ks::WorkState& state);
+
+// One printed document: the default printer, or a PDF file named pdfName in
+// the documents folder. Begin() throws IoError when the output cannot be
+// opened; End() finishes the document.
+class PrintJob : public ks::PageSink {
+  public:
+    PrintJob(ks::WorkState& state, const char* pdfName);
+    ~PrintJob() override;
+    void Begin();
+    ks::Canvas& Page() override { return *canvas_; }
+    void NewPage() override;
+    void End();
+    bool toPdf() const { return toPdf_; }
+    const QString& pdfPath() const { return pdfPath_; }
+
+  private:
+    QPrinter printer_;
+    QPainter painter_;
+    std::unique_ptr<PrinterCanvas> canvas_;
+    bool toPdf_ = false;
+    QString pdfPath_;
+};
+
+// "Печать изображения". Without a printer the analyst is told the PDF's name.
+void PrintImageCommand(ks::WorkState& state, ks::Prompts& prompts);
+
+// "Печать таблицы и паспорта"; seriesEnded: the last file of a batch is done
+// and its summary is shown.
+void PrintTableCommand(ks::WorkState& state, ks::Prompts& prompts, bool seriesEnded);
+
+// "Установки" / "Принтер", "Настройка принера": the printer dialog, then the
+// resolution is read again. Without a printer the analyst is told where the
+// printouts go instead.
+void PrinterSettingsCommand(QWidget* parent, ks::WorkState& state, ks::Prompts& prompts);
+
+// The PDF names used without a printer.
+inline constexpr const char* kImagePdfName = "chrom.pdf";
+inline constexpr const char* kTablePdfName = "table.pdf";
+
+}  // namespace ui
