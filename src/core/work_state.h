@@ -12,6 +12,7 @@
 
 #include "methods/temperature_program.h"
 #include "view/edit_history.h"
+#include "view/edit_history.h"
 
 namespace ks {
 
@@ -164,6 +165,9 @@ struct WorkState {
 
     int helpContext = 10;
     int printerDpiX = 600, printerDpiY = 600;
+
+    // Hand editing of the marking: pending command, working values, history.
+    MarkingEditState markingEdit;
 
     // Hand editing of the marking: pending command, working values, history.
     MarkingEditState markingEdit;
