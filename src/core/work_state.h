@@ -12,7 +12,6 @@
 
 #include "methods/temperature_program.h"
 #include "view/edit_history.h"
-#include "view/edit_history.h"
 
 namespace ks {
 
@@ -165,9 +164,6 @@ struct WorkState {
 
     int helpContext = 10;
     int printerDpiX = 600, printerDpiY = 600;
-
-    // Hand editing of the marking: pending command, working values, history.
-    MarkingEditState markingEdit;
 
     // Hand editing of the marking: pending command, working values, history.
     MarkingEditState markingEdit;
