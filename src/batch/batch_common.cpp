@@ -11,14 +11,11 @@
 #include "core/settings.h"
 
 namespace ks::batch {
-namespace {
 
 void Say(const std::string& text) {
     const std::string line = Utf8(text) + "\n";
     std::fputs(line.c_str(), stderr);
 }
-
-}  // namespace
 
 void StderrPrompts::Info(const std::string& text) {
     Say(text);
@@ -31,7 +28,7 @@ bool StderrPrompts::Confirm(const std::string& text) {
     return answer_;
 }
 
-bool LoadForBatch(WorkState& state, Prompts& prompts, const std::string& file) {
+void StartWorkplace(WorkState& state) {
     std::error_code ec;
     state.programFolder = std::filesystem::current_path(ec);
     try {
@@ -41,6 +38,10 @@ bool LoadForBatch(WorkState& state, Prompts& prompts, const std::string& file) {
         Say(e.what());
     }
     state.bindingOn = true;
+}
+
+bool LoadForBatch(WorkState& state, Prompts& prompts, const std::string& file) {
+    StartWorkplace(state);
     state.currentFileName = CpName(std::filesystem::path(file));
     state.seriesFolder = SeriesFolderFromPath(state.currentFileName);
     try {

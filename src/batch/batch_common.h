@@ -8,6 +8,9 @@
 
 namespace ks::batch {
 
+// A message (CP1251) as one UTF-8 line on standard error.
+void Say(const std::string& text);
+
 // Prompts of the batch tool: messages to standard error (UTF-8), every
 // confirmation answered by `answer`.
 class StderrPrompts : public Prompts {
@@ -20,6 +23,11 @@ class StderrPrompts : public Prompts {
   private:
     bool answer_;
 };
+
+// The current directory as the program folder and its settings read as the
+// program has them after start (a missing settings file is reported on
+// standard error and the defaults stay), with the channel binding on.
+void StartWorkplace(WorkState& state);
 
 // The current directory as the program folder, its settings read (a missing
 // settings file is reported on standard error and the defaults stay), the

@@ -32,23 +32,6 @@ namespace {
 
 constexpr const char* kUsage = "usage: ks600batch table FILE.hrm [FILE.hrm ...] [--cancel]\n";
 
-void Say(const std::string& cpText) {
-    std::fprintf(stderr, "%s\n", Utf8(cpText).c_str());
-}
-
-// The program folder and its settings as the program has them after start.
-void StartWorkplace(WorkState& state) {
-    std::error_code ec;
-    state.programFolder = std::filesystem::current_path(ec);
-    try {
-        ReadSettings(state);
-    } catch (const IoError& e) {
-        // An incomplete installation still gets its table, with the defaults.
-        Say(e.what());
-    }
-    state.bindingOn = true;
-}
-
 bool PrintLines(const std::vector<std::string>& lines) {
     std::string out;
     for (const auto& line : lines) out += Utf8(line) + '\n';

@@ -19,31 +19,6 @@ bool IsHeader(std::string_view line) {
     return !line.empty() && line.front() == '#';
 }
 
-std::string JoinLines(const std::vector<std::string>& lines) {
-    std::string bytes;
-    for (const auto& line : lines) {
-        bytes += line;
-        bytes += "\r\n";
-    }
-    return bytes;
-}
-
-// CR LF and LF both end a line; a final line without an end is kept.
-std::vector<std::string> SplitLines(const std::string& bytes) {
-    std::vector<std::string> lines;
-    std::size_t pos = 0;
-    while (pos < bytes.size()) {
-        const std::size_t nl = bytes.find('\n', pos);
-        const std::size_t end = nl == std::string::npos ? bytes.size() : nl;
-        std::size_t cut = end;
-        if (cut > pos && bytes[cut - 1] == '\r') --cut;
-        lines.emplace_back(bytes.substr(pos, cut - pos));
-        if (nl == std::string::npos) break;
-        pos = nl + 1;
-    }
-    return lines;
-}
-
 // The bytes of the active calibration file; it must exist and hold at least
 // the closing "#" with its line end.
 std::string ReadActiveCalibrationBytes(const WorkState& state) {

@@ -59,16 +59,19 @@ std::vector<std::string> ReadLines(const fs::path& path) {
 std::optional<std::vector<std::string>> ReadLinesIfExists(const fs::path& path) {
     std::error_code ec;
     if (!fs::exists(path, ec)) return std::nullopt;
-    const std::string bytes = ReadBytes(path);
+    return SplitLines(ReadBytes(path));
+}
+
+std::vector<std::string> SplitLines(std::string_view bytes) {
     std::vector<std::string> lines;
     std::size_t pos = 0;
     while (pos < bytes.size()) {
-        std::size_t nl = bytes.find('\n', pos);
-        std::size_t end = nl == std::string::npos ? bytes.size() : nl;
+        const std::size_t nl = bytes.find('\n', pos);
+        const std::size_t end = nl == std::string_view::npos ? bytes.size() : nl;
         std::size_t cut = end;
         if (cut > pos && bytes[cut - 1] == '\r') --cut;
         lines.emplace_back(bytes.substr(pos, cut - pos));
-        if (nl == std::string::npos) break;
+        if (nl == std::string_view::npos) break;
         pos = nl + 1;
     }
     return lines;
@@ -82,12 +85,17 @@ std::string ReadBytes(const fs::path& path) {
     return bytes;
 }
 
-void WriteLines(const fs::path& path, const std::vector<std::string>& lines) {
+std::string JoinLines(const std::vector<std::string>& lines) {
     std::string bytes;
     for (const auto& line : lines) {
         bytes += line;
         bytes += "\r\n";
     }
+    return bytes;
+}
+
+void WriteLines(const fs::path& path, const std::vector<std::string>& lines) {
+    const std::string bytes = JoinLines(lines);
     fs::path scratch = path;
     scratch += ".tmp";
     WriteViaScratch(path, scratch, bytes);

@@ -22,6 +22,20 @@ std::string CpName(const fs::path& path);
 // Joins a folder and a name with the platform separator.
 fs::path Join(const fs::path& folder, std::string_view cp1251Name);
 
+// The platform's separator of path parts, as dialogs and built paths use it.
+#ifdef _WIN32
+constexpr char kPathSeparator = '\\';
+#else
+constexpr char kPathSeparator = '/';
+#endif
+
+// Text file bytes cut into lines: CR LF and LF both end a line; a final line
+// without an end is kept.
+std::vector<std::string> SplitLines(std::string_view bytes);
+
+// Lines joined into file bytes, each ended by CR LF.
+std::string JoinLines(const std::vector<std::string>& lines);
+
 // Reads a text file line by line; CR LF and LF both end a line; a final line
 // without an end is kept. Throws IoError when the file cannot be read.
 std::vector<std::string> ReadLines(const fs::path& path);

@@ -1,5 +1,7 @@
 #include "core/opening.h"
 
+#include "core/files.h"
+
 #include <algorithm>
 
 #include "core/chromatogram_file.h"
@@ -12,33 +14,27 @@
 namespace ks {
 namespace {
 
-#ifdef _WIN32
-constexpr char kSep = '\\';
-#else
-constexpr char kSep = '/';
-#endif
-
 }  // namespace
 
 std::string SeriesFolderFromPath(const std::string& path) {
     const std::string tail = path.size() > 21 ? path.substr(path.size() - 21) : path;
-    const std::string data = std::string("DATA") + kSep;
+    const std::string data = std::string("DATA") + kPathSeparator;
     const std::size_t from = tail.find(data);
     if (from != std::string::npos) {
         const std::size_t begin = from + data.size();
-        const std::size_t to = tail.find(std::string(1, kSep) + "H", begin);
+        const std::size_t to = tail.find(std::string(1, kPathSeparator) + "H", begin);
         if (to != std::string::npos && to > begin) return Cut(tail.substr(begin, to - begin), 8);
     }
     // Long names push "DATA" out of the tail, and files need not start with
     // "H": a file directly inside a folder of the data folder still names it.
-    const std::size_t nameSep = path.rfind(kSep);
+    const std::size_t nameSep = path.rfind(kPathSeparator);
     if (nameSep == std::string::npos || nameSep == 0) return {};
-    const std::size_t parentSep = path.rfind(kSep, nameSep - 1);
+    const std::size_t parentSep = path.rfind(kPathSeparator, nameSep - 1);
     const std::size_t parentBegin = parentSep == std::string::npos ? 0 : parentSep + 1;
     const std::string parent = path.substr(parentBegin, nameSep - parentBegin);
     if (parent.empty() || parentSep == std::string::npos) return {};
     const std::size_t grandSep =
-        parentSep == 0 ? std::string::npos : path.rfind(kSep, parentSep - 1);
+        parentSep == 0 ? std::string::npos : path.rfind(kPathSeparator, parentSep - 1);
     const std::size_t grandBegin = grandSep == std::string::npos ? 0 : grandSep + 1;
     if (path.substr(grandBegin, parentSep - grandBegin) != "DATA") return {};
     return Cut(parent, 8);

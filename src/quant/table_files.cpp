@@ -17,12 +17,6 @@
 namespace ks {
 namespace {
 
-#ifdef _WIN32
-constexpr char kSep = '\\';
-#else
-constexpr char kSep = '/';
-#endif
-
 std::size_t Ix(int i) {
     return static_cast<std::size_t>(i);
 }
@@ -75,7 +69,7 @@ std::filesystem::path MarkingArchivePath(const WorkState& state) {
 std::string TableFileTitle(const WorkState& state) {
     const std::string name = FileNameOf(state.currentFileName);
     const std::string full =
-        CpName(state.programFolder) + kSep + "DATA" + kSep + state.seriesFolder + kSep + name;
+        CpName(state.programFolder) + kPathSeparator + "DATA" + kPathSeparator + state.seriesFolder + kPathSeparator + name;
     const std::size_t from =
         state.seriesFolder.empty() ? std::string::npos : full.find(state.seriesFolder);
     const std::string tail = from == std::string::npos ? name : full.substr(from);
@@ -144,6 +138,38 @@ void StoreMarkingArchive(WorkState& state) {
         if (!leftOut) lines.push_back(line);
     }
     WriteViaScratch(MarkingArchivePath(state), SettingsFolder(state) / "z", TableBytes(lines));
+}
+
+MarkingArchivePeak ParseMarkingArchiveLine(std::string_view line) {
+    MarkingArchivePeak p;
+    p.startTime = ReadInt(Field(line, 1, 8));
+    p.apexTime = ReadInt(Field(line, 9, 8));
+    p.endTime = ReadInt(Field(line, 17, 8));
+    if (line.size() >= 25 && line[24] != '\0') p.kind = line[24];
+    p.height = ReadReal(Field(line, 26, 9));
+    return p;
+}
+
+MarkingArchiveRecord ReadMarkingArchiveRecord(const WorkState& state) {
+    MarkingArchiveRecord rec;
+    const auto lines = ReadLinesIfExists(MarkingArchivePath(state));
+    if (!lines) return rec;
+    const ConditionsKey key = ConditionsKeyOf(BuildCalibrationHeader(state));
+    std::size_t k = 0;
+    while (k < lines->size() &&
+           !((*lines)[k].size() >= key.size() && Cut((*lines)[k], key.size()) == key))
+        ++k;
+    if (k == lines->size()) return rec;
+    rec.found = true;
+    for (++k; k < lines->size(); ++k) {
+        const std::string& line = (*lines)[k];
+        if (!line.empty() && line[0] == '#') {
+            rec.endedByHeader = true;
+            break;
+        }
+        if (!line.empty()) rec.peaks.push_back(ParseMarkingArchiveLine(line));
+    }
+    return rec;
 }
 
 GridRow GridHeadings() {

@@ -18,6 +18,19 @@ inline std::function<void(const QString&)>& ErrorSink() {
     return sink;
 }
 
+// Counts a window's own dialogs while they are open: the focus they take
+// away is no signal for the window's leave handling.
+class BusyScope {
+  public:
+    explicit BusyScope(int& n) : n_(n) { ++n_; }
+    ~BusyScope() { --n_; }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+  private:
+    int& n_;
+};
+
 template <class F>
 void Guarded(QWidget* parent, F&& handler) {
     QString message;

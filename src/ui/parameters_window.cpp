@@ -31,18 +31,6 @@ QString U(const char* utf8) {
 
 constexpr int kValueColumn = 1;
 
-// Counts the window's own dialogs, during which its deactivation is no
-// signal to reprocess.
-class Busy {
-  public:
-    explicit Busy(int& n) : n_(n) { ++n_; }
-    ~Busy() { --n_; }
-    Busy(const Busy&) = delete;
-    Busy& operator=(const Busy&) = delete;
-
-  private:
-    int& n_;
-};
 
 }  // namespace
 
@@ -237,7 +225,7 @@ void ParametersWindow::ShowMethodName() {
 // shows its dialogs) leaving the window is not a deactivation to act on.
 template <class F>
 void ParametersWindow::Run(F&& handler) {
-    const Busy busy(busy_);
+    const BusyScope busy(busy_);
     Guarded(this, std::forward<F>(handler));
 }
 

@@ -29,16 +29,6 @@ QString U(const char* utf8) {
 constexpr int kValueColumn = 1;
 constexpr int kLastClickRow = 14;  // clicks on rows 0..14 mark the passport changed
 
-class Busy {
-  public:
-    explicit Busy(int& n) : n_(n) { ++n_; }
-    ~Busy() { --n_; }
-    Busy(const Busy&) = delete;
-    Busy& operator=(const Busy&) = delete;
-
-  private:
-    int& n_;
-};
 
 }  // namespace
 
@@ -205,12 +195,12 @@ void PassportWindow::HideChoice() {
 }
 
 void PassportWindow::OnMakeModel() {
-    const Busy busy(busy_);
+    const BusyScope busy(busy_);
     Guarded(this, [&] { ks::MakeModelPassport(state_); });
 }
 
 void PassportWindow::OnApplyModel() {
-    const Busy busy(busy_);
+    const BusyScope busy(busy_);
     Guarded(this, [&] {
         ks::ApplyModelPassport(state_);
         rows_ = ks::RefreshPassport(state_);
@@ -223,7 +213,7 @@ void PassportWindow::AskToSave() {
     // events may already reopen the chromatogram behind it.
     const ks::Passport rows = rows_;
     const ks::ChromatogramHeader header = state_.header;
-    const Busy busy(busy_);
+    const BusyScope busy(busy_);
     Guarded(this, [&] {
         if (!prompts_.Confirm(ks::SavePassportQuestion())) return;
         ks::ChromatogramHeader now = std::exchange(state_.header, header);
