@@ -91,6 +91,8 @@ void MainWindow::BuildWidgets() {
     layout->setSpacing(2);
 
     toolPanel_ = new QToolBar(central);
+    peakTableAction_ = toolPanel_->addAction(U("Таблица пиков (Enter)"));
+    peakTableAction_->setToolTip(U("Таблица пиков (Enter)"));
     editCommentAction_ = toolPanel_->addAction(U("Редактирование комментария"));
     dosWinAction_ = toolPanel_->addAction(U("D/W"));
     dosWinAction_->setToolTip(U("Конвертирование текста DOS/Win"));
@@ -99,8 +101,6 @@ void MainWindow::BuildWidgets() {
     overlayAction_ = toolPanel_->addAction(U("Наложение (N)"));
     subtractAction_ = toolPanel_->addAction(U("Вычитание (S)"));
     peakModelAction_ = toolPanel_->addAction(U("Моделирование неразделенных пиков (L)"));
-    peakTableAction_ = toolPanel_->addAction(U("Таблица пиков (Enter)"));
-    peakTableAction_->setToolTip(U("Таблица пиков (Enter)"));
     connect(peakTableAction_, &QAction::triggered, this, [this] { PeakTableCommand(); });
     enterKeyAction_ = new QAction(this);
     enterKeyAction_->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});

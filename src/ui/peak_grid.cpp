@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QToolButton>
 #include <algorithm>
@@ -36,6 +37,23 @@ constexpr int kListWidth = 200;
 
 const QColor kSilver(192, 192, 192);
 
+// The number cells keep their fixed-width texts (other windows read them
+// back); on screen the padding blanks would only push the digits out of the
+// narrow columns, so they are drawn trimmed and right-aligned.
+class CellDelegate : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+  protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.row() > 0 && index.column() < kSubstanceColumn) {
+            option->text = option->text.trimmed();
+            option->displayAlignment = Qt::AlignRight | Qt::AlignVCenter;
+        }
+    }
+};
+
 QToolButton* Button(QWidget* parent, const char* text, const char* hint) {
     auto* b = new QToolButton(parent);
     b->setText(U(text));
@@ -54,6 +72,10 @@ PeakGridPanel::PeakGridPanel(ks::WorkState& state, ks::Prompts& prompts, QWidget
     label_ = new QLabel(this);
 
     grid_ = new QTableWidget(1, ks::kGridColumns, this);
+    grid_->setItemDelegate(new CellDelegate(grid_));
+    QFont small = grid_->font();
+    small.setPointSize(8);
+    grid_->setFont(small);
     grid_->horizontalHeader()->hide();
     grid_->verticalHeader()->hide();
     grid_->horizontalHeader()->setDefaultSectionSize(64);
@@ -64,6 +86,11 @@ PeakGridPanel::PeakGridPanel(ks::WorkState& state, ks::Prompts& prompts, QWidget
     const ks::GridRow headings = ks::GridHeadings();
     for (int c = 0; c < ks::kGridColumns; ++c)
         SetCell(0, c, headings[static_cast<std::size_t>(c)], false);
+    // The grid is disabled until the panel is clicked; its texts must stay
+    // readable meanwhile.
+    QPalette p = grid_->palette();
+    p.setColor(QPalette::Disabled, QPalette::Text, Qt::black);
+    grid_->setPalette(p);
     grid_->setEnabled(false);
     connect(grid_, &QTableWidget::cellClicked, this,
             [this](int row, int column) { CellClicked(row, column); });
@@ -90,6 +117,7 @@ PeakGridPanel::PeakGridPanel(ks::WorkState& state, ks::Prompts& prompts, QWidget
 
 void PeakGridPanel::SetCell(int row, int column, const std::string& cp1251Text, bool editable) {
     auto* item = new QTableWidgetItem(Q(cp1251Text));
+    item->setForeground(QColor(Qt::black));
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (editable) flags |= Qt::ItemIsEditable;
     item->setFlags(flags);
