@@ -138,9 +138,9 @@ void PeakGridPanel::ShowTable(const ks::GridModel& model) {
     grid_->setRowCount(rows);
     const ks::GridRow headings = ks::GridHeadings();
     for (int r = 0; r < rows; ++r) {
-        const ks::GridRow& cells =
-            r < static_cast<int>(model.rows.size()) ? model.rows[static_cast<std::size_t>(r)]
-                                                    : headings;
+        const ks::GridRow& cells = r < static_cast<int>(model.rows.size())
+                                       ? model.rows[static_cast<std::size_t>(r)]
+                                       : headings;
         for (int c = 0; c < ks::kGridColumns; ++c)
             SetCell(r, c, cells[static_cast<std::size_t>(c)], r > 0 && c >= kFixedColumns);
     }
@@ -239,7 +239,8 @@ void PeakGridPanel::Arrange() {
 
     int columns = 0;
     for (int c = 0; c < ks::kGridColumns; ++c) columns += grid_->columnWidth(c);
-    const int want = columns + 2 * grid_->frameWidth() + grid_->verticalScrollBar()->sizeHint().width();
+    const int want =
+        columns + 2 * grid_->frameWidth() + grid_->verticalScrollBar()->sizeHint().width();
     const int room = width() - kButtonWidth - kListWidth - 24;
     grid_->setGeometry(0, kGridTop, std::max(100, std::min(want, room)),
                        std::max(0, height() - kGridTop));

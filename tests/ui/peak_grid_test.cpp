@@ -100,7 +100,8 @@ TEST_F(PeakGridTest, GridIsThirtyTwoPixelsLowerThanThePanel) {
 
 TEST_F(PeakGridTest, PrintAndHtmlNeedRoomBesideTheGrid) {
     const int needed = Grid()->width() + 16 + 48;
-    for (auto [width, shown] : {std::pair{needed, true}, {needed - 1, false}, {needed + 300, true}}) {
+    for (auto [width, shown] :
+         {std::pair{needed, true}, {needed - 1, false}, {needed + 300, true}}) {
         panel_.FitSideCommands(width);
         EXPECT_EQ(panel_.PrintButton()->isVisible(), shown) << width;
         EXPECT_EQ(panel_.HtmlButton()->isVisible(), shown) << width;

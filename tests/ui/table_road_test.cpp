@@ -41,9 +41,8 @@ QString U(const char* utf8) {
 
 // The demo calibration names a substance for every peak of the demo series,
 // in order of retention.
-const std::vector<const char*> kDemoSubstances = {"Метанол",    "Этанол", "Ацетон",
-                                                  "Изопропанол", "Этилацетат", "Бензол",
-                                                  "Толуол"};
+const std::vector<const char*> kDemoSubstances = {"Метанол",    "Этанол", "Ацетон", "Изопропанол",
+                                                  "Этилацетат", "Бензол", "Толуол"};
 
 class TableRoadTest : public ::testing::Test {
   protected:
@@ -155,11 +154,12 @@ TEST_F(TableRoadTest, EnterBuildsTheTableAndShowsItInTheGrid) {
         const std::string& l = lines[static_cast<std::size_t>(i) + 3];
         SCOPED_TRACE(l);
         EXPECT_EQ(Cell(i, 0), QString::number(i).rightJustified(4));
-        const std::pair<int, int> fields[] = {{4, 8}, {13, 9}, {24, 5}, {29, 8},
+        const std::pair<int, int> fields[] = {{4, 8},  {13, 9}, {24, 5}, {29, 8},
                                               {38, 9}, {47, 8}, {56, 9}};
         for (int c = 1; c <= 7; ++c)
-            EXPECT_EQ(ui::Cp(Cell(i, c)), ks::Field(l, static_cast<std::size_t>(fields[c - 1].first),
-                                                    static_cast<std::size_t>(fields[c - 1].second)))
+            EXPECT_EQ(ui::Cp(Cell(i, c)),
+                      ks::Field(l, static_cast<std::size_t>(fields[c - 1].first),
+                                static_cast<std::size_t>(fields[c - 1].second)))
                 << c;
         EXPECT_EQ(Cell(i, 8).trimmed(), U(kDemoSubstances[static_cast<std::size_t>(i - 1)]));
         EXPECT_EQ(Cell(i, 9), U("Расчет"));
