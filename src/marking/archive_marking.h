@@ -7,11 +7,16 @@
 
 namespace ks {
 
-// Replaces the marking with the first archive block of the current
-// conditions. Returns true when a block was found.
+// Replaces the marking with the first archive record of the current
+// conditions: boundaries and kinds as archived, the archived heights in
+// `area`. Except under "Комбин", a peak ending beyond the signal drops it and
+// every later one. No record (or no "pics") gives an empty marking. Returns
+// true when a record was found.
 bool ArchiveMarking(WorkState& state);
 
-// The combined method. Returns the needs-adjustment flag ("Настройте..").
+// The combined method: detected peaks picked and given kinds by the archived
+// peaks of the current conditions, nearest apex first. Ends with the extremum
+// step. Returns the needs-adjustment flag ("Настройте..").
 bool CombinedMarking(WorkState& state, Prompts& prompts);
 
 }  // namespace ks

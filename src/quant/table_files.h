@@ -7,6 +7,7 @@
 #include <array>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/prompts.h"
@@ -47,6 +48,26 @@ std::string MarkingArchiveLine(const WorkState& state, int i);
 // line and leaves out the older record of the same conditions. Call it
 // before the baseline is subtracted. A missing "pics" is taken as empty.
 void StoreMarkingArchive(WorkState& state);
+
+// One peak line of "pics" as read back: times in hundredths of a second, the
+// kind (a code 0, or a line too short to hold it, gives 'M'), height in mV.
+struct MarkingArchivePeak {
+    long long startTime = 0, apexTime = 0, endTime = 0;
+    char kind = 'M';
+    double height = 0.0;
+};
+MarkingArchivePeak ParseMarkingArchiveLine(std::string_view line);
+
+// The first record of "pics" from the top whose header's first 48 characters
+// equal the current key. Its peak lines run up to the next line beginning
+// with "#" or the end of the file; empty lines are passed over. A missing
+// "pics" has no records.
+struct MarkingArchiveRecord {
+    bool found = false;
+    std::vector<MarkingArchivePeak> peaks;
+    bool endedByHeader = false;  // a "#" line followed, not the end of the file
+};
+MarkingArchiveRecord ReadMarkingArchiveRecord(const WorkState& state);
 
 // Texts of the peak grid: row 0 the headings, then one row per peak, ten
 // cells each; the caption and the label above it.
