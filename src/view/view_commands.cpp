@@ -176,9 +176,9 @@ bool RectangleArmed(const WorkState& state) {
 
 DragRect DragRectangle(const WorkState& state) {
     const ViewState& v = state.view;
-    return DragRect{std::min(v.dragOriginX, v.dragCurrentX), std::min(v.dragOriginY, v.dragCurrentY),
-                    std::max(v.dragOriginX, v.dragCurrentX),
-                    std::max(v.dragOriginY, v.dragCurrentY)};
+    return DragRect{
+        std::min(v.dragOriginX, v.dragCurrentX), std::min(v.dragOriginY, v.dragCurrentY),
+        std::max(v.dragOriginX, v.dragCurrentX), std::max(v.dragOriginY, v.dragCurrentY)};
 }
 
 void DrawRubberBand(Canvas& canvas, const DragRect& r, PenMode mode) {
@@ -270,7 +270,8 @@ void TuningApply(WorkState& state, const DragRect& r) {
     const PixelArea& f = v.plotFrame;
     const double w = f.right - f.left;
     const double seconds =
-        w > 0 ? std::fabs((r.x1 - r.x0) / w * static_cast<double>(WindowEnd(state) - WindowStart(state)))
+        w > 0 ? std::fabs((r.x1 - r.x0) / w *
+                          static_cast<double>(WindowEnd(state) - WindowStart(state)))
               : 0.0;
     // 25 ms of filter time constant per second of rectangle width.
     state.params.filterTimeConstant =
