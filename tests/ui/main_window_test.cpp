@@ -403,19 +403,16 @@ TEST_F(MainWindowTest, EditedCommentIsSavedOnEnter) {
     window_->EditCommentAction()->trigger();
     ASSERT_TRUE(field->isEnabled());
 
-    // Enter belongs to the field even when the window has a shortcut on it.
-    QAction enterShortcut;
-    enterShortcut.setShortcut(Qt::Key_Return);
-    window_->addAction(&enterShortcut);
-    int stolen = 0;
-    QObject::connect(&enterShortcut, &QAction::triggered, [&] { ++stolen; });
+    // Enter belongs to the field although it builds the peak table
+    // everywhere else in the window.
     QApplication::setActiveWindow(window_.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
 
     field->clear();
     Type(field, U("Смесь №3"));
     QTest::keyClick(field, Qt::Key_Return);
-    EXPECT_EQ(stolen, 0);
+    EXPECT_EQ(state_->viewMode, ks::ViewMode::Viewing);
+    EXPECT_FALSE(fs::exists(root_ / "tabl.txt"));
     EXPECT_TRUE(errors_.empty()) << errors_.front().toStdString();
     EXPECT_EQ(ks::ReadComment(Series("H1A.hrm")), "Смесь №3"_cp);
     EXPECT_FALSE(field->isEnabled());
