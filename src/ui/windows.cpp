@@ -2,6 +2,7 @@
 
 #include "ui/parameters_window.h"
 #include "ui/passport_window.h"
+#include "ui/pictures_window.h"
 
 namespace ui {
 
@@ -42,7 +43,8 @@ std::unique_ptr<SecondaryWindows> CreateSecondaryWindows(ks::WorkState& state,
     placeholder("Обследуемые среды , ПДК или нормы");
     placeholder("Выборочные суммы");
     placeholder("Моделирование хроматограмм");
-    placeholder("Изображения");
+    windows->pictures = new PicturesWindow(state, prompts);
+    add(windows->pictures);
     placeholder("Моделирование пиков");
     placeholder("Протоколы в Excel");
     return windows;

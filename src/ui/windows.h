@@ -14,6 +14,7 @@ namespace ui {
 
 class ParametersWindow;
 class PassportWindow;
+class PicturesWindow;
 
 // A window whose content comes later: its caption and an empty body.
 class PlaceholderWindow : public QWidget {
@@ -31,6 +32,7 @@ struct SecondaryWindows {
     QWidget* help = nullptr;  // "Подсказка", stays on top
     ParametersWindow* parameters = nullptr;
     PassportWindow* passport = nullptr;
+    PicturesWindow* pictures = nullptr;  // "Изображения"
     // Every window in the order of creation (help first); owned here.
     std::vector<QWidget*> all;
 };

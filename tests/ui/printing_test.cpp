@@ -4,10 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QTest>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <sstream>
 
@@ -15,6 +22,8 @@
 #include "core/files.h"
 #include "core/io_error.h"
 #include "quant/table_files.h"
+#include "ui/picture_formats_panel.h"
+#include "ui/pictures_window.h"
 
 namespace fs = std::filesystem;
 using namespace ks;
@@ -138,4 +147,129 @@ TEST_F(PrintingTest, MissingTableWritesNoPdf) {
     // A missing documents folder is reported, not printed elsewhere.
     fs::remove_all(s.documentsFolder);
     EXPECT_THROW(ui::PrintImageCommand(s, prompts), IoError);
+}
+
+// The pictures window, the formats panel and the picture copy of the view.
+
+namespace {
+
+class PicturesTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() /
+               ("ks_pictures_ui_" + std::to_string(std::random_device{}()));
+        fs::create_directories(root / "doc");
+        fs::create_directories(root / "ksdoc");
+        s.programFolder = root;
+        s.documentsFolder = root / "ksdoc";
+    }
+    void TearDown() override { fs::remove_all(root); }
+    fs::path root;
+    WorkState s;
+    ScriptedPrompts prompts;
+};
+
+}  // namespace
+
+TEST_F(PicturesTest, WindowShowsTheDecorationThenTheChosenPicture) {
+    WritePicture(DocFolder(s) / "m4.jpg", RgbImage(30, 20, colors::kTeal), PictureFormat::Jpg);
+    WritePicture(s.documentsFolder / "12.gif", RgbImage(40, 25, colors::kRed), PictureFormat::Gif);
+    std::ofstream(s.documentsFolder / "bad.gif") << "not a picture";
+
+    ui::PicturesWindow w(s, prompts);
+    EXPECT_EQ(w.windowTitle(), QString::fromUtf8("Изображения"));
+    EXPECT_EQ(w.pictureArea()->pixmap().size(), QSize(30, 20));
+    EXPECT_EQ(w.loadButton()->text(), QString::fromUtf8("Выбор и загрузка (F3)"));
+    EXPECT_EQ(w.helpButton()->toolTip(), QString::fromUtf8("Подсказка (F1)"));
+
+    prompts.files.push_back(CpName(s.documentsFolder / "12.gif"));
+    QTest::mouseClick(w.loadButton(), Qt::LeftButton);
+    ASSERT_EQ(prompts.said.size(), 1u);
+    EXPECT_EQ(prompts.said[0].text,
+              "Загрузка изображений"_cp + "|*.BMP *.JPG *.GIF|" + CpName(s.documentsFolder));
+    EXPECT_EQ(w.pictureArea()->pixmap().size(), QSize(40, 25));
+    EXPECT_EQ(w.pictureArea()->pixmap().toImage().pixelColor(5, 5), QColor(255, 0, 0));
+    EXPECT_EQ(w.windowTitle(), QString::fromUtf8("Изображения. Файл 12.gif"));
+
+    // A file that is no picture is refused with a warning; the old one stays.
+    prompts.files.push_back(CpName(s.documentsFolder / "bad.gif"));
+    w.ChooseAndLoad();
+    ASSERT_EQ(prompts.said.size(), 3u);
+    EXPECT_EQ(prompts.said[2].kind, 'W');
+    EXPECT_EQ(w.windowTitle(), QString::fromUtf8("Изображения. Файл 12.gif"));
+    EXPECT_EQ(w.pictureArea()->pixmap().size(), QSize(40, 25));
+    // Cancelling the dialog changes nothing.
+    w.ChooseAndLoad();
+    EXPECT_EQ(w.windowTitle(), QString::fromUtf8("Изображения. Файл 12.gif"));
+}
+
+TEST_F(PicturesTest, WindowLayoutAndHelpContext) {
+    ui::PicturesWindow w(s, prompts);
+    w.resize(500, 400);
+    w.show();
+    EXPECT_EQ(w.pictureArea()->geometry().size(), QSize(469, 334));
+    EXPECT_EQ(w.loadButton()->y(), 368);
+    EXPECT_EQ(w.helpButton()->pos(), QPoint(460, 368));
+
+    s.helpContext = 17;
+    QEvent activate(QEvent::WindowActivate), deactivate(QEvent::WindowDeactivate);
+    QApplication::sendEvent(&w, &activate);
+    EXPECT_EQ(s.helpContext, 36);
+    QApplication::sendEvent(&w, &deactivate);
+    EXPECT_EQ(s.helpContext, 17);
+}
+
+TEST_F(PicturesTest, FormatsPanel) {
+    QWidget host;
+    ui::PictureFormatsPanel panel(s, &host);
+    host.show();
+    s.pictureFormats = {false, true, false};
+    panel.Open();
+    EXPECT_TRUE(panel.isVisible());
+    EXPECT_FALSE(panel.bmp()->isChecked());
+    EXPECT_TRUE(panel.jpg()->isChecked());
+    EXPECT_FALSE(panel.gif()->isChecked());
+    panel.bmp()->click();
+    panel.jpg()->click();
+    EXPECT_TRUE(s.pictureFormats.bmp);
+    EXPECT_FALSE(s.pictureFormats.jpg);
+    EXPECT_FALSE(s.pictureFormats.gif);
+    QTest::keyClick(&panel, Qt::Key_Escape);
+    EXPECT_FALSE(panel.isVisible());
+    panel.Open();
+    QTest::mouseClick(panel.closeButton(), Qt::LeftButton);
+    EXPECT_FALSE(panel.isVisible());
+}
+
+TEST_F(PicturesTest, CaptureTakesTheViewRectangle) {
+    // A paint area 100 x 80 whose drawing area runs from row 10 to row 60.
+    QImage area(100, 80, QImage::Format_RGB32);
+    area.fill(Qt::white);
+    {
+        QPainter p(&area);
+        p.fillRect(0, 0, 100, 10, Qt::black);  // above the drawing area
+        p.fillRect(8, 10, 10, 10, Qt::red);    // its top-left corner
+        p.fillRect(82, 50, 10, 10, Qt::blue);  // its bottom-right corner
+        p.fillRect(92, 10, 8, 70, Qt::green);  // right of it
+    }
+    s.view.drawingArea = {8, 10, 92, 60};
+    const RgbImage pic = ui::CapturePicture(area, s);
+    ASSERT_EQ(pic.width, 84);
+    ASSERT_EQ(pic.height, 50);
+    EXPECT_EQ(pic.At(0, 0), colors::kRed);
+    EXPECT_EQ(pic.At(83, 49), colors::kBlue);
+    EXPECT_EQ(pic.At(40, 25), colors::kWhite);
+    for (int x = 0; x < 84; ++x) EXPECT_NE(pic.At(x, 0), colors::kBlack);
+
+    // "Z" with GIF chosen: 1.gif, then 2.gif; the table build's fig.gif.
+    s.pictureFormats = {false, false, true};
+    ui::SaveNumberedPictureOfView(area, s);
+    ui::SaveNumberedPictureOfView(area, s);
+    ui::SavePictureOfView(area, s);
+    EXPECT_EQ(ListFiles(s.documentsFolder, "*.*"),
+              (std::vector<std::string>{"1.gif", "2.gif", "fig.gif"}));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);  // the hourglass is gone
+    const QImage back(QString::fromStdString((s.documentsFolder / "fig.gif").string()));
+    EXPECT_EQ(back.size(), QSize(84, 50));
+    EXPECT_EQ(back.pixelColor(0, 0), QColor(255, 0, 0));
 }
