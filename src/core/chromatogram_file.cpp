@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <vector>
 
@@ -132,15 +133,30 @@ Layout LayoutOf(WordFile& file) {
 // each block (given the index of its first word) before it is written.
 template <typename Edit>
 void CopyWords(WordFile& file, OutFile& out, long long end, Edit edit) {
-    std::array<std::int16_t, kBlockWords> block{};
+    // Blocks are fetched and written a run at a time: a system call per
+    // 4096 bytes would cost more than the copy.
+    constexpr int kBlocksPerRun = 16;
+    std::vector<std::int16_t> run(static_cast<std::size_t>(kBlocksPerRun) * kBlockWords);
     std::string bytes;
-    for (long long pos = 0; pos < end; pos += kBlockWords) {
-        const int want = static_cast<int>(std::min<long long>(kBlockWords, end - pos));
-        const int got = file.Read(pos, block.data(), want);
+    for (long long pos = 0; pos < end; pos += static_cast<long long>(kBlocksPerRun) * kBlockWords) {
+        const int want = static_cast<int>(
+            std::min<long long>(static_cast<long long>(kBlocksPerRun) * kBlockWords, end - pos));
+        const int got = file.Read(pos, run.data(), want);
         if (got != want) throw IoError("ошибка чтения файла"_cp, CpName(file.Path()));
-        edit(block.data(), got, pos);
-        bytes.clear();
-        for (int k = 0; k < got; ++k) PutWord(bytes, block[static_cast<std::size_t>(k)]);
+        for (int k = 0; k * kBlockWords < got; ++k)
+            edit(run.data() + static_cast<std::ptrdiff_t>(k) * kBlockWords,
+                 std::min(kBlockWords, got - k * kBlockWords),
+                 pos + static_cast<long long>(k) * kBlockWords);
+        bytes.resize(static_cast<std::size_t>(got) * 2);
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(bytes.data(), run.data(), bytes.size());
+        } else {
+            for (int k = 0; k < got; ++k) {
+                const auto u = static_cast<std::uint16_t>(run[static_cast<std::size_t>(k)]);
+                bytes[2 * static_cast<std::size_t>(k)] = static_cast<char>(u & 0xFF);
+                bytes[2 * static_cast<std::size_t>(k) + 1] = static_cast<char>(u >> 8);
+            }
+        }
         out.Write(bytes);
     }
 }
