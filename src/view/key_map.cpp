@@ -128,4 +128,12 @@ std::optional<ViewCommand> ViewCommandOf(KeyAction action) {
     }
 }
 
+KeyResult KeyPress(WorkState& state, ViewKey key) {
+    KeyResult result;
+    result.action = KeyActionOf(key, state.viewMode);
+    if (auto command = ViewCommandOf(result.action))
+        result.outcome = ViewCommandRun(state, *command);
+    return result;
+}
+
 }  // namespace ks

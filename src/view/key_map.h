@@ -96,4 +96,13 @@ KeyAction KeyActionOf(ViewKey key, ViewMode mode);
 // The view command an action stands for, if it is one.
 std::optional<ViewCommand> ViewCommandOf(KeyAction action);
 
+// A key pressed in the main window: its action in the current mode, and
+// when that is a view command, the command carried out (its outcome). Other
+// actions are left to the window (outcome None).
+struct KeyResult {
+    KeyAction action = KeyAction::None;
+    ViewOutcome outcome = ViewOutcome::None;
+};
+KeyResult KeyPress(WorkState& state, ViewKey key);
+
 }  // namespace ks

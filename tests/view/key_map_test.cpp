@@ -92,24 +92,32 @@ TEST(KeyMap, KeysDriveTheViewCommandsOnlyWhereTheyAct) {
     s->pointCount = 2;
     s->workSignal[1] = 10;
     s->workSignal[2] = -20;
-    auto press = [&](char c) {
-        if (auto command = ViewCommandOf(KeyActionOf(ViewKeyOfChar(c), s->viewMode)))
-            ViewCommandRun(*s, *command);
-    };
+    auto press = [&](char c) { return KeyPress(*s, ViewKeyOfChar(c)); };
     s->viewMode = ViewMode::TableBuilt;
-    press('-');
+    EXPECT_EQ(press('-').action, KeyAction::None);
     EXPECT_EQ(s->workSignal[1], 10);
-    press('w');
+    EXPECT_EQ(press('w').outcome, ViewOutcome::None);
     EXPECT_FALSE(s->view.tuningArmed);
-    press('f');
+    EXPECT_EQ(press('f').outcome, ViewOutcome::Armed);
     EXPECT_TRUE(s->view.fragmentArmed);
+    // Not a view command: the window carries it out.
+    const KeyResult t = press('t');
+    EXPECT_EQ(t.action, KeyAction::Passport);
+    EXPECT_EQ(t.outcome, ViewOutcome::None);
 
     s->viewMode = ViewMode::Viewing;
-    press('-');
+    EXPECT_EQ(press('-').outcome, ViewOutcome::Redrawn);
     EXPECT_EQ(s->workSignal[1], -10);
     EXPECT_EQ(s->workSignal[2], 20);
     press('W');
     EXPECT_TRUE(s->view.tuningArmed);
+    EXPECT_FALSE(s->view.fragmentArmed);
+
+    // No chromatogram: even a view command's key does nothing.
+    s->viewMode = ViewMode::NoChromatogram;
+    s->view.magnification = 1;
+    EXPECT_EQ(KeyPress(*s, ViewKey::Up).action, KeyAction::None);
+    EXPECT_EQ(s->view.magnification, 1);
 }
 
 }  // namespace
