@@ -256,10 +256,17 @@ void MainWindow::TableBuilt(ks::WorkState& state, bool series) {
     commentField_->setEnabled(false);
     // The internal-standard build rewrites the comment.
     commentField_->setText(Q(ks::ReadComment(ks::FsPath(state.currentFileName))));
-    tablePanel_->ShowTable(series ? ks::SummaryTable(state) : ks::PeakGrid(state));
+    if (series)
+        tablePanel_->ShowTable(ks::SummaryTable(state));
+    else
+        ShowPeakGrid();
     SetTablePanelHeight(PeakGridPanel::kPanelHeight);
     UpdateEnterKey();
     plot_->update();
+}
+
+void MainWindow::ShowPeakGrid() {
+    tablePanel_->ShowTable(ks::PeakGrid(state_));
 }
 
 void MainWindow::SetTablePanelHeight(int height) {

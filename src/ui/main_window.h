@@ -57,6 +57,9 @@ class MainWindow : public QMainWindow, public ks::Hooks {
     // "Таблица пиков (Enter)": builds the peak table of the current file; in
     // a series the next file is opened afterwards.
     void PeakTableCommand();
+    // The grid of the current table, for those who rewrite the table after
+    // the build (peak modelling).
+    void ShowPeakGrid();
     // Loads and processes the current file with the window's part of it:
     // commands enabled, caption, picture area.
     void OpenCurrent();
