@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,16 @@ TEST(ArchiveMarking, APeakBeyondTheEndDropsTheRestExceptAsATemplate) {
     }
 }
 
+TEST(ArchiveMarking, TakesAtMostTheMarkingsRoom) {
+    auto state = FivePeaks(MarkingMethod::Archive);
+    std::vector<Archived> many;
+    for (int k = 0; k < 300; ++k) many.push_back({k + 1, k + 1, k + 2, 'M'});
+    WritePics(*state, Record(OwnHeader(*state), many));
+    ArchiveMarking(*state);
+    ASSERT_EQ(state->peaks.markCount, kMaxPeaks);
+    EXPECT_EQ(state->peaks.start[kMaxPeaks], kMaxPeaks);
+}
+
 TEST(ArchiveMarking, PipelineDetectsWhenTheArchiveHasNothing) {
     auto state = FivePeaks(MarkingMethod::Archive);
     WritePics(*state, Record(OwnHeader(*state), {}) + Record(OtherHeader(*state), FiveArchived()));
@@ -176,6 +187,10 @@ struct CombinedCase {
     std::string expected;            // Bounds() of the result
     bool adjust;                     // "Настройте.." shown
 };
+
+void PrintTo(const CombinedCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Combined : public testing::TestWithParam<CombinedCase> {};
 
@@ -233,6 +248,15 @@ INSTANTIATE_TEST_SUITE_P(
                      false,
                      "99-119B 199-219M 299-319G ",
                      false},
+        // The search only moves on: the second line cannot go back to the
+        // first peak, lands on the second one already taken, and its slot
+        // keeps detection's second peak.
+        CombinedCase{"SearchOnlyMovesOn",
+                     3,
+                     {{199, 210, 219, 'B'}, {99, 110, 119, 'E'}, {299, 310, 319, 'G'}},
+                     false,
+                     "199-219B 199-219M 299-319G ",
+                     false},
         // An archived peak ending beyond the signal still serves as a
         // template for the last detected peak.
         CombinedCase{"TemplateBeyondTheEnd",
@@ -250,18 +274,19 @@ TEST(CombinedMarking, ApexesOutOfOrderNeedAdjustment) {
     auto state = FivePeaks(MarkingMethod::Combined, 3);
     // Four lines on the first peak and one on the third: lines 2..4 are
     // passed over, so slots 2 and 3 keep detection's peaks 2 and 3, and slot
-    // 4, past the detected peaks, takes the archived peak itself. Line 5
-    // finds the third peak already in slot 3 and is passed over as well.
+    // 4, past the detected peaks, takes the archived peak itself, cut at the
+    // end of the signal. Line 5 finds the third peak already in slot 3 and is
+    // passed over as well.
     WritePics(*state, Record(OwnHeader(*state), {{99, 110, 119, 'M'},
                                                  {99, 110, 119, 'M'},
                                                  {99, 110, 119, 'M'},
-                                                 {99, 110, 119, 'M'},
+                                                 {99, 110, 700, 'M'},
                                                  {299, 310, 319, 'M'}}));
     ScriptedPrompts prompts;
     EXPECT_TRUE(CombinedMarking(*state, prompts));
     const PeakTable& t = state->peaks;
     ASSERT_EQ(t.markCount, 5);
-    EXPECT_EQ(Bounds(t), "99-119M 199-219M 299-319M 99-119M 299-319M ");
+    EXPECT_EQ(Bounds(t), "99-119M 199-219M 299-319M 99-600M 299-319M ");
 }
 
 TEST(CombinedMarking, FewerArchivedThanTheReferencePeakKeepsTheArchive) {
