@@ -119,9 +119,12 @@ bool CombinedMarking(WorkState& state, Prompts& prompts) {
                 if (c > n) {
                     const auto i = Ix(c);
                     const int last = std::max(std::clamp(state.pointCount, 0, kMaxPoints), 1);
-                    t.start[i] = static_cast<std::uint16_t>(std::clamp<int>(archived.start[i], 1, last));
-                    t.end[i] = static_cast<std::uint16_t>(std::clamp<int>(archived.end[i], 1, last));
-                    t.apex[i] = static_cast<std::uint16_t>(std::clamp<int>(archived.apex[i], 1, last));
+                    t.start[i] =
+                        static_cast<std::uint16_t>(std::clamp<int>(archived.start[i], 1, last));
+                    t.end[i] =
+                        static_cast<std::uint16_t>(std::clamp<int>(archived.end[i], 1, last));
+                    t.apex[i] =
+                        static_cast<std::uint16_t>(std::clamp<int>(archived.apex[i], 1, last));
                     t.kind[i] = archived.kind[i];
                     t.area[i] = archived.area[i];
                 }

@@ -75,8 +75,11 @@ std::unique_ptr<WorkState> FivePeaks(MarkingMethod method, int peaks = 5) {
 // The archive of those five peaks as a table build would leave it, with the
 // archive's own kind letters.
 std::vector<Archived> FiveArchived() {
-    return {{99, 110, 119, 'B'}, {199, 210, 219, 'E'}, {299, 310, 319, 'M'},
-            {399, 410, 419, 'B'}, {499, 510, 519, 'E'}};
+    return {{99, 110, 119, 'B'},
+            {199, 210, 219, 'E'},
+            {299, 310, 319, 'M'},
+            {399, 410, 419, 'B'},
+            {499, 510, 519, 'E'}};
 }
 
 std::string Bounds(const PeakTable& t) {
@@ -144,8 +147,9 @@ TEST(ArchiveMarking, NoRecordOrNoArchiveGivesAnEmptyMarking) {
 TEST(ArchiveMarking, APeakBeyondTheEndDropsTheRestExceptAsATemplate) {
     for (MarkingMethod method : {MarkingMethod::Archive, MarkingMethod::Combined}) {
         auto state = FivePeaks(method);
-        WritePics(*state, Record(OwnHeader(*state),
-                                 {{99, 110, 119, 'M'}, {590, 600, 601, 'M'}, {199, 210, 219, 'M'}}));
+        WritePics(*state,
+                  Record(OwnHeader(*state),
+                         {{99, 110, 119, 'M'}, {590, 600, 601, 'M'}, {199, 210, 219, 'M'}}));
         ArchiveMarking(*state);
         EXPECT_EQ(state->peaks.markCount, method == MarkingMethod::Archive ? 1 : 3);
     }
@@ -210,64 +214,74 @@ const std::string kFiveDetected = "99-119B 199-219E 299-319M 399-419B 499-519E "
 
 INSTANTIATE_TEST_SUITE_P(
     ArchiveTemplate, Combined,
-    testing::Values(
-        CombinedCase{"SamePeaks", 5, FiveArchived(), false, kFiveDetected, false},
-        // Archived apexes a few points off still pick the nearest peak.
-        CombinedCase{"ShiftedApexes",
-                     5,
-                     {{90, 104, 125, 'M'}, {190, 215, 230, 'B'}, {290, 306, 330, 'G'},
-                      {390, 414, 420, 'G'}, {490, 508, 530, 'E'}},
-                     true,
-                     "99-119M 199-219B 299-319G 399-419G 499-519E ",
-                     false},
-        // The last detected peak matches the third line: two archived lines
-        // are left over.
-        CombinedCase{"ThreeOfFive", 3, FiveArchived(), false, "99-119B 199-219E 299-319M ", true},
-        // One line left over at the end of the file is not enough; followed
-        // by another record's header it is.
-        CombinedCase{"OneLeftAtTheEnd",
-                     2,
-                     {{99, 110, 119, 'B'}, {199, 210, 219, 'E'}, {299, 310, 319, 'M'}},
-                     false,
-                     "99-119B 199-219E ",
-                     false},
-        CombinedCase{"OneLeftBeforeAHeader",
-                     2,
-                     {{99, 110, 119, 'B'}, {199, 210, 219, 'E'}, {299, 310, 319, 'M'}},
-                     true,
-                     "99-119B 199-219E ",
-                     true},
-        // Fewer archived peaks than detected: the extra detections go.
-        CombinedCase{"MoreDetected", 5, {{99, 110, 119, 'B'}, {299, 310, 319, 'E'}}, false,
-                     "99-119B 299-319E ", false},
-        // Two lines nearest the first peak: the second line's slot keeps the
-        // peak detection put at that position, with detection's kind.
-        CombinedCase{"TwoLinesOnOnePeak",
-                     3,
-                     {{99, 110, 119, 'B'}, {99, 112, 119, 'E'}, {299, 310, 319, 'G'}},
-                     false,
-                     "99-119B 199-219M 299-319G ",
-                     false},
-        // The search only moves on: the second line cannot go back to the
-        // first peak, lands on the second one already taken, and its slot
-        // keeps detection's second peak.
-        CombinedCase{"SearchOnlyMovesOn",
-                     3,
-                     {{199, 210, 219, 'B'}, {99, 110, 119, 'E'}, {299, 310, 319, 'G'}},
-                     false,
-                     "199-219B 199-219M 299-319G ",
-                     false},
-        // An archived peak ending beyond the signal still serves as a
-        // template for the last detected peak.
-        CombinedCase{"TemplateBeyondTheEnd",
-                     5,
-                     {{99, 110, 119, 'M'}, {199, 210, 219, 'M'}, {299, 310, 319, 'M'},
-                      {399, 410, 419, 'M'}, {480, 512, 700, 'E'}},
-                     false,
-                     "99-119M 199-219M 299-319M 399-419M 499-519E ",
-                     false},
-        // Nothing detected: no peaks, and the analyst is told to adjust.
-        CombinedCase{"NothingDetected", 0, FiveArchived(), false, "", true}),
+    testing::Values(CombinedCase{"SamePeaks", 5, FiveArchived(), false, kFiveDetected, false},
+                    // Archived apexes a few points off still pick the nearest peak.
+                    CombinedCase{"ShiftedApexes",
+                                 5,
+                                 {{90, 104, 125, 'M'},
+                                  {190, 215, 230, 'B'},
+                                  {290, 306, 330, 'G'},
+                                  {390, 414, 420, 'G'},
+                                  {490, 508, 530, 'E'}},
+                                 true,
+                                 "99-119M 199-219B 299-319G 399-419G 499-519E ",
+                                 false},
+                    // The last detected peak matches the third line: two archived lines
+                    // are left over.
+                    CombinedCase{"ThreeOfFive", 3, FiveArchived(), false,
+                                 "99-119B 199-219E 299-319M ", true},
+                    // One line left over at the end of the file is not enough; followed
+                    // by another record's header it is.
+                    CombinedCase{"OneLeftAtTheEnd",
+                                 2,
+                                 {{99, 110, 119, 'B'}, {199, 210, 219, 'E'}, {299, 310, 319, 'M'}},
+                                 false,
+                                 "99-119B 199-219E ",
+                                 false},
+                    CombinedCase{"OneLeftBeforeAHeader",
+                                 2,
+                                 {{99, 110, 119, 'B'}, {199, 210, 219, 'E'}, {299, 310, 319, 'M'}},
+                                 true,
+                                 "99-119B 199-219E ",
+                                 true},
+                    // Fewer archived peaks than detected: the extra detections go.
+                    CombinedCase{"MoreDetected",
+                                 5,
+                                 {{99, 110, 119, 'B'}, {299, 310, 319, 'E'}},
+                                 false,
+                                 "99-119B 299-319E ",
+                                 false},
+                    // Two lines nearest the first peak: the second line's slot keeps the
+                    // peak detection put at that position, with detection's kind.
+                    CombinedCase{"TwoLinesOnOnePeak",
+                                 3,
+                                 {{99, 110, 119, 'B'}, {99, 112, 119, 'E'}, {299, 310, 319, 'G'}},
+                                 false,
+                                 "99-119B 199-219M 299-319G ",
+                                 false},
+                    // The search only moves on: the second line cannot go back to the
+                    // first peak, lands on the second one already taken, and its slot
+                    // keeps detection's second peak.
+                    CombinedCase{"SearchOnlyMovesOn",
+                                 3,
+                                 {{199, 210, 219, 'B'}, {99, 110, 119, 'E'}, {299, 310, 319, 'G'}},
+                                 false,
+                                 "199-219B 199-219M 299-319G ",
+                                 false},
+                    // An archived peak ending beyond the signal still serves as a
+                    // template for the last detected peak.
+                    CombinedCase{"TemplateBeyondTheEnd",
+                                 5,
+                                 {{99, 110, 119, 'M'},
+                                  {199, 210, 219, 'M'},
+                                  {299, 310, 319, 'M'},
+                                  {399, 410, 419, 'M'},
+                                  {480, 512, 700, 'E'}},
+                                 false,
+                                 "99-119M 199-219M 299-319M 399-419M 499-519E ",
+                                 false},
+                    // Nothing detected: no peaks, and the analyst is told to adjust.
+                    CombinedCase{"NothingDetected", 0, FiveArchived(), false, "", true}),
     [](const testing::TestParamInfo<CombinedCase>& info) { return std::string(info.param.name); });
 
 TEST(CombinedMarking, ApexesOutOfOrderNeedAdjustment) {
