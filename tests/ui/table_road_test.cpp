@@ -298,6 +298,17 @@ TEST_F(TableRoadTest, StSendsTheRowsWithEmptiedStatusToTheCalibration) {
     const double response = ks::ReadReal(ui::Cp(Cell(1, 5))) * 6.404832;
     EXPECT_NEAR(ks::ReadReal(ks::Field(first, 6, 17)), response, response * 1e-7);
     EXPECT_EQ(after.back(), "#");
+
+    // A calibration file gone meanwhile: the analyst is told which file, the
+    // table stays as it is.
+    fs::remove(grd);
+    QTest::mouseClick(Panel()->SendButton(), Qt::LeftButton);
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_TRUE(errors_[0].contains(QString::fromStdString(grd.filename().string())))
+        << errors_[0].toStdString();
+    EXPECT_FALSE(fs::exists(grd));
+    EXPECT_EQ(state_->viewMode, ks::ViewMode::TableBuilt);
+    EXPECT_EQ(Cell(1, 7), QString("12.5"));
 }
 
 TEST_F(TableRoadTest, SeriesOfTwoEndsInTheSummary) {
