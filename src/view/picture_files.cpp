@@ -63,6 +63,17 @@ void RgbImage::Set(int x, int y, Color c) {
     rgb[i + 2] = c.b;
 }
 
+RgbImage CapturePicture(const PixelCanvas& paintArea, const WorkState& state) {
+    const int top = state.view.drawingArea.top;
+    RgbImage picture(paintArea.width() - 16, state.view.drawingArea.bottom - top);
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const int sx = x + 8, sy = y + top;
+            if (sy >= 0 && sy < paintArea.height()) picture.Set(x, y, paintArea.At(sx, sy));
+        }
+    return picture;
+}
+
 const std::array<Color, 20>& SystemPalette() {
     static const std::array<Color, 20> palette = {
         Rgb(0x000000), Rgb(0x800000), Rgb(0x008000), Rgb(0x808000), Rgb(0x000080),

@@ -12,6 +12,7 @@
 
 #include "core/work_state.h"
 #include "view/canvas.h"
+#include "view/pixel_canvas.h"
 
 namespace ks {
 
@@ -25,6 +26,12 @@ struct RgbImage {
     Color At(int x, int y) const;
     void Set(int x, int y, Color c);
 };
+
+// The picture of the view drawn on a paint area of the given canvas: the
+// pixels from (8, drawing area top) to (paint width - 8, drawing area
+// bottom). For headless runs; the program copies its window's image the same
+// way.
+RgbImage CapturePicture(const PixelCanvas& paintArea, const WorkState& state);
 
 enum class PictureFormat { Bmp, Jpg, Gif };
 

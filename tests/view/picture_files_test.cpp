@@ -12,6 +12,7 @@
 #include "core/cp1251.h"
 #include "core/files.h"
 #include "core/io_error.h"
+#include "view/pixel_canvas.h"
 
 namespace fs = std::filesystem;
 using namespace ks;
@@ -234,4 +235,24 @@ TEST_F(PictureFolder, FailuresKeepThePreviousPicture) {
         EXPECT_NE(std::string(e.what()).find("absent"), std::string::npos);
     }
     EXPECT_THROW(NextPictureNumber(state.documentsFolder), IoError);
+}
+
+TEST(CapturePictureTest, TakesTheDrawingAreaInsetFromTheSides) {
+    PixelCanvas area(40, 30);
+    area.Fill(colors::kBlack);
+    area.SetBrushColor(colors::kWhite);
+    area.FillRect(8, 5, 32, 25);
+    area.SetBrushColor(colors::kRed);
+    area.FillRect(8, 5, 9, 6);
+    area.SetBrushColor(colors::kBlue);
+    area.FillRect(31, 24, 32, 25);
+    WorkState state;
+    state.view.drawingArea = {8, 5, 32, 25};
+    const RgbImage pic = CapturePicture(area, state);
+    ASSERT_EQ(pic.width, 24);
+    ASSERT_EQ(pic.height, 20);
+    EXPECT_EQ(pic.At(0, 0), colors::kRed);
+    EXPECT_EQ(pic.At(23, 19), colors::kBlue);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 24; ++x) EXPECT_NE(pic.At(x, y), colors::kBlack) << x << "," << y;
 }
