@@ -147,7 +147,6 @@ void PeakGridPanel::ShowTable(const ks::GridModel& model) {
     QPalette p = grid_->palette();
     p.setColor(QPalette::Base, summary_ ? QColor(Qt::white) : kSilver);
     grid_->setPalette(p);
-    grid_->setEnabled(false);
     Arrange();
 }
 

@@ -23,8 +23,9 @@ class PeakGridPanel : public QFrame {
   public:
     PeakGridPanel(ks::WorkState& state, ks::Prompts& prompts, QWidget* parent = nullptr);
 
-    // Fills caption, label and grid; the grid waits for a click on the panel
-    // before it takes edits.
+    // Fills caption, label and grid. Whether the grid takes edits is left
+    // as it was: it starts disabled, a click on the panel enables it and a
+    // press in the view disables it.
     void ShowTable(const ks::GridModel& model);
     bool ShowsSummary() const { return summary_; }
 

@@ -75,8 +75,6 @@ TEST_F(PeakGridTest, TableIsSilverWithStAndSummaryWhiteWithout) {
         EXPECT_EQ(Grid()->item(0, 0)->background().color(), k.colour) << k.summary;
         EXPECT_EQ(panel_.SendButton()->isVisible(), k.st) << k.summary;
         EXPECT_EQ(panel_.Label()->text().isEmpty(), k.summary);
-        // A new table always waits for a click on the panel.
-        EXPECT_FALSE(Grid()->isEnabled());
     }
 }
 

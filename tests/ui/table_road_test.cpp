@@ -238,7 +238,9 @@ TEST_F(TableRoadTest, SubstanceChosenInTheListRebuildsTheTable) {
     EXPECT_EQ(Cell(2, 7), "    - ");
     EXPECT_EQ(ks::Field(TableFile().at(5), 56, 9), "       - ");
 
-    // Naming it again gives it a concentration at once.
+    // Naming it again gives it a concentration at once; the rebuilt grid
+    // still takes clicks.
+    EXPECT_TRUE(Grid()->isEnabled());
     ClickCell(2, 8);
     ChooseItem(U("Ацетон"));
     EXPECT_EQ(state_->peaks.substance[2], "Ацетон"_cp);
