@@ -207,9 +207,13 @@ TEST_F(MarkingEdit, DeleteTheOnlyPeakAndUndoIt) {
 }
 
 TEST_F(MarkingEdit, DeleteRenumbersTheLaterPeaks) {
-    Mark({{100, 150}, {300, 350}, {500, 550}});
+    // Kinds as an archive may give them, which regrouping would not.
+    Mark({{100, 150}, {300, 350}, {500, 550}}, "BEM");
     Run(EditCommand::Delete, {320});
     EXPECT_EQ(Bounds(s_->peaks), "100-150 500-550");
+    EXPECT_EQ(Kinds(s_->peaks), "MM");
+    ASSERT_TRUE(MarkingEditUndo(*s_, prompts_));
+    EXPECT_EQ(Kinds(s_->peaks), "BEM");  // restored exactly, not regrouped
 }
 
 TEST_F(MarkingEdit, InsertPlacesAndBoundaries) {
@@ -312,24 +316,25 @@ TEST_F(GroupEdit, FormThenDissolve) {
     EXPECT_EQ(Bounds(s_->peaks).substr(0, 7), "100-150");
 
     struct Case {
+        const char* kinds;
         long long click;
         const char* expected;
     } cases[] = {
-        {310, "MMMMMMM"},  // from the first peak: the whole group, nothing beyond
-        {510, "MMBGMMM"},  // from a middle peak: it and the rest
-        {610, "MMBGGMM"},  // the last peak alone
-        {170, "MMBGGEM"},  // outside every peak: nothing
-        {210, "MMBGGEM"},  // a single peak before the group: only itself
+        {"MMBGGEM", 310, "MMMMMMM"},  // from the first peak: the whole group, nothing beyond
+        {"MMBGGEM", 510, "MMBGMMM"},  // from a middle peak: it and the rest
+        {"MMBGGEM", 610, "MMBGGMM"},  // the last peak alone
+        {"MMBGGEM", 170, "MMBGGEM"},  // outside every peak: nothing
+        {"MMBGGEM", 210, "MMBGGEM"},  // a single peak before the group: only itself
+        {"MBMBGEM", 210, "MMMBGEM"},  // a first peak left alone: the next group stays
     };
     for (const auto& c : cases) {
-        s_->peaks.kind = {};
-        for (int j = 1; j <= 7; ++j) s_->peaks.kind[j] = "MMBGGEM"[j - 1];
+        for (int j = 1; j <= 7; ++j) s_->peaks.kind[j] = c.kinds[j - 1];
         s_->markingEdit.history.Clear();
         Run(EditCommand::Delete, {c.click});
-        EXPECT_EQ(Kinds(s_->peaks), c.expected) << c.click;
-        const bool changed = std::string(c.expected) != "MMBGGEM";
+        EXPECT_EQ(Kinds(s_->peaks), c.expected) << c.kinds << " " << c.click;
+        const bool changed = std::string(c.expected) != c.kinds;
         EXPECT_EQ(MarkingEditUndo(*s_, prompts_), changed) << c.click;
-        EXPECT_EQ(Kinds(s_->peaks), "MMBGGEM") << c.click;
+        EXPECT_EQ(Kinds(s_->peaks), c.kinds) << c.click;
     }
 }
 
