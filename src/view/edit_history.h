@@ -49,7 +49,7 @@ struct MarkingSnapshot {
 // before an edit; Undo()/Redo() trade the current marking for the one to
 // restore.
 class EditHistory {
-public:
+  public:
     static constexpr std::size_t kDepth = 100;  // oldest edits fall off beyond this
 
     void Record(MarkingSnapshot before);
@@ -60,7 +60,7 @@ public:
     bool Redo(const MarkingSnapshot& current, MarkingSnapshot& restored);
     void Clear();
 
-private:
+  private:
     std::vector<MarkingSnapshot> undo_, redo_;
 };
 

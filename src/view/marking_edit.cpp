@@ -25,7 +25,9 @@ bool Editing(const WorkState& state) {
            state.viewMode == ViewMode::GroupEditing;
 }
 
-int Count(const PeakTable& t) { return std::clamp(t.markCount, 0, kMaxPeaks); }
+int Count(const PeakTable& t) {
+    return std::clamp(t.markCount, 0, kMaxPeaks);
+}
 
 // A command waiting for a click is dropped. What it already changed stays
 // (forming a group marks its first peak at once; the reference command of
@@ -70,7 +72,9 @@ void CopyPeak(PeakTable& t, int to, int from) {
     t.clipped[to] = t.clipped[from];
 }
 
-long long ClampPoint(long long c, int n) { return std::clamp<long long>(c, 1, std::max(n, 1)); }
+long long ClampPoint(long long c, int n) {
+    return std::clamp<long long>(c, 1, std::max(n, 1));
+}
 
 // Boundaries of a peak given by two clicks. A right boundary not after the
 // left one gives a peak of two points' width. Everything stays within the
@@ -430,7 +434,8 @@ bool AlignMarkingOnReference(WorkState& state, long long clicked) {
     // Reaches of a quarter of the distance to the neighbouring apexes;
     // division truncates toward zero, so apexes out of order give a negative
     // reach and maybe an empty range.
-    const long long leftReach = r == 1 ? 1 : (static_cast<long long>(t.apex[r]) - t.apex[r - 1]) / 4;
+    const long long leftReach =
+        r == 1 ? 1 : (static_cast<long long>(t.apex[r]) - t.apex[r - 1]) / 4;
     const long long rightReach =
         r == m ? 1 : (static_cast<long long>(t.apex[r + 1]) - t.apex[r]) / 4;
     const long long from = std::max<long long>(clicked - leftReach, 1);

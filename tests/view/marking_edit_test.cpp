@@ -11,7 +11,9 @@
 #include "core/cp1251.h"
 #include "core/hooks.h"
 #include "core/prompts.h"
+#include "marking/archive_marking.h"
 #include "marking/signal_fixture.h"
+#include "quant/table_files.h"
 #include "view/view_geometry.h"
 
 namespace ks {
@@ -37,7 +39,7 @@ std::string Bounds(const PeakTable& t) {
 // A loaded chromatogram of 2000 flat points with an empty calibration, in
 // MarkingCorrection.
 class MarkingEdit : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         s_ = test::FlatState(2000);
         test::WithEmptyCalibration(*s_);
@@ -55,7 +57,8 @@ protected:
             t.start[i] = static_cast<std::uint16_t>(bounds[i - 1].first);
             t.end[i] = static_cast<std::uint16_t>(bounds[i - 1].second);
             t.kind[i] = kinds.empty() ? 'M' : kinds[i - 1];
-            t.apex[i] = static_cast<std::uint16_t>((bounds[i - 1].first + bounds[i - 1].second) / 2);
+            t.apex[i] =
+                static_cast<std::uint16_t>((bounds[i - 1].first + bounds[i - 1].second) / 2);
         }
     }
 
@@ -84,15 +87,11 @@ TEST_F(MarkingEdit, PeakChoiceRules) {
         long long c;
         int nearest, containing, place;
     } cases[] = {
-        {0, 1, 0, 1},
-        {140, 1, 1, 1},    // 40 from both starts: the first wins
-        {170, 2, 1, 1},
-        {190, 2, 2, 1},    // inside two peaks: the higher number
-        {200, 2, 2, 1},    // an end equal to the click is not before it
-        {201, 2, 2, 2},
-        {350, 3, 0, 3},    // between peaks: none contains it
-        {500, 3, 3, 3},
-        {9000, 3, 0, 4},
+        {0, 1, 0, 1},   {140, 1, 1, 1},  // 40 from both starts: the first wins
+        {170, 2, 1, 1}, {190, 2, 2, 1},  // inside two peaks: the higher number
+        {200, 2, 2, 1},                  // an end equal to the click is not before it
+        {201, 2, 2, 2}, {350, 3, 0, 3},  // between peaks: none contains it
+        {500, 3, 3, 3}, {9000, 3, 0, 4},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(NearestStartPeak(s_->peaks, c.c), c.nearest) << c.c;
@@ -221,9 +220,9 @@ TEST_F(MarkingEdit, InsertPlacesAndBoundaries) {
         long long place, left, right;
         const char* expected;
     } cases[] = {
-        {50, 200, 300, "200-300 500-600 800-900"},   // before the first: renumbered
+        {50, 200, 300, "200-300 500-600 800-900"},  // before the first: renumbered
         {700, 650, 700, "500-600 650-700 800-900"},
-        {700, 300, 250, "500-600 300-302 800-900"},  // right left of left: two points wide
+        {700, 300, 250, "500-600 300-302 800-900"},      // right left of left: two points wide
         {950, 1999, 1000, "500-600 800-900 1999-2000"},  // kept inside the signal
         {950, 5000, 6000, "500-600 800-900 1999-2000"},
     };
@@ -250,10 +249,10 @@ TEST_F(MarkingEdit, InsertIntoAFullMarkingChangesNothing) {
 
 TEST_F(MarkingEdit, AbandonedInsertionLeavesTheMarking) {
     const std::vector<std::function<void()>> interruptions = {
-        [&] { MarkingEditLeave(*s_); },                                     // Esc
-        [&] { MarkingEditToggle(*s_); },                                    // K
-        [&] { MarkingEditCommand(*s_, EditCommand::Delete, prompts_); },    // another command
-        [&] { MarkingEditEnterGroups(*s_); },                               // G
+        [&] { MarkingEditLeave(*s_); },                                   // Esc
+        [&] { MarkingEditToggle(*s_); },                                  // K
+        [&] { MarkingEditCommand(*s_, EditCommand::Delete, prompts_); },  // another command
+        [&] { MarkingEditEnterGroups(*s_); },                             // G
     };
     for (const auto& interrupt : interruptions) {
         if (s_->viewMode != ViewMode::MarkingCorrection) {
@@ -300,7 +299,7 @@ TEST_F(MarkingEdit, CorrectWithReversedBoundariesAndWithoutPeaks) {
 // Seven separate peaks; in GroupEditing the hand-made kinds survive the
 // finish step that MarkingCorrection would regroup.
 class GroupEdit : public MarkingEdit {
-protected:
+  protected:
     void SetUp() override {
         MarkingEdit::SetUp();
         std::vector<std::pair<int, int>> bounds;
@@ -372,7 +371,7 @@ TEST_F(GroupEdit, FormingCutShortIsOneStepOfTheHistory) {
 // Reference alignment: peaks with apexes 500, 1000, 1500 and the real
 // reference maximum at point 1100.
 class Alignment : public MarkingEdit {
-protected:
+  protected:
     void SetUp() override {
         MarkingEdit::SetUp();
         s_->params.criterion = IdentCriterion::RelativeTime;
@@ -420,13 +419,10 @@ TEST_F(Alignment, SearchReach) {
         long long click;
         int expectedApex;  // of the reference peak after alignment
     } cases[] = {
-        {2, 1038, 1100},  // (1000 - 750) / 4 = 62 points right
-        {2, 1037, 1099},
-        {2, 1250, 1100},  // (750 - 150) / 4 = 150 points left
-        {2, 1251, 1110},
-        {1, 1101, 1100},  // first peak: one point left
-        {1, 1102, 1110},
-        {3, 1099, 1100},  // last peak: one point right
+        {2, 1038, 1100},                   // (1000 - 750) / 4 = 62 points right
+        {2, 1037, 1099}, {2, 1250, 1100},  // (750 - 150) / 4 = 150 points left
+        {2, 1251, 1110}, {1, 1101, 1100},  // first peak: one point left
+        {1, 1102, 1110}, {3, 1099, 1100},  // last peak: one point right
         {3, 1098, 1099},
     };
     for (const auto& c : cases) {
@@ -456,8 +452,10 @@ TEST_F(Alignment, RefusedOrLimitedSafely) {
         {0, 2000, 500, 1000, 1500, false, "400-600 900-1000 1400-1600"},
         {4, 2000, 500, 1000, 1500, false, "400-600 900-1000 1400-1600"},
         {2, 2000, 500, 0, 1500, false, "400-600 900-1000 1400-1600"},  // no factor from apex 0
-        {2, 2000, 1500, 1000, 500, false, "400-600 900-1000 1400-1600"},  // out of order: empty range
-        {2, 1700, 500, 1000, 1500, true, "440-660 990-1100 1540-1700"},  // end limited to the signal
+        {2, 2000, 1500, 1000, 500, false,
+         "400-600 900-1000 1400-1600"},  // out of order: empty range
+        {2, 1700, 500, 1000, 1500, true,
+         "440-660 990-1100 1540-1700"},                        // end limited to the signal
         {2, 1540, 500, 1000, 1500, true, "440-660 990-1100"},  // starts at the end: dropped
     };
     for (const auto& c : cases) {
@@ -470,6 +468,42 @@ TEST_F(Alignment, RefusedOrLimitedSafely) {
         EXPECT_EQ(AlignMarkingOnReference(*s_, 1090), c.done) << c.reference << " " << c.pointCount;
         EXPECT_EQ(Bounds(s_->peaks), c.expected) << c.reference << " " << c.pointCount;
     }
+}
+
+// "Комбин": the command starts from the archived marking, and the click
+// ends in the combined marking of detection and archive.
+TEST_F(MarkingEdit, CombinedMethodAlignsFromTheArchive) {
+    s_->params.markingMethod = MarkingMethod::Combined;
+    s_->params.criterion = IdentCriterion::RelativeTime;
+    s_->params.referencePeak = 1;
+    test::Triangle(*s_, 301, 20, 20);  // detected as 300..340, apex 321
+    test::Triangle(*s_, 801, 20, 20);  // 800..840, apex 821
+    Mark({{300, 340}, {800, 840}});
+    StoreMarkingArchive(*s_);
+    Mark({{310, 330}});  // the marking on the screen differs from the archive
+    auto archived = std::make_unique<WorkState>(*s_);
+    ASSERT_TRUE(ArchiveMarking(*archived));
+    const std::string archivedBounds = Bounds(archived->peaks);
+    ASSERT_EQ(archived->peaks.markCount, 2);
+
+    ASSERT_TRUE(MarkingEditCommand(*s_, EditCommand::Reference, prompts_));
+    EXPECT_EQ(Bounds(s_->peaks), archivedBounds);
+    EXPECT_EQ(s_->peaks.apex[1], archived->peaks.apex[1]);  // the archive's, no extremum step
+    ASSERT_TRUE(MarkingEditClick(*s_, EditClick::At(321), prompts_));
+    EXPECT_EQ(Bounds(s_->peaks), "300-340 800-840");
+    EXPECT_EQ(Kinds(s_->peaks), "MM");
+    EXPECT_EQ(Prompt(), "Исправление разметки");
+    ASSERT_TRUE(MarkingEditUndo(*s_, prompts_));
+    EXPECT_EQ(Bounds(s_->peaks), "310-330");
+
+    // The click stored the aligned marking in the archive before combining:
+    // apex 320 of the archive onto 321, factor 321 / 320 (802.5 rounds to
+    // even). Abandoned after the reread, that marking stays, as one step.
+    ASSERT_TRUE(MarkingEditCommand(*s_, EditCommand::Reference, prompts_));
+    MarkingEditCommand(*s_, EditCommand::Delete, prompts_);
+    EXPECT_EQ(Bounds(s_->peaks), "301-341 802-843");
+    ASSERT_TRUE(MarkingEditUndo(*s_, prompts_));
+    EXPECT_EQ(Bounds(s_->peaks), "310-330");
 }
 
 TEST_F(MarkingEdit, HistoryOrderAndClearing) {
