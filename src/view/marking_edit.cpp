@@ -253,7 +253,12 @@ bool MarkingEditCommand(WorkState& state, EditCommand command, Prompts&) {
             if (state.params.markingMethod == MarkingMethod::Combined) {
                 // The alignment of the combined method starts from the
                 // archive, not from the detected peaks.
-                ArchiveMarking(state);
+                try {
+                    ArchiveMarking(state);
+                } catch (...) {
+                    Abandon(state);  // nothing waits for a click after a failed reread
+                    throw;
+                }
                 HooksOf(state).RedrawView(state);
             }
             return true;
@@ -431,6 +436,7 @@ bool AlignMarkingOnReference(WorkState& state, long long clicked) {
     const int r = state.params.referencePeak;
     const int n = std::min(state.pointCount, kMaxPoints);
     if (r < 1 || r > m || t.apex[r] == 0 || n < 2) return false;
+    clicked = std::clamp<long long>(clicked, -kMaxPoints, 2 * kMaxPoints);  // no overflow below
     // Reaches of a quarter of the distance to the neighbouring apexes;
     // division truncates toward zero, so apexes out of order give a negative
     // reach and maybe an empty range.

@@ -10,6 +10,7 @@
 
 #include "core/cp1251.h"
 #include "core/hooks.h"
+#include "core/io_error.h"
 #include "core/prompts.h"
 #include "marking/archive_marking.h"
 #include "marking/signal_fixture.h"
@@ -504,6 +505,25 @@ TEST_F(MarkingEdit, CombinedMethodAlignsFromTheArchive) {
     EXPECT_EQ(Bounds(s_->peaks), "301-341 802-843");
     ASSERT_TRUE(MarkingEditUndo(*s_, prompts_));
     EXPECT_EQ(Bounds(s_->peaks), "310-330");
+}
+
+// A failing identification reports the file error after the marking has
+// changed; the edit can still be undone and nothing waits for a click.
+TEST_F(MarkingEdit, IdentificationFailureKeepsTheEdit) {
+    Mark({{100, 150}, {300, 350}});
+    std::filesystem::remove(s_->programFolder / "SPACE" / "empty.grd");
+    MarkingEditCommand(*s_, EditCommand::Delete, prompts_);
+    EXPECT_THROW(MarkingEditClick(*s_, EditClick::At(300), prompts_), IoError);
+    EXPECT_EQ(Bounds(s_->peaks), "100-150");
+    EXPECT_EQ(Prompt(), "Исправление разметки");
+    EXPECT_TRUE(MarkingEditCanUndo(*s_));
+
+    // An unreadable "pics": the combined method's reread fails and arms nothing.
+    std::filesystem::create_directories(s_->programFolder / "SPACE" / "pics");
+    s_->params.markingMethod = MarkingMethod::Combined;
+    s_->params.criterion = IdentCriterion::RelativeTime;
+    EXPECT_ANY_THROW(MarkingEditCommand(*s_, EditCommand::Reference, prompts_));
+    EXPECT_EQ(Prompt(), "Исправление разметки");
 }
 
 TEST_F(MarkingEdit, HistoryOrderAndClearing) {
