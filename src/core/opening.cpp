@@ -86,6 +86,7 @@ bool OpenSequence(WorkState& state, Prompts& prompts) {
 
     // The whole recording in the drawing area the window last laid out.
     ViewReset(state, state.view.drawingArea);
+    state.view.overlayCount = 0;  // an opened chromatogram is shown alone
     state.view.magnification = 1.0;
     state.view.editingMode = false;
     state.viewMode = ViewMode::Viewing;
