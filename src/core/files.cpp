@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <system_error>
 
 #include <fcntl.h>
@@ -78,10 +77,22 @@ std::vector<std::string> SplitLines(std::string_view bytes) {
 }
 
 std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw IoError("не удалось открыть файл"_cp, CpName(path));
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw IoError("ошибка чтения файла"_cp, CpName(path));
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) throw IoError("не удалось открыть файл"_cp, CpName(path));
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            // A folder in the place of a file also ends here (EISDIR).
+            ::close(fd);
+            throw IoError("ошибка чтения файла"_cp, CpName(path));
+        }
+        if (n == 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
     return bytes;
 }
 

@@ -71,6 +71,11 @@ TEST_F(FilesTest, LinesEndWithCrLfAndReadEitherEnding) {
     for (const auto& [bytes, lines] : cases) EXPECT_EQ(ReadLines(Put("t", bytes)), lines);
     EXPECT_THROW(ReadLines(dir_ / "missing"), IoError);
     EXPECT_FALSE(ReadLinesIfExists(dir_ / "missing").has_value());
+    // A folder standing where a settings or archive file should be is a
+    // file error with the Russian message, not a stream exception.
+    fs::create_directories(dir_ / "folder");
+    EXPECT_THROW(ReadLines(dir_ / "folder"), IoError);
+    EXPECT_THROW(ReadLinesIfExists(dir_ / "folder"), IoError);
 }
 
 TEST_F(FilesTest, DateRestoreSetsTheModificationTime) {
