@@ -88,8 +88,7 @@ bool OverlayFile(WorkState& state, Prompts& prompts, Canvas& canvas, const std::
     return loaded;
 }
 
-std::optional<RulerReadout> SubtractionCommand(WorkState& state, Prompts& prompts,
-                                               Canvas& canvas) {
+std::optional<RulerReadout> SubtractionCommand(WorkState& state, Prompts& prompts, Canvas& canvas) {
     const auto chosen = ChooseSecondFile(state, prompts);
     if (!chosen) return std::nullopt;
     return SubtractFile(state, prompts, canvas, *chosen);

@@ -39,8 +39,7 @@ bool OverlayFile(WorkState& state, Prompts& prompts, Canvas& canvas, const std::
 
 // "Вычитание (S)": in Viewing only; asks for the file, then SubtractFile.
 // The readout for the ruler panel when the view was drawn anew.
-std::optional<RulerReadout> SubtractionCommand(WorkState& state, Prompts& prompts,
-                                               Canvas& canvas);
+std::optional<RulerReadout> SubtractionCommand(WorkState& state, Prompts& prompts, Canvas& canvas);
 
 // The subtraction of a chosen file: every block of it, header to final word,
 // is decimated with the current width and subtracted from workSignal (16-bit
