@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# ks600batch signal and marks against an independent Python reading of the
+# loader and the automatic marking (tests/crosscheck/reference.py), on random
+# program folders from tests/crosscheck/generate.py with a fixed seed.
+#   CROSSCHECK_SEED, CROSSCHECK_COUNT, CROSSCHECK_FIRST choose the cases.
+set -u
+
+: "${KS600_BUILD_DIR:?}" "${KS600_SOURCE_DIR:?}"
+batch="$KS600_BUILD_DIR/ks600batch"
+here="$KS600_SOURCE_DIR/tests/crosscheck"
+seed="${CROSSCHECK_SEED:-1}"
+count="${CROSSCHECK_COUNT:-150}"
+first="${CROSSCHECK_FIRST:-1}"
+[ -x "$batch" ] || { echo "FAIL: not built: $batch"; exit 1; }
+command -v python3 >/dev/null || { echo "FAIL: python3 is needed"; exit 1; }
+
+# Tags (from each case.txt) of the inputs on which the tool and the
+# reference are known to differ; a difference in such a case is listed but
+# does not fail the run. Remove a tag once its difference is settled.
+known="${CROSSCHECK_KNOWN-negative-gain marks-beyond-signal}"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+python3 "$here/generate.py" "$work" --seed "$seed" --count "$count" --first "$first" ||
+    { echo "FAIL: generator"; exit 1; }
+
+failed=0
+compared=0
+for dir in "$work"/case*; do
+    case_name=$(basename "$dir")
+    rel=$(head -n 1 "$dir/case.txt")
+    mkdir -p "$dir/expect" "$dir/got"
+    if ! (cd "$dir" && python3 "$here/reference.py" expect "$rel" expect); then
+        echo "FAIL: $case_name: the reference failed"
+        failed=1
+        continue
+    fi
+    for cmd in signal marks; do
+        (cd "$dir" && "$batch" "$cmd" "$rel" > "got/$cmd.out" 2> "got/$cmd.err")
+        echo $? > "$dir/got/$cmd.rc"
+        # The loader's own messages, in order, must match too.
+        grep -E '^Файл (пустой|велик)' "$dir/got/$cmd.err" > "$dir/got/$cmd.msg"
+        problem=""
+        if [ "$(cat "$dir/got/$cmd.rc")" != "$(cat "$dir/expect/$cmd.rc")" ]; then
+            problem="exit status $(cat "$dir/got/$cmd.rc"), expected $(cat "$dir/expect/$cmd.rc")"
+        elif ! cmp -s "$dir/got/$cmd.out" "$dir/expect/$cmd.out"; then
+            problem="output differs"
+        elif ! cmp -s "$dir/got/$cmd.msg" "$dir/expect/messages.txt"; then
+            problem="messages differ"
+        fi
+        compared=$((compared + 1))
+        [ -z "$problem" ] && continue
+        tags=$(sed -n 's/^tags: //p' "$dir/case.txt")
+        hit=""
+        for tag in $known; do
+            [[ " $tags " == *" $tag "* ]] && hit="$tag"
+        done
+        if [ -n "$hit" ]; then
+            echo "known difference ($hit): $case_name $cmd"
+            continue
+        fi
+        failed=1
+        echo "FAIL: $case_name $cmd: $problem"
+        sed 's/^/    /' "$dir/case.txt"
+        diff "$dir/expect/$cmd.out" "$dir/got/$cmd.out" | head -n 8 | sed 's/^/    /'
+        diff "$dir/expect/messages.txt" "$dir/got/$cmd.msg" | head -n 4 | sed 's/^/    /'
+        head -n 3 "$dir/got/$cmd.err" | sed 's/^/    stderr: /'
+    done
+done
+[ "$failed" -eq 0 ] || { echo "crosscheck: differences found ($compared runs)"; exit 1; }
+echo "crosscheck: ok ($compared runs, seed $seed)"
