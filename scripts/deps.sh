@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev libgl1-mesa-dev libjpeg-dev libgif-dev
+  qt6-base-dev libgl1-mesa-dev libjpeg-dev libgif-dev libfreetype-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth poppler-utils fonts-liberation2 qt6-translations-l10n imagemagick
 )

@@ -9,7 +9,10 @@ int main(int argc, char** argv) {
     const std::string usage =
         "usage: ks600batch signal FILE.hrm\n"
         "       ks600batch marks FILE.hrm\n"
-        "       ks600batch table FILE.hrm [FILE.hrm ...] [--cancel]\n";
+        "       ks600batch table FILE.hrm [FILE.hrm ...] [--cancel]\n"
+        "       ks600batch picture FILE.hrm OUT.png|.bmp|.jpg|.gif [--table] [--size WxH]\n"
+        "         (the view as a picture; --table builds the peak table first and\n"
+        "          writes what the table build writes)\n";
     if (argc < 2) {
         std::fputs(usage.c_str(), stderr);
         return 2;
@@ -19,6 +22,7 @@ int main(int argc, char** argv) {
     if (command == "signal") return ks::batch::CmdSignal(args);
     if (command == "marks") return ks::batch::CmdMarks(args);
     if (command == "table") return ks::batch::CmdTable(args);
+    if (command == "picture") return ks::batch::CmdPicture(args);
     std::fprintf(stderr, "unknown command: %s\n%s", command.c_str(), usage.c_str());
     return 2;
 }

@@ -1,14 +1,153 @@
 #include "view/pixel_canvas.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <utility>
+
+#include "core/cp1251.h"
+
+#ifdef KS600_HAVE_FREETYPE
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#endif
 
 namespace ks {
 
 namespace {
+
 std::uint32_t Pack(Color c) {
     return (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b;
 }
+
+int FontPixels(int size) {
+    // A size the drawing code never sets (0, negative, absurd) must not ask
+    // the rasteriser for giant glyphs.
+    return size <= 0 ? 11 : std::min(size, 256);
+}
+
+#ifdef KS600_HAVE_FREETYPE
+
+// One glyph as drawn at one size: set pixels row by row, its offset from the
+// pen position on the baseline and the advance, whole pixels.
+struct Glyph {
+    int left = 0, top = 0, width = 0, rows = 0, advance = 0;
+    std::vector<bool> bits;
+};
+
+// The font face and the glyphs drawn so far. The drawing runs on one thread,
+// so one shared face is enough.
+class FontEngine {
+  public:
+    static FontEngine& Get() {
+        static FontEngine engine;
+        return engine;
+    }
+    FontEngine(const FontEngine&) = delete;
+    FontEngine& operator=(const FontEngine&) = delete;
+
+    bool Ready() const { return face_ != nullptr; }
+    const std::string& File() const { return file_; }
+
+    int Ascender(int size) {
+        SetSize(size);
+        return static_cast<int>((face_->size->metrics.ascender + 63) >> 6);
+    }
+
+    const Glyph& GlyphOf(int size, char32_t code) {
+        const auto key = std::make_pair(size, code);
+        auto it = cache_.find(key);
+        if (it != cache_.end()) return it->second;
+        SetSize(size);
+        Glyph g;
+        if (FT_Load_Char(face_, code, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) == 0) {
+            const FT_GlyphSlot slot = face_->glyph;
+            const FT_Bitmap& bm = slot->bitmap;
+            g.left = slot->bitmap_left;
+            g.top = slot->bitmap_top;
+            g.width = static_cast<int>(bm.width);
+            g.rows = static_cast<int>(bm.rows);
+            g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
+            g.bits.assign(static_cast<std::size_t>(g.width) * static_cast<std::size_t>(g.rows),
+                          false);
+            for (int j = 0; j < g.rows; ++j) {
+                const unsigned char* row = bm.buffer + static_cast<std::ptrdiff_t>(j) * bm.pitch;
+                for (int i = 0; i < g.width; ++i) {
+                    const bool on = bm.pixel_mode == FT_PIXEL_MODE_MONO
+                                        ? (row[i >> 3] & (0x80 >> (i & 7))) != 0
+                                        : row[i] >= 128;
+                    g.bits[static_cast<std::size_t>(j * g.width + i)] = on;
+                }
+            }
+        }
+        return cache_.emplace(key, std::move(g)).first->second;
+    }
+
+  private:
+    FontEngine() {
+        if (FT_Init_FreeType(&library_) != 0) {
+            library_ = nullptr;
+            return;
+        }
+        // Liberation Sans has Arial's metrics, so texts take the room they
+        // take on the analyst's screen; DejaVu Sans is on every fresh machine.
+        static const char* const kCandidates[] = {
+            "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
+            "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf",
+            "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+        };
+        for (const char* path : kCandidates) {
+            std::error_code ec;
+            if (!std::filesystem::is_regular_file(path, ec)) continue;
+            if (FT_New_Face(library_, path, 0, &face_) == 0) {
+                file_ = path;
+                break;
+            }
+            face_ = nullptr;
+        }
+    }
+    ~FontEngine() {
+        if (face_ != nullptr) FT_Done_Face(face_);
+        if (library_ != nullptr) FT_Done_FreeType(library_);
+    }
+
+    void SetSize(int size) {
+        if (size == size_) return;
+        FT_Set_Pixel_Sizes(face_, 0, static_cast<FT_UInt>(size));
+        size_ = size;
+    }
+
+    FT_Library library_ = nullptr;
+    FT_Face face_ = nullptr;
+    std::string file_;
+    int size_ = 0;
+    std::map<std::pair<int, char32_t>, Glyph> cache_;
+};
+
+// The Unicode code points of a CP1251 text.
+std::vector<char32_t> CodePoints(std::string_view cp1251) {
+    const std::string utf8 = Utf8(cp1251);
+    std::vector<char32_t> out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
+        char32_t c = extra == 0   ? b
+                     : extra == 1 ? (b & 0x1Fu)
+                     : extra == 2 ? (b & 0x0Fu)
+                                  : (b & 0x07u);
+        ++i;
+        for (; extra > 0 && i < utf8.size(); --extra, ++i)
+            c = (c << 6) | (static_cast<unsigned char>(utf8[i]) & 0x3Fu);
+        out.push_back(c);
+    }
+    return out;
+}
+
+#endif
+
 }  // namespace
 
 PixelCanvas::PixelCanvas(int width, int height)
@@ -24,6 +163,12 @@ Color PixelCanvas::At(int x, int y) const {
 
 void PixelCanvas::Fill(Color c) {
     std::fill(pixels_.begin(), pixels_.end(), Pack(c));
+}
+
+void PixelCanvas::Put(int x, int y, Color c) {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+    pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
+            static_cast<std::size_t>(x)] = Pack(c);
 }
 
 void PixelCanvas::Plot(int x, int y) {
@@ -84,6 +229,78 @@ void PixelCanvas::Rectangle(int left, int top, int right, int bottom) {
         Plot(left, y);
         Plot(right - 1, y);
     }
+}
+
+const std::string& PixelCanvas::FontFile() {
+#ifdef KS600_HAVE_FREETYPE
+    return FontEngine::Get().File();
+#else
+    static const std::string none;
+    return none;
+#endif
+}
+
+int PixelCanvas::TextWidth(std::string_view text) {
+#ifdef KS600_HAVE_FREETYPE
+    FontEngine& engine = FontEngine::Get();
+    if (engine.Ready()) {
+        const int size = FontPixels(font().size);
+        int width = 0;
+        for (char32_t c : CodePoints(text)) width += engine.GlyphOf(size, c).advance;
+        return width;
+    }
+#endif
+    return static_cast<int>(text.size()) * 6;
+}
+
+void PixelCanvas::TextOut(int x, int y, std::string_view text) {
+#ifdef KS600_HAVE_FREETYPE
+    FontEngine& engine = FontEngine::Get();
+    if (text.empty() || !engine.Ready()) return;
+    const int size = FontPixels(font().size);
+    // Quarter turns exactly, so that a turned text keeps its pixels.
+    const int turn = ((font().rotation % 360) + 360) % 360;
+    double cs = 1, sn = 0;
+    switch (turn) {
+        case 0:
+            break;
+        case 90:
+            cs = 0, sn = 1;
+            break;
+        case 180:
+            cs = -1, sn = 0;
+            break;
+        case 270:
+            cs = 0, sn = -1;
+            break;
+        default: {
+            const double a = turn * 3.14159265358979323846 / 180.0;
+            cs = std::cos(a);
+            sn = std::sin(a);
+        }
+    }
+    const int baseline = engine.Ascender(size);
+    const Color color = font().color;
+    int penX = 0;
+    for (char32_t c : CodePoints(text)) {
+        const Glyph& g = engine.GlyphOf(size, c);
+        for (int j = 0; j < g.rows; ++j)
+            for (int i = 0; i < g.width; ++i) {
+                if (!g.bits[static_cast<std::size_t>(j * g.width + i)]) continue;
+                // The pixel's centre in the unturned text (u along the line,
+                // v downward), turned counter-clockwise about (x, y).
+                const double u = penX + g.left + i + 0.5;
+                const double v = baseline - g.top + j + 0.5;
+                Put(static_cast<int>(std::floor(x + u * cs + v * sn)),
+                    static_cast<int>(std::floor(y - u * sn + v * cs)), color);
+            }
+        penX += g.advance;
+    }
+#else
+    (void)x;
+    (void)y;
+    (void)text;
+#endif
 }
 
 }  // namespace ks

@@ -1,9 +1,14 @@
 // A canvas over a plain RGB buffer, for drawing without a window toolkit
-// (benchmarks, headless checks). Lines and rectangles are exact; texts are
-// not rasterised, their width is 6 pixels a character.
+// (the batch tool's pictures, benchmarks, headless checks). Lines and
+// rectangles are exact. Texts are drawn with FreeType in Liberation Sans (the
+// metric twin of the view's Arial), else DejaVu Sans, without antialiasing as
+// the window's canvas draws them, so every text pixel has the font colour.
+// Without FreeType or without a font file, texts are not drawn and measure 6
+// pixels a character.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "view/canvas.h"
@@ -21,8 +26,13 @@ class PixelCanvas : public Canvas {
 
     void Rectangle(int left, int top, int right, int bottom) override;
     void FillRect(int left, int top, int right, int bottom) override;
-    void TextOut(int, int, std::string_view) override {}
-    int TextWidth(std::string_view text) override { return static_cast<int>(text.size()) * 6; }
+    // Font colour over what is there (no background), turned about (x, y) by
+    // the font's rotation; the pen mode does not apply to texts.
+    void TextOut(int x, int y, std::string_view text) override;
+    int TextWidth(std::string_view text) override;
+
+    // The font file texts are drawn with; empty when texts cannot be drawn.
+    static const std::string& FontFile();
 
   protected:
     // Leaves out the last pixel, so polylines and XOR lines touch each pixel once.
@@ -30,6 +40,7 @@ class PixelCanvas : public Canvas {
 
   private:
     void Plot(int x, int y);
+    void Put(int x, int y, Color c);
     int width_, height_;
     std::vector<std::uint32_t> pixels_;  // 0xRRGGBB
 };
