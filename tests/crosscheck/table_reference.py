@@ -28,6 +28,10 @@ class Undefined(Exception):
     pass
 
 
+# What a case exercised, printed to standard error for the test's summary.
+FEATURES = set()
+
+
 # ---- number texts --------------------------------------------------------
 
 def fixed(x, w, d):
@@ -65,7 +69,10 @@ def i16(v):
 
 
 def big(x, w, d):
-    return expo(x, w) if x >= 100000 else fixed(x, w, d)
+    if x >= 100000:
+        FEATURES.add("exponent-form")
+        return expo(x, w)
+    return fixed(x, w, d)
 
 
 # ---- settings ------------------------------------------------------------
@@ -195,6 +202,7 @@ def identify(space, calname, chrom, rows, params, wf, clipped, grad_out):
     scale = gain = 0.0
     for line in read_lines(os.path.join(space, calname + ".grd")):
         if line.endswith(b"-"):
+            FEATURES.add("switched-off-header" if line.startswith(b"#") else "switched-off-entry")
             continue
         if line.startswith(b"#"):
             active = line[:48] == key[:48]
@@ -208,6 +216,7 @@ def identify(space, calname, chrom, rows, params, wf, clipped, grad_out):
         if len(slots) < 80:
             slots.append((name, t))
         else:
+            FEATURES.add("80-slots-wrapped")
             slots[count % 80] = (name, t)
         count += 1
         if params.criterion == 1 and name == params.ref_substance:
@@ -220,6 +229,7 @@ def identify(space, calname, chrom, rows, params, wf, clipped, grad_out):
     n = len(rows)
     if params.criterion == 1:
         if t_ref == 0 or params.ref_peak > n:
+            FEATURES.add("relative-refused")
             return "message"
     for i, r in enumerate(rows):
         if params.criterion == 0:
@@ -234,6 +244,7 @@ def identify(space, calname, chrom, rows, params, wf, clipped, grad_out):
             if d <= best and d < tol and all(rows[k]["substance"] != name for k in range(i)):
                 r["substance"] = name
                 best = d
+                FEATURES.add("identified-" + ("abs" if params.criterion == 0 else "rel"))
     for i, r in enumerate(rows):
         clipped[i + 1] = 1 if (r["extremum"] > 32000 or r["extremum"] < -32000) else 0
     return None
@@ -271,6 +282,7 @@ def subtract_baseline(s, rows, npts):
             e = r["start"]
             b = r["startLevel"]
             f = None
+            FEATURES.add("group")
             for j in range(i + 1, n):
                 if rows[j]["kind"] == "E":
                     f = rows[j]["end"]
@@ -327,6 +339,7 @@ def reconstruct(s, rows, npts, clipped, tf):
                     break
         if None in (p1, p2, p3, p4) or p4 + p2 - p3 - p1 == 0:
             raise Undefined("reconstruction scan incomplete")
+        FEATURES.add("reconstructed")
         apex = rnd((p2 - p1) * (p4 - p1) / (p4 + p2 - p3 - p1) + p1)
         r["apex"] = apex
         s1 = (apex - r["start"]) * 0.25
@@ -378,6 +391,7 @@ def compute_areas(s, rows, method):
                 r["area"] += v
                 pool += y
             if r["kind"] == "E":
+                FEATURES.add("proportional-division")
                 total = sum(g["area"] for g in group) or 1
                 for g in group:
                     g["area"] = g["area"] + pool * g["area"] / total
@@ -396,6 +410,7 @@ def concentrations(grad_lines, rows, chrom, wf, gain_exp):
         r = number(line[5:28].decode("cp1251"))
         for j, (nm, cj, rj) in enumerate(slots):
             if nm == name and cj == c:
+                FEATURES.add("response-replaced")
                 slots[j] = (nm, cj, r)
                 break
         else:
@@ -429,6 +444,8 @@ def concentrations(grad_lines, rows, chrom, wf, gain_exp):
                 above, da = j, d
         if matches == 0:
             raise Undefined("identified substance without a point")
+        FEATURES.add("conc-" + ("interpolated" if above != -1 and below != -1 and above != below else
+                                "extrapolated" if above == -1 and matches > 1 else "origin"))
         if above == -1 and matches > 1:
             above = below
             best = None
@@ -513,6 +530,8 @@ def run(prog, out, files, cancel):
         comment = chrom.comment()
         if rows:
             subtract_baseline(s, rows, npts)
+            if any(clipped[i + 1] for i in range(len(rows))):
+                FEATURES.add("off-scale-" + ("cancel" if cancel else "ok"))
             if any(clipped[i + 1] for i in range(len(rows))) and not cancel:
                 reconstruct(s, rows, npts, clipped, tf)
                 gain_exp += 1
@@ -520,6 +539,7 @@ def run(prog, out, files, cancel):
         total = sum(r["area"] for r in rows)
         concentrations(grad, rows, chrom, wf, gain_exp)
         if params.quant == 1:
+            FEATURES.add("internal-standard")
             cut = comment.find(b" Cst=")
             if cut >= 0:
                 comment = comment[:cut]
@@ -579,7 +599,10 @@ def run(prog, out, files, cancel):
                     + big(pct, 8, 2) + " " + cc + "    ").encode("cp1251") + r["substance"]
             table.append(line)
         put("tabl.txt", lines_bytes(table))
+        if not rows:
+            FEATURES.add("no-peaks")
         if series:
+            FEATURES.add("series")
             arc += table[1:] if index == 0 else table[4:]
             put("arc.txt", lines_bytes(arc))
         # The next file of a series starts with every substance unknown.
@@ -599,6 +622,7 @@ def main(argv):
     files = [tuple(a.split("=")) for a in args[2:]]
     try:
         names = run(prog, out, files, cancel)
+        sys.stderr.write("features: %s\n" % " ".join(sorted(FEATURES)))
     except Undefined as e:
         print("undefined: %s" % e)
         return 3

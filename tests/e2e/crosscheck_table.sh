@@ -44,7 +44,7 @@ for seed in $(seq "$first" "$last"); do
         (cd "$d.in" && "$batch" marks "$a") > "$d.in/$base.marks" 2> /dev/null
         specs+=("$a=$d.in/$base.signal=$d.in/$base.marks")
     done
-    files=$(python3 "$here/table_reference.py" "$d" "$d.expect" "${cancel[@]}" "${specs[@]}")
+    files=$(python3 "$here/table_reference.py" "$d" "$d.expect" "${cancel[@]}" "${specs[@]}" 2>> "$tmp/features")
     rc=$?
     if [ "$rc" = 3 ]; then
         undefined=$((undefined + 1))
@@ -77,5 +77,7 @@ for seed in $(seq "$first" "$last"); do
 done
 
 echo "$cases cases compared, $undefined left open by the rules"
+echo "cases per feature:"
+sed -n 's/^features: //p' "$tmp/features" | tr ' ' '\n' | sort | uniq -c
 [ "$fail" = 0 ] && echo "the table road matches its independent reading"
 exit "$fail"
