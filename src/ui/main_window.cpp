@@ -1,17 +1,19 @@
 #include "ui/main_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFont>
+#include <QGridLayout>
+#include <QToolButton>
 #include <QKeyEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPixmap>
-#include <QPrinter>
-#include <QPrinterInfo>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QToolBar>
@@ -35,7 +37,10 @@
 #include "ui/passport_window.h"
 #include "ui/peak_grid.h"
 #include "ui/qt_text.h"
-#include "ui/signal_plot.h"
+#include "ui/picture_formats_panel.h"
+#include "ui/pictures_window.h"
+#include "ui/printing.h"
+#include "ui/view_widget.h"
 #include "ui/windows.h"
 
 namespace ui {
@@ -87,20 +92,36 @@ QWidget* MainWindow::ToolPanel() const {
 void MainWindow::BuildWidgets() {
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
-    layout->setContentsMargins(2, 2, 2, 2);
-    layout->setSpacing(2);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
 
-    toolPanel_ = new QToolBar(central);
+    // The top row: the tool panel on the left, the ruler panel or the edit
+    // panel and, when maximized, the extra panel at the places the layout
+    // gives them.
+    topRow_ = new QWidget(central);
+    topRow_->setFixedHeight(kTopRowHeight);
+    layout->addWidget(topRow_);
+
+    toolPanel_ = new QToolBar(topRow_);
+    toolPanel_->setIconSize(QSize(16, 16));
+    toolPanel_->setToolButtonStyle(Qt::ToolButtonTextOnly);
     peakTableAction_ = toolPanel_->addAction(U("Таблица пиков (Enter)"));
+    peakTableAction_->setIconText(U("Табл"));
     peakTableAction_->setToolTip(U("Таблица пиков (Enter)"));
-    editCommentAction_ = toolPanel_->addAction(U("Редактирование комментария"));
-    dosWinAction_ = toolPanel_->addAction(U("D/W"));
+    editCommentAction_ = new QAction(U("Редактирование комментария"), this);
+    editCommentAction_->setIconText(U("Р"));
+    dosWinAction_ = new QAction(U("D/W"), this);
     dosWinAction_->setToolTip(U("Конвертирование текста DOS/Win"));
     editMarkingAction_ = toolPanel_->addAction(U("Редактирование разметки (K)"));
-    tuningAction_ = toolPanel_->addAction(U("Настройка (W)"));
+    editMarkingAction_->setIconText(U("K"));
+    tuningAction_ = new QAction(U("Настройка (W)"), this);
+    tuningAction_->setIconText(U("W"));
     overlayAction_ = toolPanel_->addAction(U("Наложение (N)"));
+    overlayAction_->setIconText(U("N"));
     subtractAction_ = toolPanel_->addAction(U("Вычитание (S)"));
+    subtractAction_->setIconText(U("S"));
     peakModelAction_ = toolPanel_->addAction(U("Моделирование неразделенных пиков (L)"));
+    peakModelAction_->setIconText(U("L"));
     connect(peakTableAction_, &QAction::triggered, this, [this] { PeakTableCommand(); });
     enterKeyAction_ = new QAction(this);
     enterKeyAction_->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
@@ -108,63 +129,108 @@ void MainWindow::BuildWidgets() {
     addAction(enterKeyAction_);
     connect(enterKeyAction_, &QAction::triggered, this, [this] { PeakTableCommand(); });
     passportAction_ = toolPanel_->addAction(U("Паспорт (T)"));
+    passportAction_->setIconText(U("T"));
     passportAction_->setShortcut(QKeySequence(Qt::Key_T));
     // The key works while the tool panel is hidden too.
     addAction(passportAction_);
     connect(passportAction_, &QAction::triggered, this, [this] { ShowPassportCommand(); });
+    BuildViewCommands();
     for (QAction* a : {editCommentAction_, dosWinAction_, editMarkingAction_, tuningAction_})
         a->setEnabled(false);
     overlayAction_->setVisible(false);
     subtractAction_->setVisible(false);
     peakModelAction_->setVisible(false);
     toolPanel_->hide();
-    layout->addWidget(toolPanel_);
+
+    rulerPanel_ = new QFrame(topRow_);
+    static_cast<QFrame*>(rulerPanel_)->setFrameShape(QFrame::StyledPanel);
+    rulerPanel_->setFixedSize(236, kTopRowHeight - 2);
+    auto* ruler = new QGridLayout(rulerPanel_);
+    ruler->setContentsMargins(4, 1, 4, 1);
+    ruler->setVerticalSpacing(0);
+    ruler->addWidget(new QLabel(U("Измерено линейкой"), rulerPanel_), 0, 0, 1, 3, Qt::AlignCenter);
+    const char* units[] = {"мин", "мВ", "гр"};
+    const char* hints[] = {"Время в минутах", "Напряжение (сигнал)",
+                           "Заданная температура колонки"};
+    QLabel** captions[] = {&rulerTime_, &rulerSignal_, &rulerTemperature_};
+    for (int i = 0; i < 3; ++i) {
+        ruler->addWidget(new QLabel(U(units[i]), rulerPanel_), 1, i, Qt::AlignCenter);
+        *captions[i] = new QLabel(rulerPanel_);
+        (*captions[i])->setToolTip(U(hints[i]));
+        ruler->addWidget(*captions[i], 2, i, Qt::AlignCenter);
+    }
+    rulerPanel_->hide();
+    BuildEditPanel();
 
     // The view above, the table panel below; the splitter between them
     // moves only once a table has been built.
     splitter_ = new QSplitter(Qt::Vertical, central);
     splitter_->setChildrenCollapsible(false);
     layout->addWidget(splitter_, 1);
-    auto* viewArea = new QWidget(splitter_);
-    auto* viewLayout = new QVBoxLayout(viewArea);
-    viewLayout->setContentsMargins(0, 0, 0, 0);
-    viewLayout->setSpacing(2);
-    viewArea->setMinimumHeight(100);
 
-    picture_ = new QLabel(viewArea);
+    view_ = new ViewWidget(state_, splitter_);
+    view_->setMinimumHeight(100);
+    view_->installEventFilter(this);
+    view_->SetCommentTop(kCommentTop);
+
+    picture_ = new QLabel(view_);
     picture_->setAlignment(Qt::AlignCenter);
-    viewLayout->addWidget(picture_, 1);
-    plot_ = new SignalPlot(state_, viewArea);
-    plot_->hide();
-    plot_->installEventFilter(this);
-    viewLayout->addWidget(plot_, 1);
+    picture_->setAttribute(Qt::WA_TransparentForMouseEvents);
 
-    rulerPanel_ = new QLabel(U("Измерено линейкой"), viewArea);
-    rulerPanel_->hide();
-    viewLayout->addWidget(rulerPanel_);
-
-    commentField_ = new QLineEdit(viewArea);
+    commentField_ = new QLineEdit(view_);
     commentField_->setEnabled(false);
     commentField_->setMaxLength(255);
     commentField_->setStyleSheet("QLineEdit { background: white; }");
     commentField_->hide();
-    viewLayout->addWidget(commentField_);
+    auto commentButton = [&](QAction* action) {
+        auto* b = new QToolButton(view_);
+        b->setDefaultAction(action);
+        b->setFixedSize(24, 22);
+        b->hide();
+        return b;
+    };
+    commentEditButton_ = commentButton(editCommentAction_);
+    commentDwButton_ = commentButton(dosWinAction_);
+
+    promptLine_ = new QLabel(view_);
+    QFont promptFont(QStringLiteral("MS Sans Serif"));
+    promptFont.setPixelSize(13);
+    promptFont.setBold(true);
+    promptLine_->setFont(promptFont);
+    promptLine_->setStyleSheet("QLabel { color: #000080; background: transparent; }");
+    promptLine_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    promptLine_->hide();
 
     tablePanel_ = new PeakGridPanel(state_, prompts_, splitter_);
     peakGrid_ = tablePanel_->Grid();
-    splitter_->addWidget(viewArea);
+    splitter_->addWidget(view_);
     splitter_->addWidget(tablePanel_);
     splitter_->setStretchFactor(0, 1);
     splitter_->setStretchFactor(1, 0);
     splitter_->handle(1)->setEnabled(false);
+    connect(splitter_, &QSplitter::splitterMoved, this, [this] { ArrangeControls(); });
+
+    formatsPanel_ = new PictureFormatsPanel(state_, this);
+    formatsPanel_->hide();
 
     setCentralWidget(central);
     resize(900, 640);
 
+    connect(view_, &ViewWidget::ReadoutChanged, this,
+            [this](const QString& time, const QString& signal, const QString& temperature) {
+                rulerTime_->setText(time);
+                rulerSignal_->setText(signal);
+                rulerTemperature_->setText(temperature);
+            });
+    connect(view_, &ViewWidget::Pressed, this, [this](QPoint) { ViewPressed(); });
+    connect(tablePanel_->PrintButton(), &QToolButton::clicked, this,
+            [this] { PrintTableCommand(); });
     connect(editCommentAction_, &QAction::triggered, this, [this] { EditCommentCommand(); });
     connect(dosWinAction_, &QAction::triggered, this, [this] { DosWinCommand(); });
     connect(commentField_, &QLineEdit::returnPressed, this, [this] { SaveCommentCommand(); });
     commentField_->installEventFilter(this);
+    // The window sees the keys before its controls.
+    qApp->installEventFilter(this);
 }
 
 void MainWindow::BuildMenu() {
@@ -184,6 +250,16 @@ void MainWindow::BuildMenu() {
     parametersAction_->setStatusTip(U("Параметры и методики"));
     parametersAction_->setToolTip(U("Параметры и методики"));
     connect(parametersAction_, &QAction::triggered, this, [this] { ShowParametersCommand(); });
+
+    picturesAction_ = file->addAction(U("Изображения"));
+    picturesAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+    connect(picturesAction_, &QAction::triggered, this, [this] { ShowPicturesCommand(); });
+
+    QMenu* setup = menuBar()->addMenu(U("Установки"));
+    printerAction_ = setup->addAction(U("Принтер"));
+    connect(printerAction_, &QAction::triggered, this, [this] { PrinterSettingsCommand(); });
+    pictureFormatsAction_ = setup->addAction(U("Картинка"));
+    connect(pictureFormatsAction_, &QAction::triggered, this, [this] { PictureFormatsCommand(); });
 }
 
 void MainWindow::StartUp() {
@@ -217,18 +293,7 @@ void MainWindow::StartUp() {
     state_.helpContext = 10;
     state_.chromatogramLoaded = false;
     state_.viewMode = ks::ViewMode::NoChromatogram;
-    ReadPrinterResolution();
-}
-
-void MainWindow::ReadPrinterResolution() {
-    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-    if (info.isNull()) {
-        state_.printerDpiX = state_.printerDpiY = 600;
-        return;
-    }
-    QPrinter printer(info, QPrinter::HighResolution);
-    state_.printerDpiX = printer.logicalDpiX() > 0 ? printer.logicalDpiX() : 600;
-    state_.printerDpiY = printer.logicalDpiY() > 0 ? printer.logicalDpiY() : 600;
+    ui::ReadPrinterResolution(state_);
 }
 
 void MainWindow::ParametersRefreshed(ks::WorkState&) {
@@ -240,7 +305,7 @@ void MainWindow::PassportRefreshed(ks::WorkState&) {
 }
 
 void MainWindow::RedrawView(ks::WorkState&) {
-    plot_->update();
+    view_->Redraw();
 }
 
 void MainWindow::TableBuildStarted(ks::WorkState&) {
@@ -262,7 +327,8 @@ void MainWindow::TableBuilt(ks::WorkState& state, bool series) {
         ShowPeakGrid();
     SetTablePanelHeight(PeakGridPanel::kPanelHeight);
     UpdateEnterKey();
-    plot_->update();
+    ShowEditControls();
+    view_->Redraw();
 }
 
 void MainWindow::ShowPeakGrid() {
@@ -366,8 +432,8 @@ void MainWindow::OpenCommand() {
         }
         toolPanel_->show();
         rulerPanel_->show();
-        editCommentAction_->setVisible(true);
-        dosWinAction_->setVisible(true);
+        commentEditButton_->show();
+        commentDwButton_->show();
 
         std::vector<std::string> names;
         for (const QString& name : *chosen) names.push_back(Cp(name));
@@ -384,7 +450,6 @@ void MainWindow::OpenCurrent() {
         overlayAction_->setVisible(true);
         subtractAction_->setVisible(true);
         setWindowTitle(BaseCaption() + U(" Файл ") + Q(state_.currentFileName));
-        picture_->hide();
         commentField_->setEnabled(false);
         try {
             ks::OpenSequence(state_, prompts_);
@@ -399,8 +464,8 @@ void MainWindow::OpenCurrent() {
 void MainWindow::ShowLoadedState() {
     const bool loaded = state_.chromatogramLoaded;
     invertAction_->setEnabled(loaded);
-    plot_->setVisible(loaded);
-    picture_->setVisible(!loaded);
+    // The decorative picture goes with the first chromatogram.
+    if (loaded) picture_->hide();
     tablePanel_->HideSubstanceList();
     if (loaded) tablePanel_->FitSideCommands(width());
     UpdateEnterKey();
@@ -408,7 +473,9 @@ void MainWindow::ShowLoadedState() {
         commentField_->show();
         commentField_->setText(Q(ks::ReadComment(ks::FsPath(state_.currentFileName))));
     }
-    plot_->update();
+    ShowEditControls();
+    ArrangeControls();
+    view_->Redraw();
 }
 
 void MainWindow::InvertCommand() {
@@ -454,9 +521,7 @@ void MainWindow::DosWinCommand() {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    // A press in the view takes the grid out of editing.
-    if (watched == plot_ && event->type() == QEvent::MouseButtonPress && state_.chromatogramLoaded)
-        tablePanel_->StopEditing();
+    if (watched == view_ && ViewMouseEvent(event)) return true;
     // Enter in the comment field saves the comment; a window shortcut on
     // Enter must not take it away from the field.
     if (watched == commentField_ && event->type() == QEvent::ShortcutOverride) {
@@ -465,6 +530,11 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
             event->accept();
             return true;
         }
+    }
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == this && !KeysGoToControl()) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (HandleViewKey(key->key(), key->text())) return true;
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -487,7 +557,7 @@ void MainWindow::changeEvent(QEvent* event) {
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
-    if (state_.chromatogramLoaded) tablePanel_->FitSideCommands(width());
+    ArrangeControls();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

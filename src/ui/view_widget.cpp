@@ -67,6 +67,18 @@ void ViewWidget::Redraw() {
     update();
 }
 
+void ViewWidget::DrawOver(const std::function<void(ks::Canvas&)>& draw) {
+    if (image_.isNull()) return;
+    {
+        QPainter painter(&image_);
+        QtCanvas canvas(painter);
+        canvas.SetFontSize(11);
+        canvas.SetFontColor(ks::colors::kNavy);
+        draw(canvas);
+    }
+    update();
+}
+
 void ViewWidget::EmitReadout() {
     emit ReadoutChanged(Q(readout_.time), Q(readout_.signal), Q(readout_.temperature));
 }

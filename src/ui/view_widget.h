@@ -7,8 +7,10 @@
 #include <QImage>
 #include <QString>
 #include <QWidget>
+#include <functional>
 
 #include "core/work_state.h"
+#include "view/canvas.h"
 #include "view/redraw_view.h"
 
 namespace ui {
@@ -35,6 +37,10 @@ class ViewWidget : public QWidget {
     // When false a press leaves the ruler alone (a rectangle command owns the
     // drag); Pressed is emitted either way.
     void SetRulerFollowsPress(bool on) { rulerFollowsPress_ = on; }
+
+    // Draws over the picture on the screen (rubber band, overlay curve)
+    // without a redraw, and shows the result.
+    void DrawOver(const std::function<void(ks::Canvas&)>& draw);
 
     const QImage& image() const { return image_; }
     const ks::RulerReadout& readout() const { return readout_; }

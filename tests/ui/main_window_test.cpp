@@ -25,7 +25,7 @@
 #include "core/settings.h"
 #include "ui/guard.h"
 #include "ui/main_window.h"
-#include "ui/signal_plot.h"
+#include "ui/view_widget.h"
 #include "ui/windows.h"
 
 namespace {
@@ -258,23 +258,12 @@ TEST_F(MainWindowTest, OpensOneFileAndShowsCurveAndComment) {
     EXPECT_TRUE(window_->Picture()->isHidden());
 
     // The curve is drawn: dark pixels on the white plot.
-    ASSERT_TRUE(window_->Plot()->isVisible());
-    const QImage image = window_->Plot()->grab().toImage();
+    ASSERT_TRUE(window_->View()->isVisible());
+    const QImage image = window_->View()->grab().toImage();
     int dark = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) dark += qGray(image.pixel(x, y)) < 128;
     EXPECT_GT(dark, image.width());
-}
-
-TEST_F(MainWindowTest, PlotColumnsSpanTheirPoints) {
-    ks::WorkState s;
-    s.pointCount = 5;
-    const std::int16_t v[] = {0, 3, -2, 7, 1, 4};
-    std::copy(std::begin(v), std::end(v), s.workSignal.begin());
-    s.workSignal[6] = 99;  // beyond pointCount
-    EXPECT_EQ(ui::SignalPlot::Span(s, 1, 5), std::make_pair(-2, 7));
-    EXPECT_EQ(ui::SignalPlot::Span(s, 4, 9), std::make_pair(1, 4));
-    EXPECT_EQ(ui::SignalPlot::Span(s, 6, 9), std::make_pair(0, 0));
 }
 
 TEST_F(MainWindowTest, SeveralFilesOpenLastListedFirst) {
@@ -385,7 +374,7 @@ TEST_F(MainWindowTest, EmptyFileLeavesNothingLoaded) {
     EXPECT_EQ(prompts_.said.back().text, "Файл пустой"_cp);
     EXPECT_FALSE(state_->chromatogramLoaded);
     EXPECT_FALSE(window_->InvertAction()->isEnabled());
-    EXPECT_TRUE(window_->Plot()->isHidden());
+    EXPECT_FALSE(window_->Picture()->isHidden());
 }
 
 TEST_F(MainWindowTest, EditedCommentIsSavedOnEnter) {

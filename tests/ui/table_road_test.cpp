@@ -28,7 +28,7 @@
 #include "ui/main_window.h"
 #include "ui/peak_grid.h"
 #include "ui/qt_text.h"
-#include "ui/signal_plot.h"
+#include "ui/view_widget.h"
 #include "ui/windows.h"
 
 namespace {
@@ -188,7 +188,7 @@ TEST_F(TableRoadTest, EnterBuildsTheTableAndShowsItInTheGrid) {
     EXPECT_FALSE(Grid()->isEnabled());
     QTest::mouseClick(Panel(), Qt::LeftButton, {}, QPoint(4, 4));
     EXPECT_TRUE(Grid()->isEnabled());
-    QTest::mousePress(window_->Plot(), Qt::LeftButton, {}, QPoint(20, 20));
+    QTest::mousePress(window_->View(), Qt::LeftButton, {}, QPoint(20, 20));
     EXPECT_FALSE(Grid()->isEnabled());
 
     // With the table shown, Enter is no longer the build: the file stays
