@@ -16,6 +16,7 @@
 #include "view/overlay.h"
 #include "view/recording_canvas.h"
 #include "view/redraw_view.h"
+#include "view/view_commands.h"
 #include "view/view_geometry.h"
 
 namespace ks {
@@ -407,6 +408,31 @@ TEST_F(OverlayTest, OpeningAChromatogramEndsOverlayAndSubtraction) {
     EXPECT_EQ(label[0].x1, 9 + 10);
     EXPECT_EQ(label[0].font.color, kBlue);
     EXPECT_EQ(s_->workSignal[8], 0);
+}
+
+TEST_F(OverlayTest, OriginalScaleAfterAnOverlayShowsOnlyTheLastFileInBlue) {
+    const std::string h1 = Write("S1", "H1A.hrm", Hrm{10, Saw(3000), {{100, 200, 'M'}}, 200});
+    const auto h2 = Write("S1", "H2A.hrm", Hrm{10, Saw(2000, 11), {{50, 60, 'M'}}, 200});
+    Open(h1);
+    RecordingCanvas overlay;
+    ASSERT_TRUE(OverlayFile(*s_, prompts_, overlay, h2));
+    ViewCommandRun(*s_, ViewCommand::OriginalScale);
+    EXPECT_EQ(s_->view.overlayCount, 0);
+    EXPECT_FALSE(s_->secondFileLoaded);
+
+    RecordingCanvas view;
+    RedrawView(*s_, view);
+    EXPECT_TRUE(view.TextsEqual("H1A.hrm").empty());
+    const auto label = view.TextsEqual("H2A.hrm");
+    ASSERT_EQ(label.size(), 1u);
+    EXPECT_EQ(label[0].x1, 9 + 10);
+    EXPECT_EQ(label[0].font.color, kBlue);
+    // Green is left only for the vertical end mark of the peak.
+    for (const auto& op : CurveLines(view, kGreen)) EXPECT_EQ(op.x1, op.x2);
+    EXPECT_FALSE(CurveLines(view, kBlue).empty());
+    // The overlaid file's own marking is the one shown now.
+    EXPECT_EQ(s_->peaks.markCount, 1);
+    EXPECT_EQ(s_->peaks.start[1], 50);
 }
 
 TEST_F(OverlayTest, LongSecondFileFillsTheSignalToItsLastPoint) {
