@@ -1,0 +1,277 @@
+// The view commands of the main window driven as the analyst does: keys in
+// every view mode, the tool buttons, rectangles dragged with the mouse, the
+// ruler, the double click; what the view shows afterwards.
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolBar>
+#include <functional>
+
+#include "core/files.h"
+#include "ui/qt_text.h"
+#include "view/key_map.h"
+#include "view/marking_edit.h"
+#include "view/redraw_view.h"
+#include "view/view_commands.h"
+#include "view_ui_fixture.h"
+
+namespace {
+
+using namespace viewtest;
+using ks::ViewMode;
+
+constexpr unsigned Bit(ViewMode m) {
+    return 1u << static_cast<unsigned>(m);
+}
+constexpr unsigned kLoadedModes = Bit(ViewMode::Viewing) | Bit(ViewMode::MarkingCorrection) |
+                                  Bit(ViewMode::GroupEditing) | Bit(ViewMode::TableBuilt);
+
+class ViewCommandsUiTest : public ViewUiTest {
+  protected:
+    // Puts the window into a mode the way the analyst gets there (the table
+    // build is stood in for by the mode itself) with a neutral view.
+    void EnterMode(ViewMode mode) {
+        ks::MarkingEditLeave(*state_);
+        state_->viewMode = ViewMode::Viewing;
+        auto& v = state_->view;
+        v.magnification = 2;
+        v.fragmentArmed = v.tuningArmed = false;
+        v.temperatureShown = false;
+        if (mode == ViewMode::MarkingCorrection || mode == ViewMode::GroupEditing)
+            window_->EditMarkingAction()->trigger();
+        if (mode == ViewMode::GroupEditing) window_->GroupsAction()->trigger();
+        if (mode == ViewMode::TableBuilt) state_->viewMode = ViewMode::TableBuilt;
+        ASSERT_EQ(state_->viewMode, mode);
+    }
+};
+
+TEST_F(ViewCommandsUiTest, EachKeyActsOnlyInItsModes) {
+    StartWithChromatogram();
+    struct Case {
+        Qt::Key key;
+        unsigned modes;
+        const char* what;
+        std::function<bool(const ks::WorkState& before, const ks::WorkState& after)> acted;
+    };
+    const Case cases[] = {
+        {Qt::Key_Up, kLoadedModes, "magnify",
+         [](auto& b, auto& a) { return a.view.magnification == 2 * b.view.magnification; }},
+        {Qt::Key_Down, kLoadedModes, "reduce",
+         [](auto& b, auto& a) { return a.view.magnification == b.view.magnification / 2; }},
+        {Qt::Key_M, kLoadedModes, "original scale",
+         [](auto&, auto& a) { return a.view.magnification == 1; }},
+        {Qt::Key_U, kLoadedModes, "temperature",
+         [](auto& b, auto& a) { return a.view.temperatureShown != b.view.temperatureShown; }},
+        {Qt::Key_F, kLoadedModes, "fragment", [](auto&, auto& a) { return a.view.fragmentArmed; }},
+        {Qt::Key_W, Bit(ViewMode::Viewing), "tuning",
+         [](auto&, auto& a) { return a.view.tuningArmed; }},
+        {Qt::Key_Minus, Bit(ViewMode::Viewing), "invert",
+         [](auto& b, auto& a) { return a.workSignal[100] == -b.workSignal[100]; }},
+        {Qt::Key_K, Bit(ViewMode::Viewing), "edit marking",
+         [](auto& b, auto& a) {
+             return b.viewMode != a.viewMode && a.viewMode == ViewMode::MarkingCorrection;
+         }},
+        {Qt::Key_G, Bit(ViewMode::Viewing) | Bit(ViewMode::MarkingCorrection), "groups",
+         [](auto& b, auto& a) {
+             return b.viewMode != ViewMode::GroupEditing && a.viewMode == ViewMode::GroupEditing;
+         }},
+        {Qt::Key_Escape, Bit(ViewMode::MarkingCorrection) | Bit(ViewMode::GroupEditing),
+         "leave editing",
+         [](auto& b, auto& a) {
+             return b.viewMode != ViewMode::Viewing && a.viewMode == ViewMode::Viewing;
+         }},
+    };
+    ASSERT_NE(state_->workSignal[100], 0);
+    for (const Case& c : cases) {
+        for (ViewMode mode : {ViewMode::Viewing, ViewMode::MarkingCorrection,
+                              ViewMode::GroupEditing, ViewMode::TableBuilt}) {
+            EnterMode(mode);
+            const auto before = std::make_unique<ks::WorkState>(*state_);
+            Key(c.key);
+            const bool expected = (c.modes & Bit(mode)) != 0;
+            EXPECT_EQ(c.acted(*before, *state_), expected)
+                << c.what << " in mode " << static_cast<int>(mode);
+        }
+    }
+    EXPECT_TRUE(errors_.empty());
+}
+
+TEST_F(ViewCommandsUiTest, NothingActsBeforeAChromatogramIsOpened) {
+    Start();
+    const double magnification = state_->view.magnification;
+    for (Qt::Key k : {Qt::Key_Up, Qt::Key_Left, Qt::Key_M, Qt::Key_F, Qt::Key_W, Qt::Key_K,
+                      Qt::Key_Minus, Qt::Key_Z, Qt::Key_Escape})
+        Key(k);
+    EXPECT_EQ(state_->viewMode, ViewMode::NoChromatogram);
+    EXPECT_EQ(state_->view.magnification, magnification);
+    EXPECT_FALSE(state_->view.fragmentArmed);
+    EXPECT_TRUE(errors_.empty());
+    EXPECT_FALSE(window_->Picture()->isHidden());
+}
+
+TEST_F(ViewCommandsUiTest, ToolButtonsCarryTheirHints) {
+    StartWithChromatogram();
+    for (const ks::ViewCommandEntry& e : ks::ViewCommandTable()) {
+        QAction* a = window_->ViewAction(e.command);
+        ASSERT_NE(a, nullptr) << e.hint;
+        EXPECT_EQ(a->toolTip(), U(e.hint));
+    }
+    // Inversion in memory and the temperature trace are on the extra panel,
+    // which only the maximized window shows.
+    EXPECT_TRUE(
+        window_->ExtraPanel()->actions().contains(window_->ViewAction(ks::ViewCommand::Invert)));
+    EXPECT_TRUE(window_->ExtraPanel()->isHidden());
+    EXPECT_EQ(window_->SavePictureAction()->toolTip(), U("Запись изображения в файл (Z)"));
+    EXPECT_EQ(window_->PrintImageAction()->toolTip(), U("Печать изображения"));
+}
+
+TEST_F(ViewCommandsUiTest, MagnificationStaysWithinItsLimits) {
+    StartWithChromatogram();
+    QAction* more = window_->ViewAction(ks::ViewCommand::Magnify);
+    QAction* less = window_->ViewAction(ks::ViewCommand::Reduce);
+    for (int i = 0; i < 12; ++i) more->trigger();
+    EXPECT_EQ(state_->view.magnification, 1024);
+    less->trigger();
+    EXPECT_EQ(state_->view.magnification, 512);
+    for (int i = 0; i < 12; ++i) Key(Qt::Key_Down);
+    EXPECT_EQ(state_->view.magnification, 0.5);
+    // The axis is labelled every 100 mV at 0.5: the label text is drawn.
+    EXPECT_GT(CountColour(Rgb(ks::colors::kNavy),
+                          QRect(Frame().right + 5, Frame().top, 30, Frame().bottom - Frame().top)),
+              0);
+}
+
+TEST_F(ViewCommandsUiTest, WindowMovesLeftNotBeforeZeroAndRightWithoutLimit) {
+    StartWithChromatogram();
+    EXPECT_EQ(state_->view.windowEnd, 125);
+    state_->view.windowStart = 100;
+    state_->view.windowEnd = 400;
+    Key(Qt::Key_Left);
+    EXPECT_EQ(state_->view.windowStart, 0);
+    EXPECT_EQ(state_->view.windowEnd, 300);
+    window_->ViewAction(ks::ViewCommand::WindowRight)->trigger();
+    EXPECT_EQ(state_->view.windowStart, 300);
+    EXPECT_EQ(state_->view.windowEnd, 600);
+    // Past the recording the frame stays and no curve is drawn.
+    EXPECT_EQ(CountColour(Rgb(ks::colors::kBlue), QRect(Frame().left + 1, Frame().top + 20,
+                                                        Frame().right - Frame().left - 2,
+                                                        Frame().bottom - Frame().top - 21)),
+              0);
+    Key(Qt::Key_O);
+    EXPECT_EQ(state_->view.windowStart, 0);
+    EXPECT_EQ(state_->view.windowEnd, 125);
+}
+
+TEST_F(ViewCommandsUiTest, FragmentTenPixelsHighOnA301PixelPlotMagnifiesThirtyTimes) {
+    StartWithChromatogram();
+    // Size the window so that the plot is 301 pixels high.
+    const int h = Frame().bottom - Frame().top;
+    window_->resize(window_->width(), window_->height() + 301 - h);
+    QTRY_COMPARE(Frame().bottom - Frame().top, 301);
+
+    Key(Qt::Key_F);
+    ASSERT_TRUE(state_->view.fragmentArmed);
+    const int rulerX = state_->view.rulerX;
+    const int l = Frame().left, w = Frame().right - Frame().left;
+    const int x0 = l + w / 4, x1 = l + w / 2, y0 = Frame().top + 100;
+    const QImage before = Image().copy();
+    QTest::mousePress(View(), Qt::LeftButton, {}, QPoint(x0, y0));
+    QTest::mouseMove(View(), QPoint(x1, y0 + 10));
+    // The rubber band is drawn over the picture...
+    EXPECT_NE(Image(), before);
+    EXPECT_EQ(Image().pixel(x0, y0 + 5) & 0xffffff, qRgb(255, 0, 0) & 0xffffff);
+    QTest::mouseMove(View(), QPoint(x1, y0 + 20));
+    QTest::mouseMove(View(), QPoint(x1, y0 + 10));
+    QTest::mouseRelease(View(), Qt::LeftButton, {}, QPoint(x1, y0 + 10));
+
+    EXPECT_DOUBLE_EQ(state_->view.magnification, 30);
+    EXPECT_FALSE(state_->view.fragmentArmed);
+    EXPECT_TRUE(state_->view.fragmentShown);
+    // The ruler stayed where it was during the drag.
+    EXPECT_EQ(state_->view.rulerX, rulerX);
+    // 125 s across the plot; the rectangle covers its second quarter.
+    EXPECT_EQ(state_->view.windowStart, std::lround((x0 - l) * 125.0 / w));
+    EXPECT_EQ(state_->view.windowEnd, std::lround((x1 - l) * 125.0 / w));
+
+    // A press now moves the ruler again.
+    Press(x1);
+    EXPECT_EQ(state_->view.rulerX, x1);
+}
+
+TEST_F(ViewCommandsUiTest, RulerMovedAwayAndBackRestoresThePixelsAndReadout) {
+    StartWithChromatogram();
+    const int x1 = Frame().left + 100, x2 = Frame().left + 300;
+    Press(x1);
+    const QImage atFirst = Image().copy();
+    const QString time = window_->RulerTime()->text();
+    EXPECT_EQ(time, ui::Q(ks::RulerReadoutOf(*state_).time));
+    EXPECT_EQ(window_->RulerSignal()->text(), ui::Q(ks::RulerReadoutOf(*state_).signal));
+    EXPECT_EQ(atFirst.pixel(x1, Frame().top + 5) & 0xffffff, 0x00ffff);  // red XOR white
+    Press(x2);
+    EXPECT_NE(Image(), atFirst);
+    EXPECT_NE(window_->RulerTime()->text(), time);
+    Press(x1);
+    EXPECT_EQ(Image(), atFirst);
+    EXPECT_EQ(window_->RulerTime()->text(), time);
+    // Presses outside the plot keep the ruler on the frame.
+    Press(2);
+    EXPECT_EQ(state_->view.rulerX, Frame().left);
+}
+
+TEST_F(ViewCommandsUiTest, CurveColourAndDoubleClickPutsTheRulerPointOnTheZeroLine) {
+    StartWithChromatogram();
+    FlatSignal(3000);
+    const ks::ViewGeometry g = Geometry();
+    const int row = static_cast<int>(std::lround(g.RowOfValue(3000)));
+    ASSERT_LT(row, g.zeroLevelY - 10);
+    for (int x : {Frame().left + 50, Frame().left + 200, Frame().right - 40})
+        EXPECT_EQ(Image().pixel(x, row) & 0xffffff, Rgb(ks::colors::kBlue) & 0xffffff) << x;
+
+    const int x = Frame().left + 150;
+    QTest::mouseDClick(View(), Qt::LeftButton, {}, QPoint(x, row));
+    EXPECT_EQ(state_->view.offset, -3000);
+    EXPECT_EQ(Image().pixel(x + 40, g.zeroLevelY) & 0xffffff, Rgb(ks::colors::kBlue) & 0xffffff);
+    EXPECT_NE(Image().pixel(x + 40, row) & 0xffffff, Rgb(ks::colors::kBlue) & 0xffffff);
+    // The original scale takes the offset away again.
+    Key(Qt::Key_M);
+    EXPECT_EQ(state_->view.offset, 0);
+    EXPECT_EQ(Image().pixel(x + 40, row) & 0xffffff, Rgb(ks::colors::kBlue) & 0xffffff);
+}
+
+TEST_F(ViewCommandsUiTest, InversionInMemoryLeavesTheFileAndTemperatureToggles) {
+    StartWithChromatogram();
+    const std::string file = ks::ReadBytes(Series("H1A.hrm"));
+    const std::int16_t p = state_->workSignal[50];
+    window_->ViewAction(ks::ViewCommand::Invert)->trigger();
+    EXPECT_EQ(state_->workSignal[50], -p);
+    EXPECT_EQ(ks::ReadBytes(Series("H1A.hrm")), file);
+    EXPECT_EQ(state_->viewMode, ViewMode::Viewing);
+
+    const bool shown = state_->view.temperatureShown;
+    window_->ViewAction(ks::ViewCommand::TemperatureToggle)->trigger();
+    EXPECT_EQ(state_->view.temperatureShown, !shown);
+}
+
+TEST_F(ViewCommandsUiTest, TuningRectangleReopensTheChromatogram) {
+    StartWithChromatogram();
+    Key(Qt::Key_W);
+    ASSERT_TRUE(state_->view.tuningArmed);
+    state_->view.magnification = 4;
+    const int l = Frame().left, w = Frame().right - Frame().left;
+    // 40 s of width: Tf = 40 x 25 ms.
+    const int x0 = l + 100;
+    const int x1 = x0 + static_cast<int>(std::lround(40.0 * w / 125));
+    QTest::mousePress(View(), Qt::LeftButton, {}, QPoint(x0, Frame().top + 50));
+    QTest::mouseMove(View(), QPoint(x1, Frame().top + 80));
+    QTest::mouseRelease(View(), Qt::LeftButton, {}, QPoint(x1, Frame().top + 80));
+    EXPECT_FALSE(state_->view.tuningArmed);
+    EXPECT_NEAR(state_->params.filterTimeConstant, 1000, 10);
+    // Opened again: the initial view, the caption and the comment.
+    EXPECT_EQ(state_->view.magnification, 1);
+    EXPECT_EQ(state_->viewMode, ViewMode::Viewing);
+    EXPECT_EQ(window_->windowTitle(), U("Кварсет-6.  Файл ") + Text(Series("H1A.hrm")));
+    EXPECT_EQ(window_->CommentField()->text(), U("first"));
+    EXPECT_TRUE(errors_.empty());
+}
+
+}  // namespace

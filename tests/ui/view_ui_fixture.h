@@ -1,0 +1,170 @@
+// A main window in a program folder of its own with one small chromatogram
+// opened, for the tests that drive the view with keys, buttons and the mouse.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QTest>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/settings.h"
+#include "core/work_state.h"
+#include "ui/guard.h"
+#include "ui/main_window.h"
+#include "ui/view_widget.h"
+#include "ui/windows.h"
+#include "view/canvas.h"
+#include "view/view_geometry.h"
+
+namespace viewtest {
+
+namespace fs = std::filesystem;
+
+inline QString U(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+// 20 header words (16 Hz), a slow triangle of `samples` samples, the
+// comment, the final word.
+inline void WriteHrm(const fs::path& path, int samples, const std::string& comment = "",
+                     int amplitude = 100) {
+    std::vector<std::int16_t> words(20, 0);
+    words[0] = 16;
+    words[13] = 4;
+    words[14] = static_cast<std::int16_t>(comment.size());
+    for (int i = 0; i < samples; ++i)
+        words.push_back(
+            static_cast<std::int16_t>(amplitude * (i % 400 < 200 ? i % 400 : 400 - i % 400)));
+    for (unsigned char c : comment) words.push_back(c);
+    words.push_back(500);
+    std::ofstream out(path, std::ios::binary);
+    for (auto w : words) {
+        const char b[2] = {static_cast<char>(w & 0xff), static_cast<char>((w >> 8) & 0xff)};
+        out.write(b, 2);
+    }
+}
+
+inline QRgb Rgb(ks::Color c) {
+    return qRgb(c.r, c.g, c.b);
+}
+
+class ViewUiTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::random_device rd;
+        root_ = fs::temp_directory_path() / ("ks_view_" + std::to_string(rd()));
+        fs::create_directories(root_ / "home");
+        oldHome_ = qgetenv("HOME");
+        qputenv("HOME", QByteArray::fromStdString((root_ / "home").string()));
+        oldDir_ = QDir::currentPath();
+        QDir::setCurrent(QString::fromStdString(root_.string()));
+        ui::ErrorSink() = [this](const QString& m) { errors_.push_back(m); };
+
+        ks::WorkState s;
+        s.programFolder = root_;
+        ks::CreateMissingSettings(s);
+        ks::ReadSettings(s);
+        s.seriesFolder = "S1";
+        ks::WriteSettings(s);
+        fs::create_directories(root_ / "DATA" / "S1");
+    }
+    void TearDown() override {
+        window_.reset();
+        windows_.reset();
+        ui::ErrorSink() = nullptr;
+        QDir::setCurrent(oldDir_);
+        qputenv("HOME", oldHome_);
+        fs::remove_all(root_);
+    }
+
+    fs::path Series(const char* name) const { return root_ / "DATA" / "S1" / name; }
+    static QString Text(const fs::path& p) { return QString::fromStdString(p.string()); }
+
+    void Start() {
+        state_ = std::make_unique<ks::WorkState>();
+        window_ = std::make_unique<ui::MainWindow>(*state_, prompts_);
+        windows_ = ui::CreateSecondaryWindows(*state_, prompts_);
+        window_->AttachWindows(windows_.get());
+        window_->chooseFiles = [this](const QString&) -> std::optional<QStringList> {
+            if (choices_.empty()) return std::nullopt;
+            auto c = choices_.front();
+            choices_.erase(choices_.begin());
+            return c;
+        };
+        window_->show();
+        QApplication::setActiveWindow(window_.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    }
+
+    // Starts the window and opens H1A.hrm (2000 samples, 250 points).
+    void StartWithChromatogram(int samples = 2000) {
+        WriteHrm(Series("H1A.hrm"), samples, "first");
+        Start();
+        Choose({Series("H1A.hrm")});
+        window_->OpenAction()->trigger();
+        ASSERT_TRUE(state_->chromatogramLoaded);
+        ASSERT_TRUE(errors_.empty()) << errors_.front().toStdString();
+    }
+    void Choose(const std::vector<fs::path>& files) {
+        QStringList list;
+        for (const auto& f : files) list << Text(f);
+        choices_.push_back(list);
+    }
+
+    ui::ViewWidget* View() const { return window_->View(); }
+    const QImage& Image() const { return View()->image(); }
+    ks::ViewGeometry Geometry() const { return ks::ViewGeometry::Of(*state_); }
+    const ks::PixelArea& Frame() const { return state_->view.plotFrame; }
+
+    // A key as the analyst types it: to whatever control has the focus.
+    void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : static_cast<QWidget*>(window_.get()), key, modifiers);
+    }
+    void Press(int x, int y = -1) {
+        if (y < 0) y = (Frame().top + Frame().bottom) / 2;
+        QTest::mousePress(View(), Qt::LeftButton, {}, QPoint(x, y));
+        QTest::mouseRelease(View(), Qt::LeftButton, {}, QPoint(x, y));
+    }
+    // Clicks the view where the ruler falls on point p.
+    void ClickPoint(long long p) { Press(static_cast<int>(Geometry().ColumnOfPoint(p))); }
+
+    // A flat signal so that the curve is one row.
+    void FlatSignal(std::int16_t value) {
+        for (int p = 1; p <= state_->pointCount; ++p) state_->workSignal[p] = value;
+        state_->peaks.markCount = 0;
+        View()->Redraw();
+    }
+
+    int CountColour(QRgb colour, QRect area) const {
+        int n = 0;
+        const QImage& im = Image();
+        area &= im.rect();
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                n += (im.pixel(x, y) & 0xffffff) == (colour & 0xffffff);
+        return n;
+    }
+
+    fs::path root_;
+    QByteArray oldHome_;
+    QString oldDir_;
+    std::vector<QString> errors_;
+    ks::ScriptedPrompts prompts_;
+    std::unique_ptr<ks::WorkState> state_;
+    std::unique_ptr<ui::MainWindow> window_;
+    std::unique_ptr<ui::SecondaryWindows> windows_;
+    std::vector<QStringList> choices_;
+};
+
+}  // namespace viewtest
