@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <random>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,10 +38,14 @@ inline std::unique_ptr<WorkState> FlatState(int n) {
 // Gives the state a program folder of its own whose active calibration is
 // empty (only its closing "#"), so that identification runs and names nothing.
 inline void WithEmptyCalibration(WorkState& state) {
+    // A fresh folder every time: test processes run in parallel and process
+    // numbers come round again, so a name alone is not enough.
     static std::atomic<int> serial{0};
-    const auto folder =
-        std::filesystem::temp_directory_path() /
-        ("ks600-marking-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
+    std::random_device rd;
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("ks600-marking-" + std::to_string(::getpid()) + "-" +
+                         std::to_string(serial++) + "-" + std::to_string(rd()));
+    std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder / "SPACE");
     std::ofstream(folder / "SPACE" / "empty.grd", std::ios::binary) << "#\r\n";
     state.programFolder = folder;
