@@ -111,7 +111,7 @@ def build(folder, seed, number):
     channel = 'ABCD'.find(letter.upper())
     binding = rng.random() < 0.5 and channel >= 0
     if binding:
-        tf_m = pick_tf(rng, f, rng.choice([1, 2, 3, 4, 6, 8])) if rng.random() < 0.8 \
+        tf_m = pick_tf(rng, f, rng.choice([1, 2, 3, 4, 6, 8])) if rng.random() < 0.7 \
             else rng.choice([0, 10, 40, 61, 62, 63])
         method_m = rng.choice([0, 0, 2])
         upmin = rng.choice([0.0, 0.3, 1.0, 2.5, 20.0])
@@ -152,7 +152,7 @@ def build(folder, seed, number):
 
     # Length: usually a few hundred to a few thousand points; sometimes long
     # enough for the size check, or right at its limit.
-    size_mode = rng.choice(['small'] * 6 + ['medium'] * 2 + ['big', 'edge', 'tiny'])
+    size_mode = rng.choice(['small'] * 6 + ['medium'] * 2 + ['big', 'big', 'edge', 'tiny'])
     if size_mode == 'small':
         points = rng.randint(30, 1500)
     elif size_mode == 'medium':
@@ -174,7 +174,7 @@ def build(folder, seed, number):
     c.note('size %s' % size_mode)
 
     # The detector's scale, to size the peaks to Up min.
-    gm = rng.choice([0, 1, 1, 1, 2, 3, -1, 7, 100, 32767, -5])
+    gm = rng.choice([0, 1, 1, 1, 1, 2, 3, 7, 100, 32767] * 3 + [-1, -5])
     ge = rng.choice([0, 0, 0, 1, 2, 3, 4, 5])
     if rng.random() < 0.1:
         ge = rng.choice([200, 255])
@@ -320,13 +320,12 @@ def settled(folder, rel):
     output of it."""
     here = os.getcwd()
     os.chdir(folder)
+    reference.EVENTS.clear()
     try:
         state, loaded = reference.load(rel)
         tags = []
         if loaded is None:
             return ['refused']
-        if len(state.messages):
-            tags.append('size-check')
         tags.append('width-%d' % state.w)
         if reference.gain_product(state) < 0:
             tags.append('negative-gain')
@@ -336,12 +335,11 @@ def settled(folder, rel):
         text = reference.marks_text(state)
         count = text.count('\n') - 1
         tags.append('file-marks' if from_file else 'detected')
-        if not from_file:
-            if count == 255:
-                tags.append('255-peaks')
-            if ';B;' in text:
-                tags.append('groups')
-        return tags
+        if not from_file and ';B;' in text:
+            tags.append('groups')
+        if count == 0:
+            tags.append('no-marks')
+        return tags + sorted(reference.EVENTS)
     except reference.Undetermined:
         return None
     finally:

@@ -30,6 +30,14 @@ TOO_BIG = "Файл велик. Тф устанавливается "
 EMPTY = "Файл пустой"
 
 
+# What the last run went through, for the generator's account of coverage.
+EVENTS = set()
+
+
+def event(name):
+    EVENTS.add(name)
+
+
 class Undetermined(Exception):
     """Input whose result the description leaves open."""
 
@@ -160,11 +168,13 @@ def bind_method(state, file_name):
         return
     name = bound.split('.', 1)[0]
     state.params.take(read_lines(os.path.join('SPACE', name + '.trp')))
+    event('bound-method')
     # Loading a method refreshes the parameters; no chromatogram is loaded
     # yet in this process, so the frequency is taken as 16 Hz.
     floor = rnd(1000 / 16.0)
     if state.params.tf < floor:
         state.params.tf = floor
+        event('bound-tf-raised')
 
 
 def load(file_name):
@@ -187,6 +197,7 @@ def load(file_name):
         if v <= 0:
             raise Undetermined('frequency code %d' % v)
         f = frequency(v)
+        event('frequency-' + ('millihertz' if v > 50 else 'coded' if v in (3, 6, 12) else 'hertz'))
         w = width_of(f, p.tf)
         comment_length = words[14]
         mark_count = words[18] & 0xFF
@@ -196,6 +207,7 @@ def load(file_name):
             if p.method == 2 and not restarted:
                 p.tf = filter_word
                 w = width_of(f, p.tf)
+                event('tf-from-file')
             first = s - 3 * mark_count - 1
             if first < 0:
                 raise Undetermined('mark records before the start of the file')
@@ -206,7 +218,10 @@ def load(file_name):
         if rnd(n / w) > MAX_POINTS:
             w = n // MAX_POINTS + 1
             p.tf = rnd(w * 1000 / f)
+            if p.tf > 32767:
+                raise Undetermined('Tf %d does not fit 16 bits' % p.tf)
             state.messages.append(TOO_BIG + '%4d' % p.tf + ' мс')
+            event('size-check')
             restarted = True
             continue
         break
@@ -240,10 +255,17 @@ def load(file_name):
 
     count = trunc_div(s - comment_length - 3 * mark_count - 21, w)
     state.point_count = min(count, MAX_POINTS, within)
+    if count > within and within < MAX_POINTS:
+        event('grouping-limit')
+    if n <= 0:
+        event('no-samples')
+    if (f * p.tf * 0.001) % 1 == 0.5:
+        event('width-tie')
 
     floor = rnd(1000 / f)
     if p.tf < floor:
         p.tf = floor
+        event('tf-raised')
 
     if 1 <= state.point_count < 8:
         raise Undetermined('%d points, no point 8 for the offset' % state.point_count)
@@ -311,6 +333,7 @@ def classify_groups(peaks):
                     elif peaks[j].kind == 'E':
                         peaks[j].kind = 'M'
                     peaks[j - 1].kind = 'E' if peaks[j - 1].kind == 'G' else 'M'
+                    event('valley-split')
             b = None
 
 
@@ -334,6 +357,8 @@ def detect_peaks(state):
         if mode == idle and d > t1:
             cur.start = k - 1
             cur.start_level = s[k - 10] if k - 10 >= 1 else s[1]
+            if k - 10 < 1:
+                event('start-level-point-1')
             cur.extremum = cur.start_level
             mode = rising
         if mode == rising:
@@ -347,11 +372,18 @@ def detect_peaks(state):
             cur.end_level = s[k - 1]
             mode = idle
             h = cur.extremum - min(cur.start_level, cur.end_level)
-            if h * 10000 / 2097152 * g >= upmin and cur.end - cur.start >= wmin:
+            high = h * 10000 / 2097152 * g >= upmin
+            wide = cur.end - cur.start >= wmin
+            if high and wide:
                 peaks.append(cur)
                 if len(peaks) == 255:
+                    event('255-peaks')
                     break
                 cur = Peak()
+            else:
+                event('rejected-low' if wide else 'rejected-narrow')
+    if mode != idle:
+        event('open-at-end')
     classify_groups(peaks)
     return peaks
 
@@ -372,6 +404,7 @@ def extremum_step(state, peaks):
             pk.apex = max(span, key=lambda i: (s[i], -i))
         else:
             pk.apex = min(span, key=lambda i: (s[i], i))
+            event('negative-extremum')
         pk.extremum = s[pk.apex]
 
 

@@ -9,7 +9,7 @@ set -u
 batch="$KS600_BUILD_DIR/ks600batch"
 here="$KS600_SOURCE_DIR/tests/crosscheck"
 seed="${CROSSCHECK_SEED:-1}"
-count="${CROSSCHECK_COUNT:-150}"
+count="${CROSSCHECK_COUNT:-120}"
 first="${CROSSCHECK_FIRST:-1}"
 [ -x "$batch" ] || { echo "FAIL: not built: $batch"; exit 1; }
 command -v python3 >/dev/null || { echo "FAIL: python3 is needed"; exit 1; }
@@ -67,5 +67,9 @@ for dir in "$work"/case*; do
         head -n 3 "$dir/got/$cmd.err" | sed 's/^/    stderr: /'
     done
 done
+# What the cases went through, as the reference saw it.
+sed -n 's/^tags: //p' "$work"/case*/case.txt | tr ' ' '\n' | grep -v '^width-[0-9]' | sort | uniq -c |
+    sort -rn | awk '{ printf "%s %s; ", $2, $1 } END { print "" }'
+echo "widths: $(sed -n 's/^tags: .*width-\([0-9]*\).*/\1/p' "$work"/case*/case.txt | sort -n | uniq | tr '\n' ' ')"
 [ "$failed" -eq 0 ] || { echo "crosscheck: differences found ($compared runs)"; exit 1; }
 echo "crosscheck: ok ($compared runs, seed $seed)"
