@@ -22,13 +22,13 @@ std::uint32_t Pack(Color c) {
     return (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b;
 }
 
+#ifdef KS600_HAVE_FREETYPE
+
 int FontPixels(int size) {
     // A size the drawing code never sets (0, negative, absurd) must not ask
     // the rasteriser for giant glyphs.
     return size <= 0 ? 11 : std::min(size, 256);
 }
-
-#ifdef KS600_HAVE_FREETYPE
 
 // One glyph as drawn at one size: set pixels row by row, its offset from the
 // pen position on the baseline and the advance, whole pixels.
