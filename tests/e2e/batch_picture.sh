@@ -113,5 +113,21 @@ for ext in png bmp; do
 done
 ls "$d"/*.tmp > /dev/null 2>&1 && bad "a failed write left its scratch file: $(ls "$d"/*.tmp)"
 
+# Empty and damaged chromatograms: refused or drawn, never a crash; an empty
+# one gives no picture.
+: > "$d/DATA/demo/H5A.hrm"
+{ printf '\x10\x00'; head -c 98 /dev/zero; } > "$d/DATA/demo/H6A.hrm"
+head -c 1000 "$d/$hrm" > "$d/DATA/demo/H7A.hrm"
+yes 'Zq7;' | head -c 3000 > "$d/DATA/demo/H8A.hrm"
+for n in 5 6; do
+    expect 1 picture "DATA/demo/H${n}A.hrm" "empty$n.png" --table
+    [ -e "$d/empty$n.png" ] && bad "H${n}A: a picture of an empty file"
+done
+for n in 7 8; do
+    (cd "$d" && "$batch" picture "DATA/demo/H${n}A.hrm" "damaged$n.png" --table) > /dev/null 2>&1
+    rc=$?
+    [ "$rc" -le 1 ] || bad "H${n}A: damaged file ended with exit $rc"
+done
+
 [ "$fail" = 0 ] && echo "batch_picture: all checks passed"
 exit "$fail"
