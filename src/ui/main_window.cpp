@@ -105,6 +105,8 @@ void MainWindow::BuildWidgets() {
     toolPanel_ = new QToolBar(topRow_);
     toolPanel_->setIconSize(QSize(16, 16));
     toolPanel_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // Speed buttons: narrow, the hint names the command.
+    toolPanel_->setStyleSheet("QToolButton { padding: 1px; min-width: 16px; }");
     peakTableAction_ = toolPanel_->addAction(U("Таблица пиков (Enter)"));
     peakTableAction_->setIconText(U("Табл"));
     peakTableAction_->setToolTip(U("Таблица пиков (Enter)"));

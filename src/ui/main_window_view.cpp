@@ -244,7 +244,8 @@ void MainWindow::ArrangeControls() {
     const ks::MainWindowLayout l = ks::MainWindowLayoutFor(w, isMaximized());
     const bool started = toolPanel_->isVisible() || state_.chromatogramLoaded;
 
-    const int toolRight = std::min(l.rulerPanelX, l.editPanelX) - 4;
+    // The tool panel ends where the panel beside it begins.
+    const int toolRight = (editPanel_->isHidden() ? l.rulerPanelX : l.editPanelX) - 4;
     toolPanel_->setGeometry(0, 0, std::max(40, toolRight), 30);
     rulerPanel_->move(l.rulerPanelX, 1);
     editPanel_->move(l.editPanelX, 1);
@@ -252,6 +253,8 @@ void MainWindow::ArrangeControls() {
     extraPicture_->move(extraPanel_->x() - extraPicture_->width() - 4, 1);
     extraPanel_->setVisible(l.extraShown && started);
     extraPicture_->setVisible(l.extraShown && started);
+    if (!extraPanel_->isHidden())
+        toolPanel_->setGeometry(0, 0, std::max(40, extraPicture_->x() - 4), 30);
 
     commentField_->setGeometry(8, kCommentTop, std::max(40, w - 80), 22);
     commentEditButton_->move(w - 65, kCommentTop);
@@ -292,6 +295,7 @@ void MainWindow::ShowEditControls() {
     promptLine_->move(8, ks::PromptLineY(state_.view.drawingArea));
     promptLine_->setVisible(c.promptVisible);
     UpdateEnterKey();
+    ArrangeControls();
 }
 
 bool MainWindow::KeysGoToControl() const {
