@@ -11,8 +11,8 @@ int main(int argc, char** argv) {
         "       ks600batch marks FILE.hrm\n"
         "       ks600batch table FILE.hrm [FILE.hrm ...] [--cancel]\n"
         "       ks600batch picture FILE.hrm OUT.png|.bmp|.jpg|.gif [--table] [--size WxH]\n"
-        "         (the view as a picture; --table builds the peak table first and\n"
-        "          writes what the table build writes)\n";
+        "         (the view as a picture of WxH pixels, default 1024x640; --table builds\n"
+        "          the peak table first and writes what the table build writes)\n";
     if (argc < 2) {
         std::fputs(usage.c_str(), stderr);
         return 2;
