@@ -13,6 +13,7 @@ using Args = std::vector<std::string>;
 int CmdSignal(const Args& args);  // signal FILE.hrm
 int CmdMarks(const Args& args);   // marks FILE.hrm
 int CmdTable(const Args& args);   // table FILE.hrm [FILE.hrm ...] [--cancel]
-int CmdPicture(const Args& args);  // picture FILE.hrm OUT [--table] [--size WxH]
+// picture FILE.hrm OUT [--table] [--size WxH]
+int CmdPicture(const Args& args);
 
 }  // namespace ks::batch
