@@ -21,7 +21,7 @@
 
 namespace fs = std::filesystem;
 using demogen::MakePeak;
-using demogen::PeakSpec;
+using demogen::PeakShape;
 using demogen::TruePeak;
 
 namespace {
@@ -44,15 +44,15 @@ struct FileSpec {
     double noise;         // ADC units, deviation of the raw samples
     std::uint64_t seed;
     double dose;  // of the mixture, 1 = 100 %
-    std::vector<PeakSpec> peaks;
+    std::vector<PeakShape> peaks;
 };
 
 // The solvent mixture on the flame ionisation channel: a tailing alcohol,
 // an unresolved pair, a trace just above the smallest peak of the method and
 // well-resolved peaks of different sizes. `amount` scales the heights (the
 // repeat analyses differ a little in dose), `shift` moves the retention.
-std::vector<PeakSpec> MixtureA(double amount, double shift) {
-    std::vector<PeakSpec> p = {
+std::vector<PeakShape> MixtureA(double amount, double shift) {
+    std::vector<PeakShape> p = {
         {"Метанол", 150, 40, 2.5, 6, "tailing: exponentially modified Gaussian, tau 6 s"},
         {"Этанол", 260, 25, 3.0, 0, ""},
         {"Ацетон", 370, 30, 3.5, 0, "unresolved pair with the next peak"},
@@ -70,7 +70,7 @@ std::vector<PeakSpec> MixtureA(double amount, double shift) {
 
 // The same mixture on the thermal conductivity channel: air and water show,
 // the trace and the pair do not.
-std::vector<PeakSpec> MixtureB() {
+std::vector<PeakShape> MixtureB() {
     return {
         {"Воздух", 40, 8, 1.5, 0, ""},
         {"Вода", 120, 30, 3.0, 5, "tailing: exponentially modified Gaussian, tau 5 s"},
@@ -253,17 +253,17 @@ std::string Num(double x, int d) {
 // shape itself (the apex value, the 1 % crossings, the area by summation), so
 // that a slip in a formula cannot ship a wrong table.
 std::string CheckPeak(const TruePeak& p) {
-    const double h = p.spec.height;
+    const double h = p.shape.height;
     auto off = [](double a, double b, double rel) { return std::fabs(a - b) > rel * std::fabs(b); };
-    if (off(demogen::PeakValue(p, p.spec.apex), h, 1e-9)) return "height";
-    if (demogen::PeakValue(p, p.spec.apex - 0.01) >= h ||
-        demogen::PeakValue(p, p.spec.apex + 0.01) >= h)
+    if (off(demogen::PeakValue(p, p.shape.apex), h, 1e-9)) return "height";
+    if (demogen::PeakValue(p, p.shape.apex - 0.01) >= h ||
+        demogen::PeakValue(p, p.shape.apex + 0.01) >= h)
         return "apex";
     if (off(demogen::PeakValue(p, p.start), 0.01 * h, 1e-6) ||
         off(demogen::PeakValue(p, p.end), 0.01 * h, 1e-6))
         return "1 % crossings";
-    const double from = p.start - 20 * p.spec.sigma,
-                 to = p.end + 20 * p.spec.sigma + 60 * p.spec.tau;
+    const double from = p.start - 20 * p.shape.sigma,
+                 to = p.end + 20 * p.shape.sigma + 60 * p.shape.tau;
     const int steps = 200000;
     double sum = 0;
     for (int i = 0; i < steps; ++i)
@@ -292,21 +292,21 @@ int main(int argc, char** argv) {
         std::string truth = "file;peak;substance;apex_s;height_mV;area_mV_s;start_s;end_s;note\n";
         for (const FileSpec& f : Series()) {
             std::vector<TruePeak> peaks;
-            for (const auto& spec : f.peaks) {
-                peaks.push_back(MakePeak(spec));
+            for (const auto& shape : f.peaks) {
+                peaks.push_back(MakePeak(shape));
                 const std::string fault = CheckPeak(peaks.back());
                 if (!fault.empty()) {
                     std::fprintf(stderr, "%s, %s: %s does not match the shape\n", f.name.c_str(),
-                                 spec.substance.c_str(), fault.c_str());
+                                 shape.substance.c_str(), fault.c_str());
                     return 1;
                 }
             }
             ks::WriteBytes(series / f.name, Chromatogram(f, peaks));
             for (std::size_t i = 0; i < peaks.size(); ++i) {
                 const TruePeak& p = peaks[i];
-                truth += f.name + ";" + std::to_string(i + 1) + ";" + p.spec.substance + ";" +
-                         Num(p.spec.apex, 3) + ";" + Num(p.spec.height, 4) + ";" + Num(p.area, 4) +
-                         ";" + Num(p.start, 3) + ";" + Num(p.end, 3) + ";" + p.spec.note + "\n";
+                truth += f.name + ";" + std::to_string(i + 1) + ";" + p.shape.substance + ";" +
+                         Num(p.shape.apex, 3) + ";" + Num(p.shape.height, 4) + ";" + Num(p.area, 4) +
+                         ";" + Num(p.start, 3) + ";" + Num(p.end, 3) + ";" + p.shape.note + "\n";
             }
         }
         // The calibration is made from the generated series itself, so the
@@ -314,7 +314,7 @@ int main(int argc, char** argv) {
         std::vector<demogen::CalibrationRun> runs;
         for (const FileSpec& f : Series()) {
             demogen::CalibrationRun run{f.name, f.dose, {}};
-            for (const auto& spec : f.peaks) run.substances.push_back(spec.substance);
+            for (const auto& shape : f.peaks) run.substances.push_back(shape.substance);
             runs.push_back(run);
         }
         const std::string fault = demogen::WriteDemoCalibration(out, kSeries, runs, 0.02);

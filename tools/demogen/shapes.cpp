@@ -60,24 +60,24 @@ double Crossing(const std::function<double(double)>& f, double level, double a, 
 
 }  // namespace
 
-TruePeak MakePeak(const PeakSpec& spec) {
+TruePeak MakePeak(const PeakShape& shape) {
     TruePeak p;
-    p.spec = spec;
-    if (spec.tau <= 0) {
-        p.mu = spec.apex;
-        p.amount = spec.height;
-        p.area = spec.height * spec.sigma * std::sqrt(2 * kPi);
-        const double half = spec.sigma * std::sqrt(2 * std::log(100.0));
-        p.start = spec.apex - half;
-        p.end = spec.apex + half;
+    p.shape = shape;
+    if (shape.tau <= 0) {
+        p.mu = shape.apex;
+        p.amount = shape.height;
+        p.area = shape.height * shape.sigma * std::sqrt(2 * kPi);
+        const double half = shape.sigma * std::sqrt(2 * std::log(100.0));
+        p.start = shape.apex - half;
+        p.end = shape.apex + half;
         return p;
     }
-    const double s = spec.sigma, tau = spec.tau;
+    const double s = shape.sigma, tau = shape.tau;
     auto unit = [&](double u) { return Emg(u, s, tau); };
     const double offset = ArgMax(unit, -2 * s, 2 * s + 3 * tau);  // apex - mu
     const double top = unit(offset);
-    p.mu = spec.apex - offset;
-    p.amount = spec.height / top;  // unit area times this is the area
+    p.mu = shape.apex - offset;
+    p.amount = shape.height / top;  // unit area times this is the area
     p.area = p.amount;
     p.start = p.mu + Crossing(unit, 0.01 * top, offset - 20 * s, offset);
     p.end = p.mu + Crossing(unit, 0.01 * top, offset, offset + 20 * s + 50 * tau);
@@ -86,12 +86,12 @@ TruePeak MakePeak(const PeakSpec& spec) {
 
 double PeakValue(const TruePeak& p, double t) {
     const double u = t - p.mu;
-    if (p.spec.tau <= 0) {
-        const double x = u / p.spec.sigma;
+    if (p.shape.tau <= 0) {
+        const double x = u / p.shape.sigma;
         return x * x > 1400 ? 0 : p.amount * std::exp(-x * x / 2);
     }
-    if (u < -40 * p.spec.sigma) return 0;
-    return p.amount * Emg(u, p.spec.sigma, p.spec.tau);
+    if (u < -40 * p.shape.sigma) return 0;
+    return p.amount * Emg(u, p.shape.sigma, p.shape.tau);
 }
 
 double Random::Uniform() {

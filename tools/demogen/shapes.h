@@ -8,7 +8,7 @@ namespace demogen {
 
 // One true peak, given by where its apex lies and how high it is; the shape
 // parameters that produce that apex and height are derived by MakePeak.
-struct PeakSpec {
+struct PeakShape {
     std::string substance;  // UTF-8
     double apex;            // s, from the first raw sample
     double height;          // mV above the baseline
@@ -18,7 +18,7 @@ struct PeakSpec {
 };
 
 struct TruePeak {
-    PeakSpec spec;
+    PeakShape shape;
     double mu = 0;      // centre of the Gaussian part
     double amount = 0;  // scale of the unit-area shape (EMG) or the height
     double area = 0;    // mV.s, analytic
@@ -26,7 +26,7 @@ struct TruePeak {
     double end = 0;     // s, falls below 1 % of the height
 };
 
-TruePeak MakePeak(const PeakSpec& spec);
+TruePeak MakePeak(const PeakShape& shape);
 
 // Value of the noiseless peak at time t (s), mV.
 double PeakValue(const TruePeak& peak, double t);
