@@ -95,7 +95,8 @@ class ViewUiTest : public ::testing::Test {
         window_ = std::make_unique<ui::MainWindow>(*state_, prompts_);
         windows_ = ui::CreateSecondaryWindows(*state_, prompts_);
         window_->AttachWindows(windows_.get());
-        window_->chooseFiles = [this](const QString&) -> std::optional<QStringList> {
+        window_->chooseFiles = [this](const QString& folder) -> std::optional<QStringList> {
+            folders_.push_back(folder);
             if (choices_.empty()) return std::nullopt;
             auto c = choices_.front();
             choices_.erase(choices_.begin());
@@ -165,6 +166,7 @@ class ViewUiTest : public ::testing::Test {
     std::unique_ptr<ui::MainWindow> window_;
     std::unique_ptr<ui::SecondaryWindows> windows_;
     std::vector<QStringList> choices_;
+    std::vector<QString> folders_;  // where each file dialog started
 };
 
 }  // namespace viewtest
