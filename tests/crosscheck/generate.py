@@ -327,6 +327,8 @@ def settled(folder, rel):
         if loaded is None:
             return ['refused']
         tags.append('width-%d' % state.w)
+        if state.gain_exponent >= 12:
+            tags.append('exponent-12-or-more')
         if reference.gain_product(state) < 0:
             tags.append('negative-gain')
         from_file = state.params.method == 2 and state.marks

@@ -278,12 +278,16 @@ def load(file_name):
 
 def signal_text(state):
     per_point = state.w / state.f
-    mv = MV_PER_UNIT * state.gain_multiplier * math.pow(10.0, state.gain_exponent)
+    gm = state.gain_multiplier
+    decade = math.pow(10.0, state.gain_exponent)
     out = ['point;time_s;value;mV\n']
     sig = state.signal
     for i in range(1, state.point_count + 1):
         value = sig[i]
-        out.append('%d;%.6f;%d;%.8f\n' % (i, i * per_point, value, value * mv))
+        # value x 10000 / 2^21 x multiplier x 10^exponent, left to right: the
+        # first three factors are exact, so only the last product rounds.
+        mv = value * 10000 / 2097152 * gm * decade
+        out.append('%d;%.6f;%d;%.8f\n' % (i, i * per_point, value, mv))
     return ''.join(out)
 
 

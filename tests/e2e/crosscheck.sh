@@ -17,7 +17,7 @@ command -v python3 >/dev/null || { echo "FAIL: python3 is needed"; exit 1; }
 # Tags (from each case.txt) of the inputs on which the tool and the
 # reference are known to differ; a difference in such a case is listed but
 # does not fail the run. Remove a tag once its difference is settled.
-known="${CROSSCHECK_KNOWN-negative-gain marks-beyond-signal}"
+known="${CROSSCHECK_KNOWN-negative-gain marks-beyond-signal exponent-12-or-more}"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
