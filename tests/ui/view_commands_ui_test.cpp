@@ -5,9 +5,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolBar>
+#include <QToolButton>
 #include <functional>
 
 #include "core/files.h"
+#include "ui/peak_grid.h"
+#include "ui/picture_formats_panel.h"
+#include "ui/pictures_window.h"
+#include "ui/printing.h"
 #include "ui/qt_text.h"
 #include "view/key_map.h"
 #include "view/marking_edit.h"
@@ -272,6 +277,56 @@ TEST_F(ViewCommandsUiTest, TuningRectangleReopensTheChromatogram) {
     EXPECT_EQ(window_->windowTitle(), U("Кварсет-6.  Файл ") + Text(Series("H1A.hrm")));
     EXPECT_EQ(window_->CommentField()->text(), U("first"));
     EXPECT_TRUE(errors_.empty());
+}
+
+TEST_F(ViewCommandsUiTest, PicturesOfTheViewFromTheTableBuildAndTheZKey) {
+    StartWithChromatogram();
+    const fs::path docs = state_->documentsFolder;
+    ASSERT_TRUE(fs::is_directory(docs));
+    state_->pictureFormats = {true, false, true};
+
+    // The table build saves the view as it is shown.
+    Key(Qt::Key_Return);
+    ASSERT_EQ(state_->viewMode, ViewMode::TableBuilt);
+    EXPECT_TRUE(errors_.empty()) << errors_.front().toStdString();
+    ASSERT_TRUE(fs::is_regular_file(docs / "fig.bmp"));
+    EXPECT_TRUE(fs::is_regular_file(docs / "fig.gif"));
+    EXPECT_FALSE(fs::exists(docs / "fig.jpg"));
+    QImage fig(Text(docs / "fig.bmp"));
+    const auto& area = state_->view.drawingArea;
+    EXPECT_EQ(fig.size(), QSize(View()->width() - 16, area.bottom - area.top));
+
+    // Z in any mode with a chromatogram: the next running numbers.
+    ks::WriteBytes(docs / "7.bmp", "x");
+    Key(Qt::Key_Z);
+    EXPECT_TRUE(fs::is_regular_file(docs / "8.bmp"));
+    EXPECT_TRUE(fs::is_regular_file(docs / "8.gif"));
+    window_->SavePictureAction()->trigger();
+    EXPECT_TRUE(fs::is_regular_file(docs / "9.bmp"));
+    EXPECT_TRUE(errors_.empty());
+
+    // Without a printer both printouts go to PDF files there.
+    if (!ui::HavePrinter()) {
+        window_->PrintImageAction()->trigger();
+        EXPECT_TRUE(fs::is_regular_file(docs / ui::kImagePdfName));
+        window_->TablePanel()->PrintButton()->click();
+        EXPECT_TRUE(fs::is_regular_file(docs / ui::kTablePdfName));
+        EXPECT_TRUE(errors_.empty()) << errors_.front().toStdString();
+    }
+}
+
+TEST_F(ViewCommandsUiTest, SetupMenuAndPicturesWindow) {
+    StartWithChromatogram();
+    // "Картинка": the formats panel, closed by Esc.
+    window_->PictureFormatsAction()->trigger();
+    EXPECT_TRUE(window_->FormatsPanel()->isVisible());
+    Key(Qt::Key_Escape);
+    EXPECT_FALSE(window_->FormatsPanel()->isVisible());
+    // Ctrl+I shows "Изображения".
+    EXPECT_EQ(window_->PicturesAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_I));
+    window_->PicturesAction()->trigger();
+    EXPECT_TRUE(windows_->pictures->isVisible());
+    EXPECT_EQ(window_->PrinterAction()->text(), U("Принтер"));
 }
 
 }  // namespace
