@@ -89,7 +89,7 @@ def build(folder, seed, number):
     c = Case(seed, number)
     rng = c.rng
     space = os.path.join(folder, 'SPACE')
-    series = rng.choice(['s1', 'ser', 'x7'])
+    series = rng.choice(['s1', 'ser', 'x7', 'v.2'])
     data = os.path.join(folder, 'DATA', series)
     for d in (space, data, os.path.join(folder, 'doc')):
         os.makedirs(d, exist_ok=True)
@@ -224,7 +224,7 @@ def build(folder, seed, number):
         fh.write(blob)
     if marks:
         c.note('%d marks (%s)' % (len(marks), mark_mode))
-    return c, 'DATA/%s/%s' % (series, name)
+    return c, '%sDATA/%s/%s' % (rng.choice(['', '', '', './']), series, name)
 
 
 def make_signal(c, n, w, height):

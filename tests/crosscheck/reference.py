@@ -156,11 +156,14 @@ class Chromatogram:
 
 
 def bind_method(state, file_name):
-    """Channel binding: the method bound to the file's channel letter."""
-    dot = file_name.find('.')
+    """Channel binding: the method bound to the file's channel letter, the
+    character before the first "." of the file's own name (a dot in a folder
+    name does not count)."""
+    own = os.path.basename(file_name)
+    dot = own.find('.')
     if dot < 1:
         return
-    letter = file_name[dot - 1]
+    letter = own[dot - 1]
     if letter.upper() not in 'ABCD':
         return
     bound = line(read_lines(os.path.join('SPACE', 'metod')), 'ABCD'.index(letter.upper()) + 1)
