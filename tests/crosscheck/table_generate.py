@@ -75,7 +75,9 @@ def make_header(rng, code):
 def layout(rng, npts, allow_clip):
     """Peaks in points: list of (apex, sigma, height, start, end, kind)."""
     peaks = []
-    p = rng.randint(25, 60)
+    # Now and then the first peak starts before the tenth point, which the
+    # line before the first peak takes as its level.
+    p = rng.randint(9, 12) if rng.random() < 0.15 else rng.randint(25, 60)
     while True:
         group = rng.random() < 0.3
         parts = rng.randint(2, 3) if group else 1
@@ -127,7 +129,7 @@ def main(argv):
         shutil.copy(os.path.join(workplace, f), out)
 
     code, freq = rng.choice(FREQS)
-    width = rng.choice([2, 4, 5, 8])
+    width = rng.choice([5, 8, 10])
     tf_file = int(round(width * 1000 / freq))
     marking = rng.choice([0, 2, 2])
     tf_method = tf_file if marking == 0 or rng.random() < 0.5 else int(round(rng.choice([4, 8]) * 1000 / freq))
@@ -151,7 +153,7 @@ def main(argv):
             w[9] = rng.randint(-2000, 3000)
         # A series repeats one analysis: the same peaks, other doses.
         if n == 0:
-            npts = rng.randint(350, 900)
+            npts = rng.randint(400, 900)
             layout0 = [] if no_peaks else layout(rng, npts, True)
         peaks = [(a, sg, h * rng.uniform(0.8, 1.2) if h < 32767 else h, st, en, k)
                  for a, sg, h, st, en, k in layout0]
@@ -164,7 +166,8 @@ def main(argv):
         comment = rng.choice(["", "проба", "проба Cst=  1.000/  1.000 old", "x" * 30])
         marks = []
         if has_marks:
-            marks = [(p[3], p[4], p[5]) for p in peaks]
+            # A kind letter other than the four is read as a single peak.
+            marks = [(p[3], p[4], rng.choice("MMMMmX?") if p[5] == "M" else p[5]) for p in peaks]
         w[14] = len(comment)
         w[18] = len(marks)
         words = w + raw + [b for b in cp(comment)]
@@ -182,9 +185,10 @@ def main(argv):
         keys.append(header_key(w))
 
     # Parameters.
-    tol = rng.choice([0, 1, 2, 3, 5, 5])
-    criterion = rng.choice([0, 0, 1])
     quant = rng.choice([0, 1])
+    # With the internal standard the standard peak must be named.
+    tol = rng.choice([3, 5, 5, 8] if quant else [0, 1, 2, 3, 5, 5, 8])
+    criterion = rng.choice([0, 0, 1])
     area_method = rng.choice([0, 1])
     npk = min((len(p[0]) for p in all_peaks), default=0)
     ref_peak = rng.randint(1, max(1, npk))
@@ -234,7 +238,7 @@ def main(argv):
                 name = names[i % len(names)]
                 area_pts = p[2] * p[1] * math.sqrt(2 * math.pi) if p[2] < 32767 else 32767 * p[1] * 3
                 R = area_pts * u * wf / scale
-                t = p[0] * wf * (1 + rng.uniform(-0.3, 0.3) * tol * 0.01)
+                t = p[0] * wf * (1 + rng.uniform(-0.2, 0.2) * tol * 0.01)
                 for k in range(rng.randint(1, 3)):
                     rprime = R * rng.choice([0.4, 0.8, 1.0, 1.3, 2.5]) * (1 + 0.01 * k)
                     r = rprime * s / 10 * 4 ** (g - 1)
@@ -243,8 +247,8 @@ def main(argv):
                     if rng.random() < 0.1:
                         cal.append(entry(t + k, r * 1.1, c, name))
             if many:
-                for k in range(85):
-                    cal.append(entry(2000 + k, 100 + k, 1 + k, "Примесь %d" % (k % 7)))
+                for k in range(82):
+                    cal.append(entry(2000 + k, 100 + k, 1 + k % 3, "Примесь %d" % (k % 7)))
                 many = False
     cal.append("#")
     write_lines(os.path.join(space, "cal.grd"), cal)

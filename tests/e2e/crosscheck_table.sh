@@ -16,7 +16,7 @@ batch="$KS600_BUILD_DIR/ks600batch"
 here="$KS600_SOURCE_DIR/tests/crosscheck"
 [ -x "$batch" ] || { echo "FAIL: ks600batch not built: $batch"; exit 1; }
 first=${1:-1}
-last=${2:-60}
+last=${2:-70}
 # Seeds whose difference is a known fault of the program, reported apart.
 known=" "
 
@@ -47,7 +47,13 @@ for seed in $(seq "$first" "$last"); do
     files=$(python3 "$here/table_reference.py" "$d" "$d.expect" "${cancel[@]}" "${specs[@]}" 2>> "$tmp/features")
     rc=$?
     if [ "$rc" = 3 ]; then
+        # The rules leave the result open; the program must still end normally.
         undefined=$((undefined + 1))
+        echo "seed $seed: $files" >> "$tmp/open"
+        (cd "$d" && "$batch" table "${args[@]}") > "$d.out" 2> "$d.err"
+        rc=$?
+        [ "$rc" -lt 2 ] || { echo "FAIL: seed $seed: table exit $rc where the result is left open"; fail=1; }
+        rm -rf "$d" "$d.in" "$d.expect"
         continue
     fi
     [ "$rc" = 0 ] || { echo "FAIL: seed $seed: reference failed"; fail=1; continue; }
@@ -77,6 +83,7 @@ for seed in $(seq "$first" "$last"); do
 done
 
 echo "$cases cases compared, $undefined left open by the rules"
+cut -d: -f3 "$tmp/open" 2>/dev/null | sort | uniq -c
 echo "cases per feature:"
 sed -n 's/^features: //p' "$tmp/features" | tr ' ' '\n' | sort | uniq -c
 [ "$fail" = 0 ] && echo "the table road matches its independent reading"
