@@ -477,6 +477,9 @@ def main(argv):
     except Undetermined as e:
         sys.stderr.write('undetermined: %s\n' % e)
         return 3
+    except OSError as e:
+        sys.stderr.write('%s\n' % e)
+        return 1
 
 
 if __name__ == '__main__':
