@@ -45,6 +45,13 @@ void ViewWidget::Relayout() {
 
 void ViewWidget::Redraw() {
     if (width() <= 0 || height() <= 0) return;
+    // A command drawing over the picture may ask for a full redraw (the
+    // fragment, the tuning's reopening): the image has one painter at a
+    // time, so the redraw follows when that drawing ends.
+    if (drawingOver_) {
+        redrawAfter_ = true;
+        return;
+    }
     if (image_.size() != size()) {
         // A hidden widget gets its resize event only when shown.
         image_ = QImage(size(), QImage::Format_RGB32);
@@ -69,14 +76,24 @@ void ViewWidget::Redraw() {
 
 void ViewWidget::DrawOver(const std::function<void(ks::Canvas&)>& draw) {
     if (image_.isNull()) return;
-    {
+    drawingOver_ = true;
+    redrawAfter_ = false;
+    try {
         QPainter painter(&image_);
         QtCanvas canvas(painter);
         canvas.SetFontSize(11);
         canvas.SetFontColor(ks::colors::kNavy);
         draw(canvas);
+    } catch (...) {
+        drawingOver_ = false;
+        if (redrawAfter_) Redraw();
+        throw;
     }
-    update();
+    drawingOver_ = false;
+    if (redrawAfter_)
+        Redraw();
+    else
+        update();
 }
 
 void ViewWidget::EmitReadout() {

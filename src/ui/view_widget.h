@@ -66,6 +66,8 @@ class ViewWidget : public QWidget {
     int commentTop_ = 0;
     int areaBottom_ = 0;
     bool rulerFollowsPress_ = true;
+    bool drawingOver_ = false;
+    bool redrawAfter_ = false;
 };
 
 }  // namespace ui

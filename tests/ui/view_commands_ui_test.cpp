@@ -190,6 +190,11 @@ TEST_F(ViewCommandsUiTest, FragmentTenPixelsHighOnA301PixelPlotMagnifiesThirtyTi
     QTest::mouseRelease(View(), Qt::LeftButton, {}, QPoint(x1, y0 + 10));
 
     EXPECT_DOUBLE_EQ(state_->view.magnification, 30);
+    // The fragment is drawn anew: the time axis, no rubber band left.
+    EXPECT_GT(CountColour(Rgb(ks::colors::kNavy),
+                          QRect(Frame().left, Frame().top - 16, Frame().right - Frame().left, 14)),
+              0);
+    EXPECT_EQ(CountColour(qRgb(255, 0, 0), QRect(x0, y0 + 1, 1, 8)), 0);
     EXPECT_FALSE(state_->view.fragmentArmed);
     EXPECT_TRUE(state_->view.fragmentShown);
     // The ruler stayed where it was during the drag.
@@ -271,7 +276,11 @@ TEST_F(ViewCommandsUiTest, TuningRectangleReopensTheChromatogram) {
     QTest::mouseRelease(View(), Qt::LeftButton, {}, QPoint(x1, Frame().top + 80));
     EXPECT_FALSE(state_->view.tuningArmed);
     EXPECT_NEAR(state_->params.filterTimeConstant, 1000, 10);
-    // Opened again: the initial view, the caption and the comment.
+    // Opened again and drawn (the time axis): the initial view, the caption
+    // and the comment.
+    EXPECT_GT(CountColour(Rgb(ks::colors::kNavy),
+                          QRect(Frame().left, Frame().top - 16, Frame().right - Frame().left, 14)),
+              0);
     EXPECT_EQ(state_->view.magnification, 1);
     EXPECT_EQ(state_->viewMode, ViewMode::Viewing);
     EXPECT_EQ(window_->windowTitle(), U("Кварсет-6.  Файл ") + Text(Series("H1A.hrm")));
