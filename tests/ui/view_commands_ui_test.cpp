@@ -338,4 +338,25 @@ TEST_F(ViewCommandsUiTest, SetupMenuAndPicturesWindow) {
     EXPECT_EQ(window_->PrinterAction()->text(), U("Принтер"));
 }
 
+TEST_F(ViewCommandsUiTest, ControlsStandWhereTheWindowWidthPutsThem) {
+    StartWithChromatogram();
+    for (int width : {1000, 500}) {
+        window_->resize(width, 640);
+        QTRY_COMPARE(window_->width(), width);
+        EXPECT_EQ(window_->RulerPanel()->x(), std::max(width - 240, 392)) << width;
+        EXPECT_EQ(window_->CommentField()->width(), width - 80) << width;
+        EXPECT_TRUE(window_->ExtraPanel()->isHidden());
+        // The drawing area ends 14 pixels above the table panel.
+        const int panelTop = window_->TablePanel()->geometry().top() - View()->geometry().top();
+        EXPECT_EQ(state_->view.drawingArea.bottom, panelTop - 14) << width;
+    }
+    window_->EditMarkingAction()->trigger();
+    EXPECT_EQ(window_->EditPanel()->x(), 392);
+
+    window_->showMaximized();
+    QTRY_VERIFY(window_->isMaximized());
+    QTRY_VERIFY(!window_->ExtraPanel()->isHidden());
+    EXPECT_EQ(window_->EditPanel()->x(), window_->width() - 240);
+}
+
 }  // namespace
