@@ -108,7 +108,7 @@ def samples(rng, peaks, nraw, w):
     drift = rng.uniform(0, 0.03)
     out = []
     for k in range(nraw):
-        pt = (k + 20 + w / 2) / w
+        pt = (k - (w - 1) / 2) / w + 1  # the point whose group of w samples holds k
         v = base + drift * k + rng.gauss(0, 0.5)
         for apex, sig, h, _, _, _ in peaks:
             v += h * math.exp(-0.5 * ((pt - apex) / sig) ** 2)
@@ -132,10 +132,16 @@ def main(argv):
     width = rng.choice([5, 8, 10])
     tf_file = int(round(width * 1000 / freq))
     marking = rng.choice([0, 2, 2])
+    if seed == 0:
+        # One file-marked peak at point 141 of 20 Hz, width 2: t = 14.1 s,
+        # 0.235 min, a half that its binary value puts below.
+        code, freq, width, tf_file, marking = 20, 20.0, 2, 100, 2
     tf_method = tf_file if marking == 0 or rng.random() < 0.5 else int(round(rng.choice([4, 8]) * 1000 / freq))
     w_method = max(1, int(round(freq * tf_method * 0.001)))
     no_peaks = rng.random() < 0.08
     nfiles = rng.choice([1, 1, 2, 3])
+    if seed == 0:
+        tf_method, w_method, no_peaks, nfiles = tf_file, width, False, 1
     series = rng.choice(["ser", "s1", "case", "probe"])
     data = os.path.join(out, "DATA", series)
     os.makedirs(data)
@@ -155,11 +161,13 @@ def main(argv):
         if n == 0:
             npts = rng.randint(400, 900)
             layout0 = [] if no_peaks else layout(rng, npts, True)
+            if seed == 0:
+                layout0 = [(141.0, 6.0, 3000.0, 120, 170, "M")]
         peaks = [(a, sg, h * rng.uniform(0.8, 1.2) if h < 32767 else h, st, en, k)
                  for a, sg, h, st, en, k in layout0]
         any_clip = any_clip or any(p[2] > 32767 for p in peaks)
         # Marks are placed in the points of the width in force when loading.
-        has_marks = marking == 2 and bool(peaks) and rng.random() < 0.9
+        has_marks = marking == 2 and bool(peaks) and (seed == 0 or rng.random() < 0.9)
         wl = width if has_marks else w_method
         nraw = npts * wl
         raw = samples(rng, peaks, nraw, wl)

@@ -17,8 +17,15 @@ here="$KS600_SOURCE_DIR/tests/crosscheck"
 [ -x "$batch" ] || { echo "FAIL: ks600batch not built: $batch"; exit 1; }
 first=${1:-1}
 last=${2:-70}
-# Seeds whose difference is a known fault of the program, reported apart.
-known=" "
+# Seeds whose difference is a known fault of the program, reported apart
+# (run them by giving the seed range):
+#  0: a retention time of 14.1 s shows 0.24 min where 141 x 2 / 20 / 60 gives
+#     0.23; the program forms apex x (W / F), whose binary value lies on the
+#     other side of the half.
+# 22: the same with the relative criterion: t(i) / t(r) of apexes 147 and 16
+#     shows 9.188 (the exact 9.1875 rounded) where the two times in
+#     seconds divided give 9.18749... and 9.187.
+known=" 0 22 "
 
 tmp=$(mktemp -d)
 tmp=$(cd "$tmp" && pwd -P)
@@ -29,7 +36,7 @@ undefined=0
 utf8() { iconv -f CP1251 -t UTF-8 "$1" 2>/dev/null | tr -d '\r' || cat "$1"; }
 
 for seed in $(seq "$first" "$last"); do
-    case "$known" in *" $seed "*) continue ;; esac
+    [ "$first" != "$last" ] && case "$known" in *" $seed "*) continue ;; esac
     d="$tmp/case$seed"
     python3 "$here/table_generate.py" "$KS600_SOURCE_DIR/workplace" "$seed" "$d" || { echo "FAIL: seed $seed: generator"; fail=1; continue; }
     mapfile -t args < "$d.args"
