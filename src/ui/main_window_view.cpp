@@ -110,7 +110,9 @@ class SecondFilePrompts : public ks::Prompts {
             chosen = seam_(Q(folder));
         } else {
             const QString m = Q(mask).trimmed();
-            QFileDialog dialog(&window_, Q(title), Q(folder), m + " (" + m + ")");
+            // The file system may tell the cases apart; the names may not.
+            QFileDialog dialog(&window_, Q(title), Q(folder),
+                               m + " (" + m + " " + m.toUpper() + ")");
             dialog.setOption(QFileDialog::DontUseNativeDialog, true);
             dialog.setFileMode(QFileDialog::ExistingFile);
             QObject::connect(&dialog, &QFileDialog::currentChanged, &window_,
