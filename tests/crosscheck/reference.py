@@ -13,6 +13,11 @@ directory), like the batch tool:
 `expect` writes signal.out, signal.rc, marks.out, marks.rc and messages.txt
 (the loader's own messages, UTF-8, one a line) into OUTDIR in one pass.
 
+    reference.py cases FOLDER...
+
+does the same for generated case folders (each names its chromatogram on the
+first line of its case.txt), into FOLDER/expect, in one process.
+
 Cases the description leaves to the implementer are reported on standard
 error as "undetermined: ..." so that a generator can avoid them.
 """
@@ -458,10 +463,30 @@ def expect(file_name, outdir):
         fh.write(''.join(m + '\n' for m in state.messages))
 
 
+def expect_cases(folders):
+    status = 0
+    here = os.getcwd()
+    for folder in folders:
+        os.chdir(folder)
+        try:
+            with open('case.txt', encoding='utf-8') as fh:
+                rel = fh.readline().strip()
+            os.makedirs('expect', exist_ok=True)
+            expect(rel, 'expect')
+        except (Undetermined, OSError) as e:
+            sys.stderr.write('%s: %s\n' % (folder, e))
+            status = 1
+        finally:
+            os.chdir(here)
+    return status
+
+
 def main(argv):
-    if len(argv) < 3 or argv[1] not in ('signal', 'marks', 'expect'):
+    if len(argv) < 3 or argv[1] not in ('signal', 'marks', 'expect', 'cases'):
         sys.stderr.write(__doc__)
         return 2
+    if argv[1] == 'cases':
+        return expect_cases(argv[2:])
     try:
         if argv[1] == 'expect':
             expect(argv[2], argv[3])

@@ -9,14 +9,15 @@ set -u
 batch="$KS600_BUILD_DIR/ks600batch"
 here="$KS600_SOURCE_DIR/tests/crosscheck"
 seed="${CROSSCHECK_SEED:-1}"
-count="${CROSSCHECK_COUNT:-120}"
+count="${CROSSCHECK_COUNT:-300}"
 first="${CROSSCHECK_FIRST:-1}"
 [ -x "$batch" ] || { echo "FAIL: not built: $batch"; exit 1; }
 command -v python3 >/dev/null || { echo "FAIL: python3 is needed"; exit 1; }
 
 # Tags (from each case.txt) of the inputs on which the tool and the
-# reference are known to differ; a difference in such a case is listed but
-# does not fail the run. Remove a tag once its difference is settled.
+# reference are known to differ, as tag:command; a difference of that command
+# in such a case is listed but does not fail the run. Remove an entry once its
+# difference is settled.
 #   negative-gain        the tool takes a negative gain product as 1; the
 #                        detector's thresholds are to use it as it is
 #   marks-beyond-signal  the tool gives marks past the last point apex 0 and
@@ -25,24 +26,20 @@ command -v python3 >/dev/null || { echo "FAIL: python3 is needed"; exit 1; }
 #   exponent-12-or-more  the tool's millivolts are value x (10000 / 2^21 x
 #                        multiplier x 10^exponent), rounded twice; left to
 #                        right only the last product rounds
-known="${CROSSCHECK_KNOWN-negative-gain marks-beyond-signal exponent-12-or-more}"
+known="${CROSSCHECK_KNOWN-negative-gain:marks marks-beyond-signal:marks exponent-12-or-more:signal}"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 python3 "$here/generate.py" "$work" --seed "$seed" --count "$count" --first "$first" ||
     { echo "FAIL: generator"; exit 1; }
+python3 "$here/reference.py" cases "$work"/case* || { echo "FAIL: the reference failed"; exit 1; }
 
 failed=0
 compared=0
 for dir in "$work"/case*; do
     case_name=$(basename "$dir")
     rel=$(head -n 1 "$dir/case.txt")
-    mkdir -p "$dir/expect" "$dir/got"
-    if ! (cd "$dir" && python3 "$here/reference.py" expect "$rel" expect); then
-        echo "FAIL: $case_name: the reference failed"
-        failed=1
-        continue
-    fi
+    mkdir -p "$dir/got"
     for cmd in signal marks; do
         (cd "$dir" && "$batch" "$cmd" "$rel" > "got/$cmd.out" 2> "got/$cmd.err")
         echo $? > "$dir/got/$cmd.rc"
@@ -60,8 +57,8 @@ for dir in "$work"/case*; do
         [ -z "$problem" ] && continue
         tags=$(sed -n 's/^tags: //p' "$dir/case.txt")
         hit=""
-        for tag in $known; do
-            [[ " $tags " == *" $tag "* ]] && hit="$tag"
+        for entry in $known; do
+            [ "${entry#*:}" = "$cmd" ] && [[ " $tags " == *" ${entry%%:*} "* ]] && hit="${entry%%:*}"
         done
         if [ -n "$hit" ]; then
             echo "known difference ($hit): $case_name $cmd"
