@@ -277,7 +277,11 @@ void MainWindow::ArrangeControls() {
     }
     promptLine_->move(8, ks::PromptLineY(state_.view.drawingArea));
     promptLine_->resize(std::max(100, w / 2), 18);
-    if (state_.chromatogramLoaded) tablePanel_->FitSideCommands(w);
+    if (state_.chromatogramLoaded) {
+        const bool room = ks::TableButtonsShown(w, peakGrid_->width());
+        tablePanel_->PrintButton()->setVisible(room);
+        tablePanel_->HtmlButton()->setVisible(room);
+    }
 }
 
 void MainWindow::ShowEditControls() {

@@ -9,6 +9,8 @@
 #include <functional>
 
 #include "core/files.h"
+#include "ui/parameters_window.h"
+#include "ui/passport_window.h"
 #include "ui/peak_grid.h"
 #include "ui/picture_formats_panel.h"
 #include "ui/pictures_window.h"
@@ -336,6 +338,16 @@ TEST_F(ViewCommandsUiTest, SetupMenuAndPicturesWindow) {
     window_->PicturesAction()->trigger();
     EXPECT_TRUE(windows_->pictures->isVisible());
     EXPECT_EQ(window_->PrinterAction()->text(), U("Принтер"));
+
+    // Esc hides the parameters and passport windows as well.
+    window_->ShowPassportCommand();
+    window_->ParametersAction()->trigger();
+    ASSERT_TRUE(windows_->parameters->isVisible());
+    QApplication::setActiveWindow(window_.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    Key(Qt::Key_Escape);
+    EXPECT_FALSE(windows_->parameters->isVisible());
+    EXPECT_FALSE(windows_->passport->isVisible());
 }
 
 TEST_F(ViewCommandsUiTest, ControlsStandWhereTheWindowWidthPutsThem) {
