@@ -217,4 +217,22 @@ TEST_F(EditingUiTest, UndoAndRedoByKeysAndButtons) {
     EXPECT_TRUE(errors_.empty());
 }
 
+TEST_F(EditingUiTest, TableBuiltFromAnEditingModeLeavesIt) {
+    StartWithChromatogram();
+    SetMarking(kSix);
+    Key(Qt::Key_K);
+    Key(Qt::Key_D);
+    window_->PeakTableAction()->trigger();
+    EXPECT_EQ(state_->viewMode, ViewMode::TableBuilt);
+    EXPECT_FALSE(Shown(window_->EditPanel()));
+    EXPECT_FALSE(Shown(window_->PromptLine()));
+    EXPECT_TRUE(Shown(window_->RulerPanel()));
+    // The marking can no longer be edited: clicks and edit keys do nothing.
+    Key(Qt::Key_K);
+    Key(Qt::Key_D);
+    ClickPoint(30);
+    EXPECT_EQ(state_->peaks.markCount, 6);
+    EXPECT_TRUE(errors_.empty()) << errors_.front().toStdString();
+}
+
 }  // namespace

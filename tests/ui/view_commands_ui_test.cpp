@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <functional>
@@ -369,6 +370,43 @@ TEST_F(ViewCommandsUiTest, ControlsStandWhereTheWindowWidthPutsThem) {
     QTRY_VERIFY(window_->isMaximized());
     QTRY_VERIFY(!window_->ExtraPanel()->isHidden());
     EXPECT_EQ(window_->EditPanel()->x(), window_->width() - 240);
+}
+
+TEST_F(ViewCommandsUiTest, KeysStayWithTheCommentLineAndTheCellEditor) {
+    StartWithChromatogram();
+    window_->EditCommentAction()->trigger();
+    ASSERT_TRUE(window_->CommentField()->hasFocus());
+    Key(Qt::Key_M);
+    Key(Qt::Key_Up);
+    EXPECT_EQ(state_->view.magnification, 1);
+    EXPECT_TRUE(window_->CommentField()->text().contains('m'));
+
+    // With the table built, an open cell editor keeps its keys too.
+    QTest::keyClick(window_->CommentField(), Qt::Key_Return);
+    ASSERT_FALSE(window_->CommentField()->isEnabled());
+    window_->PeakTableAction()->trigger();
+    ASSERT_EQ(state_->viewMode, ViewMode::TableBuilt);
+    QTableWidget* grid = window_->PeakGrid();
+    QTest::mouseClick(window_->TablePanel(), Qt::LeftButton, {}, QPoint(4, 4));
+    ASSERT_TRUE(grid->isEnabled());
+    QTableWidgetItem* editable = nullptr;
+    for (int r = 1; r < grid->rowCount() && !editable; ++r)
+        for (int c = 0; c < grid->columnCount() && !editable; ++c)
+            if (grid->item(r, c) && (grid->item(r, c)->flags() & Qt::ItemIsEditable))
+                editable = grid->item(r, c);
+    ASSERT_NE(editable, nullptr);
+    grid->setFocus();
+    grid->editItem(editable);
+    QTRY_VERIFY(QApplication::focusWidget() != grid &&
+                grid->isAncestorOf(QApplication::focusWidget()));
+    Key(Qt::Key_Up);
+    Key(Qt::Key_M);
+    EXPECT_EQ(state_->view.magnification, 1);
+    Key(Qt::Key_Escape);  // closes the editor
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(grid));
+    // Back in the grid, not editing: the view takes the arrows again.
+    Key(Qt::Key_Up);
+    EXPECT_EQ(state_->view.magnification, 2);
 }
 
 }  // namespace
