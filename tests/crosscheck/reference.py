@@ -280,7 +280,10 @@ def load(file_name):
     if state.point_count >= 8:
         z = sig[8]
         for i in range(1, state.point_count + 1):
-            sig[i] = clamp16(sig[i] - z)
+            shifted = sig[i] - z
+            if not -32768 <= shifted <= 32767:
+                event('offset-clamped')
+            sig[i] = clamp16(shifted)
     return state, state
 
 
