@@ -27,6 +27,7 @@ U0 = 10000 / 2 ** 21
 NAMES = ["Метанол", "Этанол", "Ацетон", "Бензол", "Толуол", "Вода", "Воздух", "Гексан",
          "Пропанол", "Бутанол", "Этилацетат", "Ксилол", "Метан", "Этан", "Хлороформ",
          "Очень длинное название вещества X"]
+ZERO_STANDARD = 100000  # the pinned case of a standard peak without area
 FREQS = [(16, 16.0), (12, 12.5), (25, 25.0), (8, 8.0), (20, 20.0)]
 
 
@@ -103,13 +104,13 @@ def layout(rng, npts, allow_clip):
     return peaks
 
 
-def samples(rng, peaks, nraw, w):
+def samples(rng, peaks, nraw, w, quiet=False):
     base = rng.uniform(20, 300)
-    drift = rng.uniform(0, 0.03)
+    drift = 0 if quiet else rng.uniform(0, 0.03)
     out = []
     for k in range(nraw):
         pt = (k - (w - 1) / 2) / w + 1  # the point whose group of w samples holds k
-        v = base + drift * k + rng.gauss(0, 0.5)
+        v = base + drift * k + (0 if quiet else rng.gauss(0, 0.5))
         for apex, sig, h, _, _, _ in peaks:
             v += h * math.exp(-0.5 * ((pt - apex) / sig) ** 2)
         out.append(max(-32768, min(32767, int(round(v)))))
@@ -136,11 +137,13 @@ def main(argv):
         # One file-marked peak at point 141 of 20 Hz, width 2: t = 14.1 s,
         # 0.235 min, a half that its binary value puts below.
         code, freq, width, tf_file, marking = 20, 20.0, 2, 100, 2
+    if seed == ZERO_STANDARD:
+        code, freq, width, tf_file, marking = 16, 16.0, 8, 500, 2
     tf_method = tf_file if marking == 0 or rng.random() < 0.5 else int(round(rng.choice([4, 8]) * 1000 / freq))
     w_method = max(1, int(round(freq * tf_method * 0.001)))
     no_peaks = rng.random() < 0.08
     nfiles = rng.choice([1, 1, 2, 3])
-    if seed == 0:
+    if seed in (0, ZERO_STANDARD):
         tf_method, w_method, no_peaks, nfiles = tf_file, width, False, 1
     series = rng.choice(["ser", "s1", "case", "probe"])
     data = os.path.join(out, "DATA", series)
@@ -163,14 +166,19 @@ def main(argv):
             layout0 = [] if no_peaks else layout(rng, npts, True)
             if seed == 0:
                 layout0 = [(141.0, 6.0, 3000.0, 120, 170, "M")]
+            if seed == ZERO_STANDARD:
+                # A peak, a marked stretch of flat baseline (area 0, apex at
+                # its start) as the standard, and a dip below the baseline.
+                layout0 = [(100.0, 5.0, 5000.0, 85, 118, "M"), (200.0, 1.0, 0.0, 200, 230, "M"),
+                           (300.0, 5.0, -2000.0, 285, 318, "M")]
         peaks = [(a, sg, h * rng.uniform(0.8, 1.2) if h < 32767 else h, st, en, k)
                  for a, sg, h, st, en, k in layout0]
         any_clip = any_clip or any(p[2] > 32767 for p in peaks)
         # Marks are placed in the points of the width in force when loading.
-        has_marks = marking == 2 and bool(peaks) and (seed == 0 or rng.random() < 0.9)
+        has_marks = marking == 2 and bool(peaks) and (seed in (0, ZERO_STANDARD) or rng.random() < 0.9)
         wl = width if has_marks else w_method
         nraw = npts * wl
-        raw = samples(rng, peaks, nraw, wl)
+        raw = samples(rng, peaks, nraw, wl, quiet=seed == ZERO_STANDARD)
         comment = rng.choice(["", "проба", "проба Cst=  1.000/  1.000 old", "x" * 30])
         marks = []
         if has_marks:
@@ -201,6 +209,8 @@ def main(argv):
     npk = min((len(p[0]) for p in all_peaks), default=0)
     ref_peak = rng.randint(1, max(1, npk))
     std_peak = rng.randint(1, max(1, npk))
+    if seed == ZERO_STANDARD:
+        quant, std_peak, tol, criterion = 1, 2, 5, 0
     names = rng.sample(NAMES, len(NAMES))
     ref_substance = names[(ref_peak - 1) % len(names)]
     heights = [p[2] * u for peaks, _, u, _ in all_peaks for p in peaks]
@@ -244,7 +254,9 @@ def main(argv):
                 if rng.random() < 0.15 and i + 1 != std_peak:
                     continue
                 name = names[i % len(names)]
-                area_pts = p[2] * p[1] * math.sqrt(2 * math.pi) if p[2] < 32767 else 32767 * p[1] * 3
+                area_pts = abs(p[2]) * p[1] * math.sqrt(2 * math.pi) if p[2] < 32767 else 32767 * p[1] * 3
+                if area_pts == 0:
+                    area_pts = 1000
                 R = area_pts * u * wf / scale
                 t = p[0] * wf * (1 + rng.uniform(-0.2, 0.2) * tol * 0.01)
                 for k in range(rng.randint(1, 3)):

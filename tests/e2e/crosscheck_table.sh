@@ -17,6 +17,10 @@ here="$KS600_SOURCE_DIR/tests/crosscheck"
 [ -x "$batch" ] || { echo "FAIL: ks600batch not built: $batch"; exit 1; }
 first=${1:-1}
 last=${2:-45}
+# Pinned cases run with the default range: 100000, a standard peak on flat
+# baseline (area 0, apex at its start) beside a dip below the baseline.
+pinned=""
+[ $# = 0 ] && pinned="100000"
 # Seeds whose difference is a known fault of the program, reported apart
 # (run them by giving the seed range):
 #  0: a retention time of 14.1 s shows 0.24 min where 141 x 2 / 20 / 60 gives
@@ -36,7 +40,7 @@ undefined=0
 independent=0
 utf8() { iconv -f CP1251 -t UTF-8 "$1" 2>/dev/null | tr -d '\r' || cat "$1"; }
 
-for seed in $(seq "$first" "$last"); do
+for seed in $(seq "$first" "$last") $pinned; do
     [ "$first" != "$last" ] && case "$known" in *" $seed "*) continue ;; esac
     d="$tmp/case$seed"
     python3 "$here/table_generate.py" "$KS600_SOURCE_DIR/workplace" "$seed" "$d" || { echo "FAIL: seed $seed: generator"; fail=1; continue; }
