@@ -111,6 +111,9 @@ class MainWindowTest : public ::testing::Test {
     QString Text(const fs::path& p) const { return QString::fromStdString(p.string()); }
 
     void Start() {
+        // The windows of an earlier start go before the state they use.
+        window_.reset();
+        windows_.reset();
         state_ = std::make_unique<ks::WorkState>();
         window_ = std::make_unique<ui::MainWindow>(*state_, prompts_);
         windows_ = ui::CreateSecondaryWindows(*state_, prompts_);
