@@ -353,6 +353,8 @@ TEST_F(ViewCommandsUiTest, SetupMenuAndPicturesWindow) {
 
 TEST_F(ViewCommandsUiTest, ControlsStandWhereTheWindowWidthPutsThem) {
     StartWithChromatogram();
+    Key(Qt::Key_Up);
+    state_->view.zeroLine = Frame().top + 10;
     for (int width : {1000, 500}) {
         window_->resize(width, 640);
         QTRY_COMPARE(window_->width(), width);
@@ -362,6 +364,9 @@ TEST_F(ViewCommandsUiTest, ControlsStandWhereTheWindowWidthPutsThem) {
         // The drawing area ends 14 pixels above the table panel.
         const int panelTop = window_->TablePanel()->geometry().top() - View()->geometry().top();
         EXPECT_EQ(state_->view.drawingArea.bottom, panelTop - 14) << width;
+        // The zero line goes back to 3/4 of the plot; the scale stays.
+        EXPECT_EQ(state_->view.zeroLine, ks::ZeroLevelFor(Frame())) << width;
+        EXPECT_EQ(state_->view.magnification, 2);
     }
     window_->EditMarkingAction()->trigger();
     EXPECT_EQ(window_->EditPanel()->x(), 392);
