@@ -273,12 +273,15 @@ def main(argv):
     cal.append("#")
     write_lines(os.path.join(space, "cal.grd"), cal)
 
-    pics = []
+    # Records of this and of other conditions, in either order.
+    records = []
     if rng.random() < 0.6:
-        pics += [keys[0] + " 1.0E+0000 4 0    1", "     100     200     300M    1.000"]
-    if rng.random() < 0.6:
-        pics += [keys[0][:5] + "99" + keys[0][7:] + " 1.0E+0000 4 0    1", "     400     500     600M    2.000"]
-    write_lines(os.path.join(space, "pics"), pics)
+        records.append([keys[0] + " 1.0E+0000 4 0    1", "     100     200     300M    1.000"])
+    for k in range(rng.choice([0, 1, 2])):
+        records.append([keys[0][:5] + "%2d" % (90 + k) + keys[0][7:] + " 1.0E+0000 4 0    1",
+                        "     400     500     600M    2.000", "     700     800     900B    3.000"])
+    rng.shuffle(records)
+    write_lines(os.path.join(space, "pics"), [l for r in records for l in r])
 
     args = list(files)
     if any_clip and rng.random() < 0.5:
