@@ -19,18 +19,17 @@ int CmdSignal(const Args& args) {
     StderrPrompts prompts;
     if (!LoadForBatch(*state, prompts, args[0])) return 1;
 
-    const double perPoint = state->decimationWidth / state->samplingFrequency;
-    const double mvPerUnit = MillivoltsPerUnit(*state);
+    const double w = state->decimationWidth, f = state->samplingFrequency;
     std::string out = "point;time_s;value;mV\n";
     for (int p = 1; p <= state->pointCount; ++p) {
         const int value = state->workSignal[static_cast<std::size_t>(p)];
         out += IntText(p);
         out += ';';
-        out += FixedText(p * perPoint, 0, 6);
+        out += FixedText(p * w / f, 0, 6);
         out += ';';
         out += IntText(value);
         out += ';';
-        out += FixedText(value * mvPerUnit, 0, 8);
+        out += FixedText(Millivolts(*state, value), 0, 8);
         out += '\n';
     }
     if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {

@@ -18,6 +18,11 @@ double MillivoltsPerUnit(const WorkState& state) {
            std::pow(10.0, state.header.gainExponent);
 }
 
+double Millivolts(const WorkState& state, double value) {
+    return value * 10000.0 / 2097152.0 * state.header.gainMultiplier *
+           std::pow(10.0, state.header.gainExponent);
+}
+
 std::filesystem::path SettingsFolder(const WorkState& state) {
     return state.programFolder / "SPACE";
 }

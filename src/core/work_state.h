@@ -175,6 +175,9 @@ struct WorkState {
 // One ADC unit in millivolts for the current header: 10000 / 2^21 x
 // gainMultiplier x 10^gainExponent.
 double MillivoltsPerUnit(const WorkState& state);
+// A signal value in millivolts, the scale applied as it is written, from left
+// to right: value x 10000 / 2^21 x gainMultiplier x 10^gainExponent.
+double Millivolts(const WorkState& state, double value);
 
 // Folders of the program folder; the settings and data folders carry exactly
 // the names "SPACE" and "DATA".

@@ -19,11 +19,12 @@ constexpr double kFallbackFrequency = 16.0;
 DetectionThresholds ComputeDetectionThresholds(WorkState& state) {
     DetectionThresholds t;
     // The gain product is a 16-bit quantity. A product of 0 would divide by
-    // zero and one beyond 16 bits (or negative) would wrap and flip the
-    // thresholds, so such a scale is taken as 1 and the caller warns.
+    // zero and one beyond 16 bits would wrap and flip the thresholds, so such
+    // a scale is taken as 1 and the caller warns. A negative product that
+    // fits is a scale like any other and is used as it stands.
     const double product = static_cast<double>(Rnd(std::pow(10.0, state.header.gainExponent))) *
                            state.header.gainMultiplier;
-    if (product >= 1.0 && product <= 32767.0) {
+    if (product != 0.0 && product >= -32768.0 && product <= 32767.0) {
         t.gain = static_cast<int>(product);
     } else {
         t.gain = 1;

@@ -8,13 +8,15 @@ namespace ks {
 void ExtremumStep(WorkState& state) {
     PeakTable& t = state.peaks;
     const auto& s = state.workSignal;
-    const int n = std::clamp(state.pointCount, 0, kMaxPoints);
+    // Marks read from a file need not lie within this recording (another
+    // decimation width, a shortened recording). The signal array is read as
+    // it stands up to its end, points past pointCount included (they hold
+    // what the decimation left there); a peak with nothing of it inside the
+    // array keeps its old values.
+    const int n = kMaxPoints;
     const bool keepNames = state.viewMode == ViewMode::TableBuilt || state.view.editingMode;
     for (int i = 1; i <= t.markCount; ++i) {
         if (!keepNames) t.substance[i].assign(1, '?');
-        // Marks read from a file need not lie within this signal (another
-        // decimation width, a shortened recording): only points 1..n are
-        // read, and a peak with nothing of it inside keeps its old values.
         const int first = std::max<int>(t.start[i], 1);
         const int last = std::min<int>(t.end[i], n);
         if (first > last) continue;

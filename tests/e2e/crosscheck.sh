@@ -18,15 +18,7 @@ command -v python3 >/dev/null || { echo "FAIL: python3 is needed"; exit 1; }
 # reference are known to differ, as tag:command; a difference of that command
 # in such a case is listed but does not fail the run. Remove an entry once its
 # difference is settled.
-#   negative-gain        the tool takes a negative gain product as 1; the
-#                        detector's thresholds are to use it as it is
-#   marks-beyond-signal  the tool gives marks past the last point apex 0 and
-#                        zero levels; the extremum step is to read the points
-#                        decimated there (or 0) and keep the apex in the mark
-#   exponent-12-or-more  the tool's millivolts are value x (10000 / 2^21 x
-#                        multiplier x 10^exponent), rounded twice; left to
-#                        right only the last product rounds
-known="${CROSSCHECK_KNOWN-negative-gain:marks marks-beyond-signal:marks exponent-12-or-more:signal}"
+known="${CROSSCHECK_KNOWN-}"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

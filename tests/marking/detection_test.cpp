@@ -262,11 +262,28 @@ TEST_P(DetectGain, GainProductAndItsFallback) {
 INSTANTIATE_TEST_SUITE_P(Cases, DetectGain,
                          testing::Values(GainCase{0, 1, 1, true}, GainCase{2, 3, 300, true},
                                          GainCase{4, 3, 30000, true},
-                                         GainCase{4, 4, 1, false},   // 40000
-                                         GainCase{5, 1, 1, false},   // 100000
-                                         GainCase{0, 0, 1, false},   // 0
-                                         GainCase{1, -2, 1, false},  // -20
+                                         GainCase{4, 4, 1, false},  // 40000
+                                         GainCase{5, 1, 1, false},  // 100000
+                                         GainCase{0, 0, 1, false},  // 0
                                          GainCase{255, 1, 1, false}));
+
+TEST(DetectPeaks, NegativeGainThatFitsIsUsedAsItStands) {
+    // A negative product is a scale, not an overflow: the thresholds follow
+    // it (every step exceeds the negative start threshold) and no rise is
+    // high enough in millivolts, so nothing is marked and nothing is said.
+    auto state = FlatState(300);
+    state->header.gainExponent = 1;
+    state->header.gainMultiplier = -2;
+    const DetectionThresholds th = ComputeDetectionThresholds(*state);
+    EXPECT_EQ(th.gain, -20);
+    EXPECT_TRUE(th.gainValid);
+    EXPECT_DOUBLE_EQ(th.startSlope, 2.097152 / -20);
+    Triangle(*state, 100, 30, 10);
+    ScriptedPrompts prompts;
+    DetectPeaks(*state, prompts);
+    EXPECT_EQ(state->peaks.markCount, 0);
+    EXPECT_TRUE(prompts.said.empty());
+}
 
 struct TfCase {
     int tf;

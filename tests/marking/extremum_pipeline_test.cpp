@@ -52,22 +52,25 @@ TEST_P(ExtremumMiddle, MiddlePointRoundsHalfToEven) {
 INSTANTIATE_TEST_SUITE_P(Cases, ExtremumMiddle,
                          testing::Values(MiddleCase{13, 12}, MiddleCase{15, 12}));
 
-TEST(ExtremumStep, MarksBeyondTheSignalReadOnlyItsPoints) {
+TEST(ExtremumStep, MarksBeyondTheRecordingReadTheSignalArrayAsItStands) {
     auto state = FlatState(100);
     Put(*state, 95, {40});
     Put(*state, 100, {77});
-    for (int i = 101; i <= 200; ++i) state->workSignal[i] = 500;  // not part of the signal
+    // Past pointCount the array holds what the decimation left there.
+    for (int i = 101; i <= 200; ++i) state->workSignal[i] = 500;
+    state->workSignal[kMaxPoints] = -9;
     state->peaks.markCount = 3;
     Mark(*state, 1, 90, 150);
-    Mark(*state, 2, 32000, 40000 % 65536);
-    Mark(*state, 3, 60, 50);  // reversed, as a damaged file may hold
-    state->peaks.apex[2] = 1234;
+    Mark(*state, 2, 32760, 40000 % 65536);  // runs past the array's end
+    Mark(*state, 3, 60, 50);                // reversed, as a damaged file may hold
     state->peaks.apex[3] = 4321;
     ExtremumStep(*state);
-    EXPECT_EQ(state->peaks.endLevel[1], 77);
-    EXPECT_EQ(state->peaks.apex[1], 100);
-    EXPECT_EQ(state->peaks.extremum[1], 77);
-    EXPECT_EQ(state->peaks.apex[2], 1234);
+    EXPECT_EQ(state->peaks.endLevel[1], 500);
+    EXPECT_EQ(state->peaks.apex[1], 101);
+    EXPECT_EQ(state->peaks.extremum[1], 500);
+    // Only points up to the last one of the array are read.
+    EXPECT_EQ(state->peaks.endLevel[2], -9);
+    EXPECT_EQ(state->peaks.apex[2], 32760);
     EXPECT_EQ(state->peaks.apex[3], 4321);
     EXPECT_EQ(state->peaks.substance[2], "?");
 }
