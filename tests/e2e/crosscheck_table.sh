@@ -47,7 +47,7 @@ for seed in $(seq "$first" "$last") $pinned; do
     mapfile -t args < "$d.args"
     # Inputs from a copy: the marks command runs identification and writes.
     cp -r "$d" "$d.in"
-    specs=()
+    inputs=()
     cancel=()
     for a in "${args[@]}"; do
         if [ "$a" = --cancel ]; then cancel=(--cancel); continue; fi
@@ -67,9 +67,9 @@ for seed in $(seq "$first" "$last") $pinned; do
                 echo "NOTE: seed $seed: $a: loading or marking differs from tests/crosscheck/reference.py"
             fi
         fi
-        specs+=("$a=$d.in/$base.signal=$d.in/$base.marks")
+        inputs+=("$a=$d.in/$base.signal=$d.in/$base.marks")
     done
-    files=$(python3 "$here/table_reference.py" "$d" "$d.expect" "${cancel[@]}" "${specs[@]}" 2>> "$tmp/features")
+    files=$(python3 "$here/table_reference.py" "$d" "$d.expect" "${cancel[@]}" "${inputs[@]}" 2>> "$tmp/features")
     rc=$?
     if [ "$rc" = 3 ]; then
         # The rules leave the result open; the program must still end normally.
