@@ -7,7 +7,7 @@ namespace ks {
 struct WorkState;
 
 class Hooks {
-public:
+  public:
     virtual ~Hooks() = default;
     virtual void ParametersRefreshed(WorkState&) {}
     virtual void PassportRefreshed(WorkState&) {}

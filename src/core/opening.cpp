@@ -12,9 +12,7 @@
 #include "view/view_geometry.h"
 
 namespace ks {
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 std::string SeriesFolderFromPath(const std::string& path) {
     const std::string tail = path.size() > 21 ? path.substr(path.size() - 21) : path;

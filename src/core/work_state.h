@@ -37,7 +37,7 @@ struct ProcessingParameters {
     int referencePeak = 1;   // N опор, 1..255
     std::string referenceSubstance;
     QuantMethod quantMethod = QuantMethod::AbsoluteCalibration;
-    int standardPeak = 1;  // N st
+    int standardPeak = 1;                     // N st
     double standardA = 0.0, standardB = 0.0;  // C st, a / b
     AreaMethod areaMethod = AreaMethod::Perpendicular;
     std::string methodName = "?";  // current method, without extension
@@ -87,7 +87,7 @@ struct PictureFormats {
 
 // View state (time window, magnification, zero line, offset).
 struct ViewState {
-    double windowStart = 0.0;  // s
+    double windowStart = 0.0;   // s
     double windowLength = 0.0;  // s, 0 = whole chromatogram
     double magnification = 1.0;
     int zeroLine = 0;

@@ -68,8 +68,8 @@ std::filesystem::path MarkingArchivePath(const WorkState& state) {
 
 std::string TableFileTitle(const WorkState& state) {
     const std::string name = FileNameOf(state.currentFileName);
-    const std::string full =
-        CpName(state.programFolder) + kPathSeparator + "DATA" + kPathSeparator + state.seriesFolder + kPathSeparator + name;
+    const std::string full = CpName(state.programFolder) + kPathSeparator + "DATA" +
+                             kPathSeparator + state.seriesFolder + kPathSeparator + name;
     const std::size_t from =
         state.seriesFolder.empty() ? std::string::npos : full.find(state.seriesFolder);
     const std::string tail = from == std::string::npos ? name : full.substr(from);

@@ -31,7 +31,6 @@ QString U(const char* utf8) {
 
 constexpr int kValueColumn = 1;
 
-
 }  // namespace
 
 // In-place editors of the value column: every change of the text is taken

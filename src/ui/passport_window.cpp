@@ -29,7 +29,6 @@ QString U(const char* utf8) {
 constexpr int kValueColumn = 1;
 constexpr int kLastClickRow = 14;  // clicks on rows 0..14 mark the passport changed
 
-
 }  // namespace
 
 // In-place editors take every change of the text over at once, so that

@@ -305,8 +305,9 @@ int main(int argc, char** argv) {
             for (std::size_t i = 0; i < peaks.size(); ++i) {
                 const TruePeak& p = peaks[i];
                 truth += f.name + ";" + std::to_string(i + 1) + ";" + p.shape.substance + ";" +
-                         Num(p.shape.apex, 3) + ";" + Num(p.shape.height, 4) + ";" + Num(p.area, 4) +
-                         ";" + Num(p.start, 3) + ";" + Num(p.end, 3) + ";" + p.shape.note + "\n";
+                         Num(p.shape.apex, 3) + ";" + Num(p.shape.height, 4) + ";" +
+                         Num(p.area, 4) + ";" + Num(p.start, 3) + ";" + Num(p.end, 3) + ";" +
+                         p.shape.note + "\n";
             }
         }
         // The calibration is made from the generated series itself, so the
