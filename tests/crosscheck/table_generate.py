@@ -28,7 +28,7 @@ NAMES = ["Метанол", "Этанол", "Ацетон", "Бензол", "То
          "Пропанол", "Бутанол", "Этилацетат", "Ксилол", "Метан", "Этан", "Хлороформ",
          "Очень длинное название вещества X"]
 ZERO_STANDARD = 100000  # the pinned case of a standard peak without area
-FREQS = [(16, 16.0), (12, 12.5), (25, 25.0), (8, 8.0), (20, 20.0)]
+FREQS = [(16, 16.0), (12, 12.5), (25, 25.0), (8, 8.0), (20, 20.0), (12500, 12.5), (10000, 10.0)]
 
 
 def expo(x, w=23):
@@ -211,6 +211,8 @@ def main(argv):
     std_peak = rng.randint(1, max(1, npk))
     if seed == ZERO_STANDARD:
         quant, std_peak, tol, criterion = 1, 2, 5, 0
+    if seed == 0:
+        quant, criterion = 0, 0
     names = rng.sample(NAMES, len(NAMES))
     ref_substance = names[(ref_peak - 1) % len(names)]
     heights = [p[2] * u for peaks, _, u, _ in all_peaks for p in peaks]
