@@ -43,6 +43,60 @@ class EditingUiTest : public ViewUiTest {
         state_->view.temperatureShown = false;
         View()->Redraw();
     }
+    // A signal of Gaussian bells, independent of the marking.
+    struct Bell {
+        double centre, sigma, height;
+    };
+    void SetSignal(const std::vector<Bell>& bells) {
+        for (int p = 1; p <= state_->pointCount; ++p) {
+            double v = 0;
+            for (const Bell& b : bells)
+                v += b.height * std::exp(-0.5 * std::pow((p - b.centre) / b.sigma, 2));
+            state_->workSignal[p] = static_cast<std::int16_t>(std::lround(v));
+        }
+    }
+    // The marking alone, with the signal left as it is; apexes as given.
+    void SetMarks(const std::vector<Peak>& peaks, const std::vector<int>& apexes = {}) {
+        auto& t = state_->peaks;
+        t.markCount = static_cast<int>(peaks.size());
+        for (int i = 0; i < t.markCount; ++i) {
+            t.start[i + 1] = static_cast<std::uint16_t>(peaks[i].start);
+            t.end[i + 1] = static_cast<std::uint16_t>(peaks[i].end);
+            t.kind[i + 1] = peaks[i].kind;
+            t.apex[i + 1] = static_cast<std::uint16_t>(i < static_cast<int>(apexes.size())
+                                                           ? apexes[i]
+                                                           : (peaks[i].start + peaks[i].end) / 2);
+        }
+        state_->view.temperatureShown = false;
+        View()->Redraw();
+    }
+    // "start-end kind" of every peak, for readable failures.
+    std::string Marking() const {
+        std::string m;
+        for (int i = 1; i <= state_->peaks.markCount; ++i) {
+            if (!m.empty()) m += ' ';
+            m += std::to_string(state_->peaks.start[i]) + '-' +
+                 std::to_string(state_->peaks.end[i]) + state_->peaks.kind[i];
+        }
+        return m;
+    }
+    // Clicks the column of point p, which must give back exactly p.
+    void ClickExactly(long long p) {
+        const int x = static_cast<int>(Geometry().ColumnOfPoint(p));
+        ASSERT_EQ(Geometry().ClickPoint(x), p) << "column " << x;
+        Press(x);
+    }
+    // The edit just finished is undone by the key and redone by the key:
+    // the marking goes back exactly to `before` and forth to `after`.
+    void ExpectUndoRedo(const std::string& before, const std::string& after) {
+        ASSERT_TRUE(window_->UndoAction()->isEnabled());
+        Key(Qt::Key_Backspace, Qt::AltModifier);
+        EXPECT_EQ(Marking(), before) << "after undo";
+        ASSERT_TRUE(window_->RedoAction()->isEnabled());
+        Key(Qt::Key_Backspace, Qt::AltModifier | Qt::ShiftModifier);
+        EXPECT_EQ(Marking(), after) << "after redo";
+        EXPECT_FALSE(window_->RedoAction()->isEnabled());
+    }
     std::string Kinds() const {
         std::string k;
         for (int i = 1; i <= state_->peaks.markCount; ++i) k += state_->peaks.kind[i];
@@ -233,6 +287,148 @@ TEST_F(EditingUiTest, TableBuiltFromAnEditingModeLeavesIt) {
     ClickPoint(30);
     EXPECT_EQ(state_->peaks.markCount, 6);
     EXPECT_TRUE(errors_.empty()) << errors_.front().toStdString();
+}
+
+TEST_F(EditingUiTest, InsertedPeakWithRightBoundaryLeftOfTheLeftIsTwoPointsWide) {
+    StartWithChromatogram();
+    SetMarking({{100, 120}, {140, 160}});
+    const std::string before = Marking();
+    Key(Qt::Key_K);
+    Key(Qt::Key_I);
+    ClickExactly(130);  // between the two peaks
+    ClickExactly(132);
+    EXPECT_EQ(Prompt(), U("Правая граница"));
+    ClickExactly(125);
+
+    const std::string after = "100-120M 132-134M 140-160M";
+    EXPECT_EQ(Marking(), after);
+    EXPECT_EQ(Prompt(), U("Исправление разметки"));
+    ExpectUndoRedo(before, after);
+    EXPECT_TRUE(errors_.empty());
+}
+
+// Peak 2 is moved so that it starts one point after peak 1 ends; the
+// finish step groups the two unless the valley between them lies below
+// the line from the first start to the last end.
+TEST_F(EditingUiTest, PeaksCorrectedToTouchAreRegrouped) {
+    struct {
+        const char* name;
+        std::vector<Bell> signal;
+        std::vector<Peak> marks;
+        int left, right;
+        std::string after;
+    } cases[] = {
+        {"shallow valley",
+         {{110, 4, 10000}, {130, 4, 10000}},
+         {{96, 118}, {126, 146}},
+         119,
+         146,
+         "96-118B 119-146E"},
+        {"valley below the line",
+         {{110, 4, 10000}, {140, 4, 10000}},
+         {{104, 125}, {130, 146}},
+         126,
+         146,
+         "104-125M 126-146M"},
+    };
+    StartWithChromatogram();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetSignal(c.signal);
+        SetMarks(c.marks);
+        const std::string before = Marking();
+        Key(Qt::Key_K);
+        ASSERT_EQ(state_->viewMode, ViewMode::MarkingCorrection);
+        Key(Qt::Key_C);
+        EXPECT_EQ(Prompt(), U("Укажите пик"));
+        ClickExactly(c.marks[1].start + 1);  // nearest start: peak 2
+        EXPECT_EQ(Prompt(), U("Левая граница"));
+        ClickExactly(c.left);
+        EXPECT_EQ(Prompt(), U("Правая граница"));
+        ClickExactly(c.right);
+
+        EXPECT_EQ(Marking(), c.after);
+        EXPECT_EQ(state_->peaks.apex[2], static_cast<int>(c.signal[1].centre));
+        EXPECT_EQ(Prompt(), U("Исправление разметки"));
+        // Undo restores the boundaries and the kinds as they were.
+        ExpectUndoRedo(before, c.after);
+        Key(Qt::Key_Escape);
+        ASSERT_EQ(state_->viewMode, ViewMode::Viewing);
+    }
+    EXPECT_TRUE(errors_.empty());
+}
+
+// Dissolving turns the clicked peak and the rest of its group into single
+// peaks; earlier members and later groups stay.
+TEST_F(EditingUiTest, GroupDissolvedFromTheClickedPeakOn) {
+    const std::vector<Peak> grouped = {{20, 40, 'B'},   {60, 80, 'E'},   {100, 120, 'M'},
+                                       {140, 160, 'B'}, {180, 200, 'G'}, {220, 240, 'E'}};
+    struct {
+        int click;
+        std::string kinds;
+    } cases[] = {
+        {30, "MMMBGE"},   // first peak of the first group: the next group stays
+        {190, "BEMBMM"},  // a middle peak: the first member keeps 'B'
+        {230, "BEMBGM"},  // the last peak alone
+        {110, "BEMBGE"},  // a single peak stays single
+        {90, "BEMBGE"},   // between peaks: nothing
+    };
+    StartWithChromatogram();
+    SetMarking(grouped);
+    Key(Qt::Key_K);
+    window_->GroupsAction()->trigger();
+    ASSERT_EQ(state_->viewMode, ViewMode::GroupEditing);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.click);
+        SetMarks(grouped);
+        const std::string before = Marking();
+        Key(Qt::Key_D);
+        EXPECT_EQ(Prompt(), U("Укажите первый пик"));
+        ClickExactly(c.click);
+        EXPECT_EQ(Kinds(), c.kinds);
+        EXPECT_EQ(Prompt(), U("Группы пиков"));
+        if (c.kinds != "BEMBGE") ExpectUndoRedo(before, Marking());
+    }
+    EXPECT_TRUE(errors_.empty());
+}
+
+// The recording runs 10% slower than the marking expects: the reference
+// peak 2 is marked at point 1000 while its maximum lies at 1100.
+TEST_F(EditingUiTest, AlignmentOnTheReferencePeakStretchesTheMarking) {
+    StartWithChromatogram(16000);
+    ASSERT_GE(state_->pointCount, 1600);
+    state_->params.criterion = ks::IdentCriterion::RelativeTime;
+    state_->params.referencePeak = 2;
+    SetSignal({{605, 8, 8000}, {1100, 8, 12000}, {1485, 8, 6000}});
+    SetMarks({{500, 600}, {950, 1050}, {1300, 1400}}, {550, 1000, 1350});
+    const std::string before = Marking();
+
+    Key(Qt::Key_K);
+    Key(Qt::Key_A);
+    EXPECT_EQ(Prompt(), U("Укажите опорный пик"));
+    // Any click within a quarter of the way to the neighbouring apexes
+    // finds the maximum at 1100.
+    ClickPoint(1090);
+
+    const std::string after = "550-660M 1045-1155M 1430-1540M";
+    EXPECT_EQ(Marking(), after);
+    // The finish step takes the apexes and levels from the new boundaries.
+    EXPECT_EQ(state_->peaks.apex[1], 605);
+    EXPECT_EQ(state_->peaks.apex[2], 1100);
+    EXPECT_EQ(state_->peaks.apex[3], 1485);
+    EXPECT_EQ(state_->peaks.startLevel[2], state_->workSignal[1045]);
+    EXPECT_EQ(state_->peaks.endLevel[3], state_->workSignal[1540]);
+    EXPECT_EQ(Prompt(), U("Исправление разметки"));
+    ExpectUndoRedo(before, after);
+    EXPECT_EQ(state_->peaks.apex[2], 1100);
+    EXPECT_TRUE(errors_.empty());
+
+    // Without the criterion "t отн" the command is not available.
+    state_->params.criterion = ks::IdentCriterion::AbsoluteTime;
+    Key(Qt::Key_A);
+    EXPECT_EQ(Prompt(), U("Исправление разметки"));
+    ClickPoint(1200);
+    EXPECT_EQ(Marking(), after);
 }
 
 }  // namespace
