@@ -431,4 +431,66 @@ TEST_F(EditingUiTest, AlignmentOnTheReferencePeakStretchesTheMarking) {
     EXPECT_EQ(Marking(), after);
 }
 
+// With the reference peak first the search for the maximum reaches one
+// point left of the click; with it last, one point right.
+TEST_F(EditingUiTest, AlignmentSearchReachesOnePointBeyondAnEndPeak) {
+    struct {
+        const char* name;
+        int reference;
+        std::vector<Peak> marks;
+        std::vector<int> apexes;
+        Bell real;  // where the reference peak really is
+        int click;
+        std::string after;
+    } cases[] = {
+        {"first, maximum 1 left",
+         1,
+         {{90, 110}, {180, 200}},
+         {100, 190},
+         {110, 3, 10000},
+         111,
+         "99-121M 198-220M"},  // factor 110/100
+        {"first, maximum 2 left",
+         1,
+         {{90, 110}, {180, 200}},
+         {100, 190},
+         {110, 3, 10000},
+         112,
+         "100-122M 200-222M"},  // only 111 is reached: 111/100
+        {"last, maximum 1 right",
+         2,
+         {{90, 110}, {190, 210}},
+         {100, 200},
+         {220, 3, 10000},
+         219,
+         "99-121M 209-231M"},  // 220/200
+        {"last, maximum 2 right",
+         2,
+         {{90, 110}, {190, 210}},
+         {100, 200},
+         {220, 3, 10000},
+         218,
+         "99-120M 208-230M"},  // only 219 is reached: 219/200
+    };
+    StartWithChromatogram();
+    state_->params.criterion = ks::IdentCriterion::RelativeTime;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        state_->params.referencePeak = c.reference;
+        SetSignal({c.real});
+        SetMarks(c.marks, c.apexes);
+        const std::string before = Marking();
+        Key(Qt::Key_K);
+        ASSERT_EQ(state_->viewMode, ViewMode::MarkingCorrection);
+        Key(Qt::Key_A);
+        ASSERT_EQ(Prompt(), U("Укажите опорный пик"));
+        ClickExactly(c.click);
+        ASSERT_EQ(ks::EditClickAtRuler(*state_).alignPoint, c.click);
+        EXPECT_EQ(Marking(), c.after);
+        ExpectUndoRedo(before, c.after);
+        Key(Qt::Key_Escape);
+    }
+    EXPECT_TRUE(errors_.empty());
+}
+
 }  // namespace
