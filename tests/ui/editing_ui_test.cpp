@@ -27,21 +27,15 @@ class EditingUiTest : public ViewUiTest {
     // A signal of separate bell-shaped peaks, marked as given.
     void SetMarking(const std::vector<Peak>& peaks) {
         for (int p = 1; p <= state_->pointCount; ++p) state_->workSignal[p] = 0;
-        auto& t = state_->peaks;
-        t.markCount = static_cast<int>(peaks.size());
-        for (int i = 0; i < t.markCount; ++i) {
-            const Peak& pk = peaks[i];
+        std::vector<int> apexes;
+        for (const Peak& pk : peaks) {
             const double centre = (pk.start + pk.end) / 2.0, width = (pk.end - pk.start) / 6.0;
             for (int p = pk.start; p <= pk.end; ++p)
                 state_->workSignal[p] = static_cast<std::int16_t>(
                     10000 * std::exp(-0.5 * std::pow((p - centre) / width, 2)));
-            t.start[i + 1] = static_cast<std::uint16_t>(pk.start);
-            t.end[i + 1] = static_cast<std::uint16_t>(pk.end);
-            t.kind[i + 1] = pk.kind;
-            t.apex[i + 1] = static_cast<std::uint16_t>(std::lround(centre));
+            apexes.push_back(static_cast<int>(std::lround(centre)));
         }
-        state_->view.temperatureShown = false;
-        View()->Redraw();
+        SetMarks(peaks, apexes);
     }
     // A signal of Gaussian bells, independent of the marking.
     struct Bell {
