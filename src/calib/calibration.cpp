@@ -196,9 +196,7 @@ ResponseTable ReadResponseTable(const WorkState& state) {
 }
 
 std::string CalibrationEntryLine(const WorkState& state, const CalibrationRow& row) {
-    const double pointSeconds =
-        state.samplingFrequency > 0 ? state.decimationWidth / state.samplingFrequency : 0.0;
-    std::string line = RightAlign(IntText(Rnd(row.apex * pointSeconds)), 5);
+    std::string line = RightAlign(IntText(Rnd(PointsToSeconds(state, row.apex))), 5);
     line += ExpText(ReadReal(row.areaText) * 6.404832, 17);
     line += ExpText(ReadReal(row.concentrationText), 17);
     line += " 1  0.00";

@@ -23,6 +23,11 @@ double Millivolts(const WorkState& state, double value) {
            std::pow(10.0, state.header.gainExponent);
 }
 
+double PointsToSeconds(const WorkState& state, double points) {
+    if (!(state.samplingFrequency > 0)) return 0.0;
+    return points * state.decimationWidth / state.samplingFrequency;
+}
+
 std::filesystem::path SettingsFolder(const WorkState& state) {
     return state.programFolder / "SPACE";
 }

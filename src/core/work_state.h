@@ -178,6 +178,9 @@ double MillivoltsPerUnit(const WorkState& state);
 // A signal value in millivolts, the scale applied as it is written, from left
 // to right: value x 10000 / 2^21 x gainMultiplier x 10^gainExponent.
 double Millivolts(const WorkState& state, double value);
+// The time in seconds of a number of work-signal points, as it is written:
+// points x decimationWidth / samplingFrequency; 0 when the frequency is unknown.
+double PointsToSeconds(const WorkState& state, double points);
 
 // Folders of the program folder; the settings and data folders carry exactly
 // the names "SPACE" and "DATA".

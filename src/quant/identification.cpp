@@ -52,10 +52,8 @@ void IdentificationTable::Add(const std::string& substance, double seconds) {
 
 void IdentifyByAbsoluteTime(WorkState& state, const IdentificationTable& table) {
     PeakTable& peaks = state.peaks;
-    const double pointSeconds =
-        state.samplingFrequency > 0 ? state.decimationWidth / state.samplingFrequency : 0.0;
     for (int i = 1; i <= PeakCount(peaks); ++i) {
-        const double t = peaks.apex[i] * pointSeconds;
+        const double t = PointsToSeconds(state, peaks.apex[i]);
         const double tol = t * state.params.tolerance * 0.01;
         NamePeak(peaks, i, table, tol, [&](int j) { return std::fabs(table.time[j] - t); });
     }

@@ -29,13 +29,13 @@ std::string WideNumberText(double value, int w, int d) {
 }
 
 double RetentionSeconds(const WorkState& state, int i) {
-    return state.peaks.apex[Index(i)] * PointSeconds(state);
+    return PointsToSeconds(state, state.peaks.apex[Index(i)]);
 }
 
 double PeakWidthSeconds(const WorkState& state, int i) {
     const auto& p = state.peaks;
-    return (static_cast<int>(p.end[Index(i)]) - static_cast<int>(p.start[Index(i)])) *
-           PointSeconds(state);
+    return PointsToSeconds(state,
+                           static_cast<int>(p.end[Index(i)]) - static_cast<int>(p.start[Index(i)]));
 }
 
 double HeightMillivolts(const WorkState& state, int i) {

@@ -22,14 +22,8 @@ last=${2:-45}
 pinned=""
 [ $# = 0 ] && pinned="100000"
 # Seeds whose difference is a known fault of the program, reported apart
-# (run them by giving the seed range):
-#  0: a retention time of 14.1 s shows 0.24 min where 141 x 2 / 20 / 60 gives
-#     0.23; the program forms apex x (W / F), whose binary value lies on the
-#     other side of the half.
-# 22, 265: the same with the relative criterion: t(i) / t(r) of apexes 147 and 16
-#     shows 9.188 (the exact 9.1875 rounded) where the two times in
-#     seconds divided give 9.18749... and 9.187.
-known=" 0 22 265 "
+# (run them by giving the seed range); none at present.
+known=" "
 
 tmp=$(mktemp -d)
 tmp=$(cd "$tmp" && pwd -P)
