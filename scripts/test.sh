@@ -8,6 +8,9 @@ cd "$repo"
 bash scripts/deps.sh
 export QT_QPA_PLATFORM=offscreen
 
+# The sources keep the repository's format.
+bash scripts/format.sh --check
+
 bash scripts/build.sh dev
 ctest --preset dev
 
