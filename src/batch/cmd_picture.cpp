@@ -24,7 +24,7 @@
 #include "core/cp1251.h"
 #include "core/files.h"
 #include "core/io_error.h"
-#include "core/numbers.h"
+#include "core/opening.h"
 #include "core/work_state.h"
 #include "marking/marking.h"
 #include "methods/passport.h"
@@ -78,24 +78,6 @@ std::optional<OutFormat> FormatOf(const std::filesystem::path& out) {
     if (ext == ".jpg" || ext == ".jpeg") return OutFormat::Jpg;
     if (ext == ".gif") return OutFormat::Gif;
     return std::nullopt;
-}
-
-// What the open sequence does between loading and processing: the view of
-// the whole recording in the given drawing area.
-void SetOpenedView(WorkState& state, PixelArea area) {
-    state.chromatogramLoaded = true;
-    state.passportChanged = false;
-    LoadTemperatureProgram(state);
-    state.durationSeconds =
-        state.samplingFrequency > 0
-            ? static_cast<int>(Rnd(state.pointCount * static_cast<double>(state.decimationWidth) /
-                                   state.samplingFrequency))
-            : 0;
-    ViewReset(state, area);
-    state.view.overlayCount = 0;
-    state.view.magnification = 1.0;
-    state.view.editingMode = false;
-    state.viewMode = ViewMode::Viewing;
 }
 
 }  // namespace
@@ -162,7 +144,7 @@ int CmdPicture(const Args& args) {
         if (!std::filesystem::is_regular_file(file, ec))
             throw IoError("не найден файл"_cp, CpName(std::filesystem::path(file)));
         if (!LoadForBatch(state, prompts, file)) return 1;
-        SetOpenedView(state, ViewAreaOf(paintWidth, paintHeight, kCommentTop));
+        PrepareOpenedView(state, ViewAreaOf(paintWidth, paintHeight, kCommentTop));
         ProcessingPipeline(state, prompts);
         if (table) {
             PassportAfterOpening(state);

@@ -12,8 +12,6 @@
 #include "view/view_geometry.h"
 
 namespace ks {
-namespace {}  // namespace
-
 std::string SeriesFolderFromPath(const std::string& path) {
     const std::string tail = path.size() > 21 ? path.substr(path.size() - 21) : path;
     const std::string data = std::string("DATA") + kPathSeparator;
@@ -57,6 +55,24 @@ void TakeChosenFiles(WorkState& state, const std::vector<std::string>& chosen) {
     state.helpContext = 12;
 }
 
+void PrepareOpenedView(WorkState& state, ViewState::Area drawingArea) {
+    state.chromatogramLoaded = true;
+    state.passportChanged = false;
+    LoadTemperatureProgram(state);
+
+    state.durationSeconds =
+        state.samplingFrequency > 0
+            ? static_cast<int>(Rnd(state.pointCount * static_cast<double>(state.decimationWidth) /
+                                   state.samplingFrequency))
+            : 0;
+
+    ViewReset(state, drawingArea);
+    state.view.overlayCount = 0;  // an opened chromatogram is shown alone
+    state.view.magnification = 1.0;
+    state.view.editingMode = false;
+    state.viewMode = ViewMode::Viewing;
+}
+
 bool OpenSequence(WorkState& state, Prompts& prompts) {
     try {
         if (!ChromatogramLoad(state, prompts)) {
@@ -72,22 +88,8 @@ bool OpenSequence(WorkState& state, Prompts& prompts) {
         state.viewMode = ViewMode::NoChromatogram;
         throw;
     }
-    state.chromatogramLoaded = true;
-    state.passportChanged = false;
-    LoadTemperatureProgram(state);
-
-    state.durationSeconds =
-        state.samplingFrequency > 0
-            ? static_cast<int>(Rnd(state.pointCount * static_cast<double>(state.decimationWidth) /
-                                   state.samplingFrequency))
-            : 0;
-
     // The whole recording in the drawing area the window last laid out.
-    ViewReset(state, state.view.drawingArea);
-    state.view.overlayCount = 0;  // an opened chromatogram is shown alone
-    state.view.magnification = 1.0;
-    state.view.editingMode = false;
-    state.viewMode = ViewMode::Viewing;
+    PrepareOpenedView(state, state.view.drawingArea);
 
     ProcessingPipeline(state, prompts);
     PassportAfterOpening(state);

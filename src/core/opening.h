@@ -20,6 +20,10 @@ std::string SeriesFolderFromPath(const std::string& path);
 // series folder, batch list (reverse order), state changes before the opening.
 void TakeChosenFiles(WorkState& state, const std::vector<std::string>& chosen);
 
+// After a chromatogram is loaded: its temperature programme and duration, and
+// the view of the whole recording, shown alone, in the given drawing area.
+void PrepareOpenedView(WorkState& state, ViewState::Area drawingArea);
+
 // Loads and processes the current file. False when the file was refused as
 // empty (nothing loaded then).
 bool OpenSequence(WorkState& state, Prompts& prompts);
