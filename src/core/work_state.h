@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -79,6 +80,16 @@ struct PeakTable {
     // Cst / calConcentration of the standard row; set before a table is written.
     double internalStandardFactor = 1.0;
 };
+
+// A mark's boundaries, apex and levels from one table entry to another.
+inline void CopyPeakBounds(PeakTable& to, std::size_t i, const PeakTable& from, std::size_t j) {
+    to.start[i] = from.start[j];
+    to.apex[i] = from.apex[j];
+    to.end[i] = from.end[j];
+    to.extremum[i] = from.extremum[j];
+    to.startLevel[i] = from.startLevel[j];
+    to.endLevel[i] = from.endLevel[j];
+}
 
 // Picture formats chosen for the pictures saved at every table build.
 struct PictureFormats {

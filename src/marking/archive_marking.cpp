@@ -132,12 +132,7 @@ bool CombinedMarking(WorkState& state, Prompts& prompts) {
             }
             const auto i = Ix(c);
             const auto d = Ix(j);
-            t.start[i] = detected.start[d];
-            t.apex[i] = detected.apex[d];
-            t.end[i] = detected.end[d];
-            t.extremum[i] = detected.extremum[d];
-            t.startLevel[i] = detected.startLevel[d];
-            t.endLevel[i] = detected.endLevel[d];
+            CopyPeakBounds(t, i, detected, d);
             t.kind[i] = line.kind;
             if (j == n) {
                 lastUsed = true;

@@ -59,13 +59,8 @@ void Complete(WorkState& state, Prompts& prompts) {
 }
 
 void CopyPeak(PeakTable& t, int to, int from) {
-    t.start[to] = t.start[from];
-    t.end[to] = t.end[from];
+    CopyPeakBounds(t, static_cast<std::size_t>(to), t, static_cast<std::size_t>(from));
     t.kind[to] = t.kind[from];
-    t.apex[to] = t.apex[from];
-    t.extremum[to] = t.extremum[from];
-    t.startLevel[to] = t.startLevel[from];
-    t.endLevel[to] = t.endLevel[from];
     t.substance[to] = t.substance[from];
     t.area[to] = t.area[from];
     t.calConcentration[to] = t.calConcentration[from];
