@@ -228,6 +228,22 @@ std::string GifBytes(const RgbImage& image) {
 }
 #endif
 
+void WritePictureBytes(const std::filesystem::path& path, const std::string& bytes) {
+    std::error_code ec;
+    const std::filesystem::path folder =
+        path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    if (!std::filesystem::is_directory(folder, ec))
+        throw IoError("не найдена папка"_cp, CpName(folder));
+    std::filesystem::path scratch = path;
+    scratch += ".tmp";
+    try {
+        WriteViaScratch(path, scratch, bytes);
+    } catch (const IoError&) {
+        std::filesystem::remove(scratch, ec);
+        throw;
+    }
+}
+
 void WritePicture(const std::filesystem::path& path, const RgbImage& image, PictureFormat format) {
     std::string bytes;
     switch (format) {
@@ -241,17 +257,7 @@ void WritePicture(const std::filesystem::path& path, const RgbImage& image, Pict
             bytes = GifBytes(image);
             break;
     }
-    std::error_code ec;
-    if (!std::filesystem::is_directory(path.parent_path(), ec))
-        throw IoError("не найдена папка"_cp, CpName(path.parent_path()));
-    std::filesystem::path scratch = path;
-    scratch += ".tmp";
-    try {
-        WriteViaScratch(path, scratch, bytes);
-    } catch (const IoError&) {
-        std::filesystem::remove(scratch, ec);
-        throw;
-    }
+    WritePictureBytes(path, bytes);
 }
 
 std::vector<PictureFormat> ChosenFormats(const PictureFormats& formats) {

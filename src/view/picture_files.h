@@ -52,6 +52,11 @@ std::string GifBytes(const RgbImage& image);
 // leaves the previous picture of that name as it was. Throws IoError.
 void WritePicture(const std::filesystem::path& path, const RgbImage& image, PictureFormat format);
 
+// Encoded picture bytes into `path` through the scratch file path + ".tmp"
+// (removed again when the write fails); a name without a folder is in the
+// current folder. Throws IoError, a missing folder included.
+void WritePictureBytes(const std::filesystem::path& path, const std::string& bytes);
+
 // The formats chosen, in the order BMP, JPG, GIF.
 std::vector<PictureFormat> ChosenFormats(const PictureFormats& formats);
 // ".bmp", ".jpg", ".gif".

@@ -1,9 +1,6 @@
 #include "view/png_file.h"
 
-#include <system_error>
-
 #include "core/cp1251.h"
-#include "core/files.h"
 #include "core/io_error.h"
 
 #ifdef KS600_HAVE_PNG
@@ -44,20 +41,7 @@ std::string PngBytes(const RgbImage& image) {
 }
 
 void WritePng(const std::filesystem::path& path, const RgbImage& image) {
-    const std::string bytes = PngBytes(image);
-    std::error_code ec;
-    const std::filesystem::path folder =
-        path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    if (!std::filesystem::is_directory(folder, ec))
-        throw IoError("не найдена папка"_cp, CpName(folder));
-    std::filesystem::path scratch = path;
-    scratch += ".tmp";
-    try {
-        WriteViaScratch(path, scratch, bytes);
-    } catch (const IoError&) {
-        std::filesystem::remove(scratch, ec);
-        throw;
-    }
+    WritePictureBytes(path, PngBytes(image));
 }
 
 }  // namespace ks
