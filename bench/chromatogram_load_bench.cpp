@@ -11,17 +11,11 @@
 
 #include "core/chromatogram_file.h"
 #include "core/files.h"
+#include "core/prompts.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-class QuietPrompts : public ks::Prompts {
-  public:
-    void Info(const std::string&) override {}
-    void Warning(const std::string&) override {}
-    bool Confirm(const std::string&) override { return true; }
-};
 
 // Recordings at 16 Hz with a noisy baseline and a few peaks.
 struct Recordings {
@@ -70,7 +64,7 @@ const Recordings& Files() {
 void Load(benchmark::State& st, const fs::path& file, std::int16_t tf) {
     auto state = std::make_unique<ks::WorkState>();
     state->currentFileName = ks::CpName(file);
-    QuietPrompts prompts;
+    ks::SilentPrompts prompts;
     for (auto _ : st) {
         state->params.filterTimeConstant = tf;
         benchmark::DoNotOptimize(ks::ChromatogramLoad(*state, prompts));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/files.h"
+#include "core/prompts.h"
 #include "core/opening.h"
 #include "core/settings.h"
 #include "core/work_state.h"
@@ -19,13 +20,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-class QuietPrompts : public ks::Prompts {
-  public:
-    void Info(const std::string&) override {}
-    void Warning(const std::string&) override {}
-    bool Confirm(const std::string&) override { return true; }
-};
 
 constexpr int kSeries = 200;
 
@@ -92,7 +86,7 @@ std::unique_ptr<ks::WorkState> Started() {
 
 void BM_RoadOneFile(benchmark::State& st) {
     auto state = Started();
-    QuietPrompts prompts;
+    ks::SilentPrompts prompts;
     for (auto _ : st) {
         ks::TakeChosenFiles(*state, {Place().files[0]});
         ks::OpenSequence(*state, prompts);
@@ -114,7 +108,7 @@ void BM_ReadOneFile(benchmark::State& st) {
 
 void BM_RoadSeries(benchmark::State& st) {
     auto state = Started();
-    QuietPrompts prompts;
+    ks::SilentPrompts prompts;
     // The open dialog lists the series in reverse.
     const std::vector<std::string> chosen(Place().files.rbegin(), Place().files.rend());
     for (auto _ : st) {

@@ -10,18 +10,12 @@
 
 #include "core/chromatogram_file.h"
 #include "core/files.h"
+#include "core/prompts.h"
 #include "core/io_error.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-class QuietPrompts : public ks::Prompts {
-  public:
-    void Info(const std::string&) override {}
-    void Warning(const std::string&) override {}
-    bool Confirm(const std::string&) override { return true; }
-};
 
 const fs::path& Folder() {
     static const fs::path dir = [] {
@@ -41,7 +35,7 @@ void Put(const fs::path& p, const std::uint8_t* data, std::size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static auto state = std::make_unique<ks::WorkState>();
-    QuietPrompts prompts;
+    ks::SilentPrompts prompts;
     const fs::path file = Folder() / "H1A.hrm";
     Put(file, data, size);
 

@@ -27,6 +27,15 @@ class Prompts {
     }
 };
 
+// Says nothing and confirms everything: for measurements and fuzzing, where a
+// record of what was said would only grow.
+class SilentPrompts : public Prompts {
+  public:
+    void Info(const std::string&) override {}
+    void Warning(const std::string&) override {}
+    bool Confirm(const std::string&) override { return true; }
+};
+
 // Scripted answers, and a record of everything said. Confirmations take the
 // queued answers in turn, then the default answer.
 class ScriptedPrompts : public Prompts {
