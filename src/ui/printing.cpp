@@ -11,15 +11,12 @@
 #include "core/cp1251.h"
 #include "core/files.h"
 #include "core/io_error.h"
+#include "ui/qt_canvas.h"
 #include "ui/qt_text.h"
 
 namespace ui {
 
 namespace {
-
-QColor ToQ(ks::Color c) {
-    return QColor(c.r, c.g, c.b);
-}
 
 std::string PdfNotice(const QString& path) {
     return "Принтер не найден. Печать записана в файл "_cp + Cp(path);
@@ -28,45 +25,41 @@ std::string PdfNotice(const QString& path) {
 }  // namespace
 
 QFont PrinterCanvas::CurrentFont() const {
-    QFont f;
-    f.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
+    QFont f = CanvasFont();
     f.setPointSize(font().size > 0 ? font().size : 8);
     return f;
 }
 
-void PrinterCanvas::DrawLine(int x1, int y1, int x2, int y2) {
-    QPen p(ToQ(pen().color));
+void PrinterCanvas::ApplyPen() {
+    QPen p(ToQColor(pen().color));
     p.setWidth(pen().width > 1 ? pen().width : 0);
     painter_.setPen(p);
     painter_.setBrush(Qt::NoBrush);
+}
+
+void PrinterCanvas::DrawLine(int x1, int y1, int x2, int y2) {
+    ApplyPen();
     painter_.drawLine(x1, y1, x2, y2);
 }
 
 void PrinterCanvas::Rectangle(int left, int top, int right, int bottom) {
     if (right <= left || bottom <= top) return;
     FillRect(left, top, right, bottom);
-    QPen p(ToQ(pen().color));
-    p.setWidth(pen().width > 1 ? pen().width : 0);
-    painter_.setPen(p);
-    painter_.setBrush(Qt::NoBrush);
+    ApplyPen();
     painter_.drawRect(QRect(left, top, right - left - 1, bottom - top - 1));
 }
 
 void PrinterCanvas::FillRect(int left, int top, int right, int bottom) {
     if (right <= left || bottom <= top) return;
-    painter_.fillRect(QRect(left, top, right - left, bottom - top), ToQ(brush()));
+    painter_.fillRect(QRect(left, top, right - left, bottom - top), ToQColor(brush()));
 }
 
 void PrinterCanvas::TextOut(int x, int y, std::string_view text) {
     if (text.empty()) return;
     painter_.setFont(CurrentFont());
-    painter_.setPen(ToQ(font().color));
+    painter_.setPen(ToQColor(font().color));
     const QFontMetrics m(painter_.font(), painter_.device());
-    painter_.save();
-    painter_.translate(x, y);
-    if (font().rotation != 0) painter_.rotate(-font().rotation);
-    painter_.drawText(0, m.ascent(), Q(std::string(text)));
-    painter_.restore();
+    DrawCanvasText(painter_, x, y, font().rotation, m.ascent(), text);
 }
 
 int PrinterCanvas::TextWidth(std::string_view text) {

@@ -34,6 +34,7 @@ class PrinterCanvas : public ks::Canvas {
 
   private:
     QFont CurrentFont() const;
+    void ApplyPen();
     QPainter& painter_;
 };
 

@@ -9,17 +9,27 @@
 
 namespace ui {
 
-namespace {
-
-QColor ToQ(ks::Color c) {
+QColor ToQColor(ks::Color c) {
     return QColor(c.r, c.g, c.b);
 }
 
-}  // namespace
-
-QFont ViewFont(int pixelSize) {
+QFont CanvasFont() {
     QFont f;
     f.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
+    return f;
+}
+
+void DrawCanvasText(QPainter& painter, int x, int y, int rotation, int ascent,
+                    std::string_view text) {
+    painter.save();
+    painter.translate(x, y);
+    if (rotation != 0) painter.rotate(-rotation);
+    painter.drawText(0, ascent, Q(std::string(text)));
+    painter.restore();
+}
+
+QFont ViewFont(int pixelSize) {
+    QFont f = CanvasFont();
     f.setPixelSize(pixelSize > 0 ? pixelSize : 11);
     f.setStyleStrategy(QFont::NoAntialias);
     return f;
@@ -34,7 +44,7 @@ QtCanvas::QtCanvas(QPainter& painter)
 }
 
 void QtCanvas::ApplyPen() {
-    QPen p(ToQ(pen().color));
+    QPen p(ToQColor(pen().color));
     p.setWidth(pen().width > 1 ? pen().width : 0);  // 0: one-pixel cosmetic pen
     // Flat caps leave out a line's last pixel, as the window toolkit's LineTo
     // does, so polylines and XOR lines touch each pixel once.
@@ -52,7 +62,7 @@ void QtCanvas::ApplyPen() {
 
 void QtCanvas::ApplyFont() {
     painter_.setFont(ViewFont(font().size));
-    painter_.setPen(ToQ(font().color));
+    painter_.setPen(ToQColor(font().color));
     painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
@@ -72,18 +82,14 @@ void QtCanvas::Rectangle(int left, int top, int right, int bottom) {
 void QtCanvas::FillRect(int left, int top, int right, int bottom) {
     if (right <= left || bottom <= top) return;
     painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter_.fillRect(QRect(left, top, right - left, bottom - top), ToQ(brush()));
+    painter_.fillRect(QRect(left, top, right - left, bottom - top), ToQColor(brush()));
 }
 
 void QtCanvas::TextOut(int x, int y, std::string_view text) {
     if (text.empty()) return;
     ApplyFont();
     const QFontMetrics m(painter_.font());
-    painter_.save();
-    painter_.translate(x, y);
-    if (font().rotation != 0) painter_.rotate(-font().rotation);
-    painter_.drawText(0, m.ascent(), Q(std::string(text)));
-    painter_.restore();
+    DrawCanvasText(painter_, x, y, font().rotation, m.ascent(), text);
 }
 
 int QtCanvas::TextWidth(std::string_view text) {

@@ -3,15 +3,28 @@
 // printer page (where XOR falls back to plain copy).
 #pragma once
 
+#include <QColor>
 #include <QFont>
 #include <QPainter>
+#include <string_view>
 
 #include "view/canvas.h"
 
 namespace ui {
 
-// Arial, with Liberation Sans (same metrics) where Arial is absent.
+// Arial, with Liberation Sans (same metrics) where Arial is absent; the size
+// is left to the caller.
+QFont CanvasFont();
+
+// The view's font: CanvasFont() in pixels, without antialiasing.
 QFont ViewFont(int pixelSize);
+
+QColor ToQColor(ks::Color c);
+
+// Text in the painter's font and pen with its top-left corner at (x, y), turned
+// `rotation` degrees counter-clockwise about that corner.
+void DrawCanvasText(QPainter& painter, int x, int y, int rotation, int ascent,
+                    std::string_view text);
 
 class QtCanvas : public ks::Canvas {
   public:
