@@ -15,12 +15,12 @@
 #include "core/files.h"
 #include "core/hooks.h"
 #include "core/io_error.h"
+#include "support/words.h"
 
 namespace ks {
 namespace {
 
 namespace fs = std::filesystem;
-using Words = std::vector<std::int16_t>;
 using Mark = std::array<std::int16_t, 3>;
 
 // A chromatogram built in code: header, samples, comment, marks, final word.
@@ -53,30 +53,6 @@ Words Ramp(int n, int from = 0) {
     Words w(static_cast<std::size_t>(n));
     for (int k = 0; k < n; ++k)
         w[static_cast<std::size_t>(k)] = static_cast<std::int16_t>(from + k);
-    return w;
-}
-
-std::string Bytes(const Words& words) {
-    std::string b;
-    for (auto v : words) {
-        const auto u = static_cast<std::uint16_t>(v);
-        b.push_back(static_cast<char>(u & 0xFF));
-        b.push_back(static_cast<char>(u >> 8));
-    }
-    return b;
-}
-
-std::string FileBytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-Words FileWords(const fs::path& p) {
-    const std::string b = FileBytes(p);
-    Words w;
-    for (std::size_t k = 0; k + 1 < b.size(); k += 2)
-        w.push_back(static_cast<std::int16_t>(static_cast<std::uint16_t>(
-            static_cast<unsigned char>(b[k]) | (static_cast<unsigned char>(b[k + 1]) << 8))));
     return w;
 }
 

@@ -9,6 +9,7 @@
 #include "core/cp1251.h"
 #include "core/files.h"
 #include "core/io_error.h"
+#include "support/words.h"
 
 namespace ks {
 namespace {
@@ -33,10 +34,7 @@ class FilesTest : public ::testing::Test {
         std::ofstream(p, std::ios::binary) << bytes;
         return p;
     }
-    static std::string Get(const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
+    static std::string Get(const fs::path& p) { return FileBytes(p); }
     fs::path dir_;
 };
 

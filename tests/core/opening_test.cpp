@@ -10,6 +10,7 @@
 #include "core/files.h"
 #include "core/opening.h"
 #include "core/settings.h"
+#include "support/words.h"
 
 namespace ks {
 namespace {
@@ -99,11 +100,7 @@ class OpenSequenceTest : public ::testing::Test {
         for (int i = 0; i < samples; ++i) words.push_back(static_cast<std::int16_t>(i % 50));
         words.push_back(500);
         const fs::path path = root_ / "DATA" / "S1" / name;
-        std::ofstream out(path, std::ios::binary);
-        for (auto w : words) {
-            const char b[2] = {static_cast<char>(w & 0xff), static_cast<char>((w >> 8) & 0xff)};
-            out.write(b, 2);
-        }
+        WriteWordsFile(path, words);
         return CpName(path);
     }
 

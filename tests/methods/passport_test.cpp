@@ -14,10 +14,13 @@
 #include "core/numbers.h"
 #include "core/opening.h"
 #include "methods/passport.h"
+#include "support/words.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using ks::WordAt;
 
 // A chromatogram file built word by word.
 struct Hrm {
@@ -36,20 +39,9 @@ struct Hrm {
             words.push_back(static_cast<std::int16_t>(static_cast<unsigned char>(c)));
         for (const auto& m : marks) words.insert(words.end(), m.begin(), m.end());
         words.push_back(finalWord);
-        std::string out;
-        for (auto w : words) {
-            out.push_back(static_cast<char>(static_cast<std::uint16_t>(w) & 0xFF));
-            out.push_back(static_cast<char>(static_cast<std::uint16_t>(w) >> 8));
-        }
-        return out;
+        return ks::Bytes(words);
     }
 };
-
-std::int16_t WordAt(const std::string& bytes, std::size_t k) {
-    const auto lo = static_cast<unsigned char>(bytes[2 * k]);
-    const auto hi = static_cast<unsigned char>(bytes[2 * k + 1]);
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(lo | (hi << 8)));
-}
 
 // Row 0's caption is exactly 28 characters, row 2's is longer.
 const char* kCaption0 = "Детектор, тип и номер канала";

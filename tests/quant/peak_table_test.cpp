@@ -20,6 +20,7 @@
 #include "quant/peak_row.h"
 #include "quant/peak_table.h"
 #include "quant/table_files.h"
+#include "support/words.h"
 
 namespace ks {
 namespace {
@@ -283,23 +284,6 @@ TEST(PeakTableSteps, ArbitraryMarkingsStayWithinTheSignal) {
 
 // ---- The whole build, on a workplace in a temporary folder ----
 
-using Words = std::vector<std::int16_t>;
-
-std::string Bytes(const Words& words) {
-    std::string b;
-    for (auto v : words) {
-        const auto u = static_cast<std::uint16_t>(v);
-        b.push_back(static_cast<char>(u & 0xFF));
-        b.push_back(static_cast<char>(u >> 8));
-    }
-    return b;
-}
-
-std::string FileText(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 class RecordingHooks : public Hooks {
   public:
     void SavePicture(WorkState&) override { ++pictures; }
@@ -382,14 +366,14 @@ TEST_F(Build, SingleChromatogramWritesItsFilesAndTheTable) {
     Open({file});
     PeakTableBuild(*s_, prompts_);
 
-    EXPECT_EQ(FileText(dir_ / "tabl.txt"), "Хроматограмма ser1/H1a.hrm\r\n"_cp + kDashes + "\r\n" +
-                                               kHeader + "\r\n" + kDashes + "\r\n" + kRow1 +
-                                               "\r\n" + kRow2 + "\r\n");
+    EXPECT_EQ(FileBytes(dir_ / "tabl.txt"), "Хроматограмма ser1/H1a.hrm\r\n"_cp + kDashes + "\r\n" +
+                                                kHeader + "\r\n" + kDashes + "\r\n" + kRow1 +
+                                                "\r\n" + kRow2 + "\r\n");
     const std::string key = "# 0 0  0   0   0   0   0   0   0   0   0   0   0";
-    EXPECT_EQ(FileText(dir_ / "SPACE" / "pics"), key +
-                                                     " 1.0E+0000 4 0    1\r\n"
-                                                     "     125     188     250M    2.384\r\n"
-                                                     "     312     375     438M    1.431\r\n");
+    EXPECT_EQ(FileBytes(dir_ / "SPACE" / "pics"), key +
+                                                      " 1.0E+0000 4 0    1\r\n"
+                                                      "     125     188     250M    2.384\r\n"
+                                                      "     312     375     438M    1.431\r\n");
     EXPECT_EQ(s_->viewMode, ViewMode::TableBuilt);
     EXPECT_EQ(s_->helpContext, 16);
     EXPECT_EQ(hooks_.pictures, 1);
@@ -407,9 +391,9 @@ TEST_F(Build, SingleChromatogramWritesItsFilesAndTheTable) {
     EXPECT_EQ(reread.peaks.kind[2], 'M');
 
     // Building again works on the corrected signal and gives the same table.
-    const std::string first = FileText(dir_ / "tabl.txt");
+    const std::string first = FileBytes(dir_ / "tabl.txt");
     PeakTableBuild(*s_, prompts_);
-    EXPECT_EQ(FileText(dir_ / "tabl.txt"), first);
+    EXPECT_EQ(FileBytes(dir_ / "tabl.txt"), first);
 }
 
 TEST_F(Build, MarkingArchiveTakesHeightsBeforeTheBaselineGoes) {
@@ -444,7 +428,7 @@ TEST_F(Build, FailedTableWriteKeepsTheOldTable) {
     SetWriteFault([](const fs::path& p, std::size_t) { return p.filename() != "tablr.txt"; });
     EXPECT_THROW(PeakTableBuild(*s_, prompts_), IoError);
     SetWriteFault(nullptr);
-    EXPECT_EQ(FileText(dir_ / "tabl.txt"), "old\r\n");
+    EXPECT_EQ(FileBytes(dir_ / "tabl.txt"), "old\r\n");
 }
 
 TEST_F(Build, NothingLoadedDoesNothing) {
@@ -496,7 +480,7 @@ TEST_F(Build, SeriesAppendsEachTableAndEndsWithTheSummary) {
     ASSERT_EQ(s_->peaks.markCount, 1);
     EXPECT_EQ(s_->peaks.substance[1], "?");  // names never carry over
     EXPECT_TRUE(hooks_.built.empty());
-    const std::string arcAfterFirst = FileText(dir_ / "arc.txt");
+    const std::string arcAfterFirst = FileBytes(dir_ / "arc.txt");
     EXPECT_EQ(
         arcAfterFirst,
         kDashes + "\r\n" + kHeader + "\r\n" + kDashes + "\r\n" +
@@ -504,7 +488,7 @@ TEST_F(Build, SeriesAppendsEachTableAndEndsWithTheSummary) {
             kRow2 + "\r\n");
 
     PeakTableBuild(*s_, prompts_);
-    EXPECT_EQ(FileText(dir_ / "arc.txt"),
+    EXPECT_EQ(FileBytes(dir_ / "arc.txt"),
               arcAfterFirst +
                   "  1    0.03     2.384    1.2     1.0     1.490  100.00        -     ?\r\n");
     EXPECT_EQ(hooks_.built, std::vector<bool>{true});

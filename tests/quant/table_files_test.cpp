@@ -14,16 +14,12 @@
 #include "core/files.h"
 #include "quant/peak_row.h"
 #include "quant/table_files.h"
+#include "support/words.h"
 
 namespace ks {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string FileText(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 class TableFiles : public ::testing::Test {
   protected:
@@ -72,7 +68,7 @@ TEST_F(TableFiles, MarkingArchivePutsTheNewRecordFirstAndDropsTheOldOneOfItsKey)
               " 2.0E+0000 4 0    1\r\n   old line of the same key\r\n" + "#short\r\n" +
               "   kept\r\n");
     StoreMarkingArchive(*s_);
-    EXPECT_EQ(FileText(dir_ / "SPACE" / "pics"),
+    EXPECT_EQ(FileBytes(dir_ / "SPACE" / "pics"),
               kKey + " 1.0E+0000 4 0    1\r\n" + "     125     188     250B    0.954\r\n" +
                   kOtherKey + " 1.0E+0000 4 0    1\r\n     1     2     3M    1.000\r\n" +
                   "#short\r\n   kept\r\n");
@@ -103,12 +99,13 @@ TEST_F(TableFiles, SeriesArchiveStartsFromTheTableAndAppendsRowsOnly) {
     Write(dir_ / "tabl.txt", table);
     Write(dir_ / "arc.txt", "left from another series\r\n");
     AppendSeriesArchive(*s_, true);
-    EXPECT_EQ(FileText(dir_ / "arc.txt"), "---\r\nhead\r\n---\r\nrow1\r\nrow2\r\n");
+    EXPECT_EQ(FileBytes(dir_ / "arc.txt"), "---\r\nhead\r\n---\r\nrow1\r\nrow2\r\n");
     AppendSeriesArchive(*s_, false);
-    EXPECT_EQ(FileText(dir_ / "arc.txt"), "---\r\nhead\r\n---\r\nrow1\r\nrow2\r\nrow1\r\nrow2\r\n");
+    EXPECT_EQ(FileBytes(dir_ / "arc.txt"),
+              "---\r\nhead\r\n---\r\nrow1\r\nrow2\r\nrow1\r\nrow2\r\n");
     fs::remove(dir_ / "arc.txt");
     AppendSeriesArchive(*s_, false);  // a lost archive is taken as empty
-    EXPECT_EQ(FileText(dir_ / "arc.txt"), "row1\r\nrow2\r\n");
+    EXPECT_EQ(FileBytes(dir_ / "arc.txt"), "row1\r\nrow2\r\n");
 }
 
 TEST_F(TableFiles, SummaryCellsAreCutByTheFileColumns) {

@@ -17,6 +17,7 @@
 #include "methods/methods.h"
 #include "ui/guard.h"
 #include "ui/parameters_window.h"
+#include "support/words.h"
 
 namespace fs = std::filesystem;
 
@@ -280,13 +281,8 @@ void WriteFlatChromatogram(const fs::path& path) {
     words[10] = 1;
     words[13] = 4;
     words.back() = 500;
-    std::string bytes;
-    for (std::int16_t w : words) {
-        bytes.push_back(static_cast<char>(w & 0xff));
-        bytes.push_back(static_cast<char>((w >> 8) & 0xff));
-    }
     fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
+    ks::WriteWordsFile(path, words);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "ui/main_window.h"
 #include "ui/passport_window.h"
 #include "ui/windows.h"
+#include "support/words.h"
 
 namespace fs = std::filesystem;
 
@@ -51,13 +52,8 @@ class PassportWindowTest : public ::testing::Test {
                                            1,  0, 1, 4, 0, 0,  0, 2, 0, 0};
         for (int k = 0; k < 1500; ++k) words.push_back(static_cast<std::int16_t>(k % 50));
         words.push_back(80);
-        std::string bytes;
-        for (auto w : words) {
-            bytes.push_back(static_cast<char>(static_cast<std::uint16_t>(w) & 0xFF));
-            bytes.push_back(static_cast<char>(static_cast<std::uint16_t>(w) >> 8));
-        }
         source_ = root_ / "DATA" / "S1" / "H1A.hrm";
-        ks::WriteBytes(source_, bytes);
+        ks::WriteBytes(source_, ks::Bytes(words));
 
         state_.programFolder = root_;
         state_.seriesFolder = "S1";

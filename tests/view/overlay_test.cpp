@@ -18,13 +18,13 @@
 #include "view/redraw_view.h"
 #include "view/view_commands.h"
 #include "view/view_geometry.h"
+#include "support/words.h"
 
 namespace ks {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace colors;
-using Words = std::vector<std::int16_t>;
 
 // A chromatogram written in code: frequency code, samples, marks, final word.
 struct Hrm {
@@ -76,11 +76,7 @@ class OverlayTest : public ::testing::Test {
     std::string WriteWords(const std::string& series, const std::string& name,
                            const Words& words) const {
         const fs::path path = root_ / "DATA" / series / name;
-        std::ofstream out(path, std::ios::binary);
-        for (auto w : words) {
-            const char b[2] = {static_cast<char>(w & 0xff), static_cast<char>((w >> 8) & 0xff)};
-            out.write(b, 2);
-        }
+        WriteWordsFile(path, words);
         return CpName(path);
     }
 

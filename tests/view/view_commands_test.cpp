@@ -17,6 +17,7 @@
 #include "view/recording_canvas.h"
 #include "view/view_commands.h"
 #include "view/view_geometry.h"
+#include "support/words.h"
 
 namespace ks {
 namespace {
@@ -418,11 +419,7 @@ class TuningReopenTest : public ::testing::Test {
         for (int i = 0; i < 2000; ++i) words.push_back(static_cast<std::int16_t>(i % 50));
         words.push_back(500);
         const auto path = root_ / "DATA" / "S1" / name;
-        std::ofstream out(path, std::ios::binary);
-        for (auto w : words) {
-            const char b[2] = {static_cast<char>(w & 0xff), static_cast<char>((w >> 8) & 0xff)};
-            out.write(b, 2);
-        }
+        WriteWordsFile(path, words);
         return CpName(path);
     }
 
