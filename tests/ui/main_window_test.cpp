@@ -27,6 +27,7 @@
 #include "ui/main_window.h"
 #include "ui/view_widget.h"
 #include "ui/windows.h"
+#include "ui/view_ui_fixture.h"
 
 namespace {
 
@@ -47,52 +48,15 @@ struct Hrm {
     std::string comment;  // CP1251 (or DOS) bytes
 };
 
-// 20 header words (16 Hz), a slow triangle of samples, the comment, the
-// final word.
 void WriteHrm(const fs::path& path, const Hrm& h) {
-    std::vector<std::int16_t> words(20, 0);
-    words[0] = 16;
-    words[13] = 4;
-    words[14] = static_cast<std::int16_t>(h.comment.size());
-    for (int i = 0; i < h.samples; ++i)
-        words.push_back(static_cast<std::int16_t>(100 * (i % 400 < 200 ? i % 400 : 400 - i % 400)));
-    for (unsigned char c : h.comment) words.push_back(c);
-    words.push_back(500);
-    std::ofstream out(path, std::ios::binary);
-    for (auto w : words) {
-        const char b[2] = {static_cast<char>(w & 0xff), static_cast<char>((w >> 8) & 0xff)};
-        out.write(b, 2);
-    }
+    viewtest::WriteHrm(path, h.samples, h.comment);
 }
 
-std::vector<std::int16_t> Words(const fs::path& path) {
-    const std::string bytes = ks::ReadBytes(path);
-    std::vector<std::int16_t> words;
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
-        words.push_back(static_cast<std::int16_t>(static_cast<unsigned char>(bytes[i]) |
-                                                  (static_cast<unsigned char>(bytes[i + 1]) << 8)));
-    return words;
-}
-
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public viewtest::MainWindowFixture {
   protected:
     void SetUp() override {
-        std::random_device rd;
-        root_ = fs::temp_directory_path() / ("ks_main_" + std::to_string(rd()));
-        fs::create_directories(root_ / "home");
-        oldHome_ = qgetenv("HOME");
-        qputenv("HOME", QByteArray::fromStdString((root_ / "home").string()));
-        oldDir_ = QDir::currentPath();
-        QDir::setCurrent(QString::fromStdString(root_.string()));
-        ui::ErrorSink() = [this](const QString& m) { errors_.push_back(m); };
-    }
-    void TearDown() override {
-        window_.reset();
-        windows_.reset();
-        ui::ErrorSink() = nullptr;
-        QDir::setCurrent(oldDir_);
-        qputenv("HOME", oldHome_);
-        fs::remove_all(root_);
+        MakeRoot("ks_main_");
+        MoveIn();
     }
 
     // A working installation whose series folder is `series`.
@@ -111,18 +75,10 @@ class MainWindowTest : public ::testing::Test {
     QString Text(const fs::path& p) const { return QString::fromStdString(p.string()); }
 
     void Start() {
-        // The windows of an earlier start go before the state they use.
-        window_.reset();
-        windows_.reset();
-        state_ = std::make_unique<ks::WorkState>();
-        window_ = std::make_unique<ui::MainWindow>(*state_, prompts_);
-        windows_ = ui::CreateSecondaryWindows(*state_, prompts_);
-        window_->AttachWindows(windows_.get());
-        window_->chooseFiles = [this](const QString& start) -> std::optional<QStringList> {
+        CreateWindows([this](const QString& start) -> std::optional<QStringList> {
             startFolders_.push_back(start);
             return choice_;
-        };
-        window_->show();
+        });
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
     }
     void Open(const QStringList& files) {
@@ -134,14 +90,6 @@ class MainWindowTest : public ::testing::Test {
             QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
     }
 
-    fs::path root_;
-    QByteArray oldHome_;
-    QString oldDir_;
-    std::vector<QString> errors_;
-    ks::ScriptedPrompts prompts_;
-    std::unique_ptr<ks::WorkState> state_;
-    std::unique_ptr<ui::MainWindow> window_;
-    std::unique_ptr<ui::SecondaryWindows> windows_;
     std::optional<QStringList> choice_;
     std::vector<QString> startFolders_;
 };
@@ -437,13 +385,13 @@ TEST_F(MainWindowTest, InvertNegatesTheFileAndReopensIt) {
     WriteHrm(Series("H1A.hrm"), {2000, "c"});
     Start();
     Open({Text(Series("H1A.hrm"))});
-    const auto before = Words(Series("H1A.hrm"));
+    const auto before = ks::FileWords(Series("H1A.hrm"));
     const auto signal = state_->workSignal;
     state_->viewMode = ks::ViewMode::TableBuilt;
 
     window_->InvertAction()->trigger();
     EXPECT_TRUE(errors_.empty()) << errors_.front().toStdString();
-    const auto after = Words(Series("H1A.hrm"));
+    const auto after = ks::FileWords(Series("H1A.hrm"));
     ASSERT_EQ(after.size(), before.size());
     for (std::size_t i = 20; i < 2020; ++i)
         ASSERT_EQ(after[i], static_cast<std::int16_t>(-before[i])) << i;

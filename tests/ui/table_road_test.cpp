@@ -30,6 +30,7 @@
 #include "ui/qt_text.h"
 #include "ui/view_widget.h"
 #include "ui/windows.h"
+#include "ui/view_ui_fixture.h"
 
 namespace {
 
@@ -44,42 +45,19 @@ QString U(const char* utf8) {
 const std::vector<const char*> kDemoSubstances = {"Метанол",    "Этанол", "Ацетон", "Изопропанол",
                                                   "Этилацетат", "Бензол", "Толуол"};
 
-class TableRoadTest : public ::testing::Test {
+class TableRoadTest : public viewtest::MainWindowFixture {
   protected:
     void SetUp() override {
         const fs::path shipped = fs::path(KS600_SOURCE_DIR) / "workplace";
         if (!fs::is_regular_file(shipped / "SPACE" / "treat.dat"))
             GTEST_SKIP() << "no shipped workplace";
-        std::random_device rd;
-        root_ = fs::temp_directory_path() / ("ks_table_" + std::to_string(rd()));
-        fs::create_directories(root_ / "home");
+        MakeRoot("ks_table_");
         fs::copy(shipped, root_, fs::copy_options::recursive);
-        oldHome_ = qgetenv("HOME");
-        qputenv("HOME", QByteArray::fromStdString((root_ / "home").string()));
-        oldDir_ = QDir::currentPath();
-        QDir::setCurrent(QString::fromStdString(root_.string()));
-        ui::ErrorSink() = [this](const QString& m) { errors_.push_back(m); };
+        MoveIn();
 
-        state_ = std::make_unique<ks::WorkState>();
-        window_ = std::make_unique<ui::MainWindow>(*state_, prompts_);
-        windows_ = ui::CreateSecondaryWindows(*state_, prompts_);
-        window_->AttachWindows(windows_.get());
-        window_->chooseFiles = [this](const QString&) -> std::optional<QStringList> {
-            return choice_;
-        };
-        window_->show();
-        QApplication::setActiveWindow(window_.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+        CreateWindows([this](const QString&) -> std::optional<QStringList> { return choice_; });
+        ASSERT_TRUE(Activate());
         ASSERT_TRUE(errors_.empty());
-    }
-    void TearDown() override {
-        window_.reset();
-        windows_.reset();
-        ui::ErrorSink() = nullptr;
-        if (root_.empty()) return;
-        QDir::setCurrent(oldDir_);
-        qputenv("HOME", oldHome_);
-        fs::remove_all(root_);
     }
 
     QString Demo(const char* name) const {
@@ -120,14 +98,6 @@ class TableRoadTest : public ::testing::Test {
         return ks::CalibrationPath(*state_, state_->activeCalibrationName);
     }
 
-    fs::path root_;
-    QByteArray oldHome_;
-    QString oldDir_;
-    std::vector<QString> errors_;
-    ks::ScriptedPrompts prompts_;
-    std::unique_ptr<ks::WorkState> state_;
-    std::unique_ptr<ui::MainWindow> window_;
-    std::unique_ptr<ui::SecondaryWindows> windows_;
     std::optional<QStringList> choice_;
 };
 

@@ -10,7 +10,7 @@
 #include <QTest>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
@@ -24,6 +24,7 @@
 #include "ui/view_widget.h"
 #include "ui/windows.h"
 #include "view/canvas.h"
+#include "support/words.h"
 #include "view/view_geometry.h"
 
 namespace viewtest {
@@ -47,28 +48,74 @@ inline void WriteHrm(const fs::path& path, int samples, const std::string& comme
             static_cast<std::int16_t>(amplitude * (i % 400 < 200 ? i % 400 : 400 - i % 400)));
     for (unsigned char c : comment) words.push_back(c);
     words.push_back(500);
-    std::ofstream out(path, std::ios::binary);
-    for (auto w : words) {
-        const char b[2] = {static_cast<char>(w & 0xff), static_cast<char>((w >> 8) & 0xff)};
-        out.write(b, 2);
-    }
+    ks::WriteWordsFile(path, words);
 }
 
 inline QRgb Rgb(ks::Color c) {
     return qRgb(c.r, c.g, c.b);
 }
 
-class ViewUiTest : public ::testing::Test {
+// A main window with its secondary windows in a temporary program folder,
+// with HOME and the current folder inside it; the guard's messages are
+// collected in errors_.
+class MainWindowFixture : public ::testing::Test {
   protected:
-    void SetUp() override {
+    // The folder `prefix` + a random number in the system's temporary folder,
+    // with an empty "home" in it.
+    void MakeRoot(const char* prefix) {
         std::random_device rd;
-        root_ = fs::temp_directory_path() / ("ks_view_" + std::to_string(rd()));
+        root_ = fs::temp_directory_path() / (prefix + std::to_string(rd()));
         fs::create_directories(root_ / "home");
+    }
+    void MoveIn() {
         oldHome_ = qgetenv("HOME");
         qputenv("HOME", QByteArray::fromStdString((root_ / "home").string()));
         oldDir_ = QDir::currentPath();
         QDir::setCurrent(QString::fromStdString(root_.string()));
         ui::ErrorSink() = [this](const QString& m) { errors_.push_back(m); };
+    }
+    void TearDown() override {
+        window_.reset();
+        windows_.reset();
+        ui::ErrorSink() = nullptr;
+        if (root_.empty()) return;  // skipped before the folder was made
+        QDir::setCurrent(oldDir_);
+        qputenv("HOME", oldHome_);
+        fs::remove_all(root_);
+    }
+
+    // A fresh state and windows, shown; `choose` answers the open dialog.
+    void CreateWindows(std::function<std::optional<QStringList>(const QString&)> choose) {
+        // The windows of an earlier start go before the state they use.
+        window_.reset();
+        windows_.reset();
+        state_ = std::make_unique<ks::WorkState>();
+        window_ = std::make_unique<ui::MainWindow>(*state_, prompts_);
+        windows_ = ui::CreateSecondaryWindows(*state_, prompts_);
+        window_->AttachWindows(windows_.get());
+        window_->chooseFiles = std::move(choose);
+        window_->show();
+    }
+    bool Activate() {
+        QApplication::setActiveWindow(window_.get());
+        return QTest::qWaitForWindowActive(window_.get());
+    }
+
+    fs::path root_;
+    QByteArray oldHome_;
+    QString oldDir_;
+    std::vector<QString> errors_;
+    ks::ScriptedPrompts prompts_;
+    std::unique_ptr<ks::WorkState> state_;
+    std::unique_ptr<ui::MainWindow> window_;
+    std::unique_ptr<ui::SecondaryWindows> windows_;
+};
+
+class ViewUiTest : public MainWindowFixture {
+  protected:
+    void SetUp() override {
+        MakeRoot("ks_view_");
+        MoveIn();
 
         ks::WorkState s;
         s.programFolder = root_;
@@ -78,33 +125,19 @@ class ViewUiTest : public ::testing::Test {
         ks::WriteSettings(s);
         fs::create_directories(root_ / "DATA" / "S1");
     }
-    void TearDown() override {
-        window_.reset();
-        windows_.reset();
-        ui::ErrorSink() = nullptr;
-        QDir::setCurrent(oldDir_);
-        qputenv("HOME", oldHome_);
-        fs::remove_all(root_);
-    }
 
     fs::path Series(const char* name) const { return root_ / "DATA" / "S1" / name; }
     static QString Text(const fs::path& p) { return QString::fromStdString(p.string()); }
 
     void Start() {
-        state_ = std::make_unique<ks::WorkState>();
-        window_ = std::make_unique<ui::MainWindow>(*state_, prompts_);
-        windows_ = ui::CreateSecondaryWindows(*state_, prompts_);
-        window_->AttachWindows(windows_.get());
-        window_->chooseFiles = [this](const QString& folder) -> std::optional<QStringList> {
+        CreateWindows([this](const QString& folder) -> std::optional<QStringList> {
             folders_.push_back(folder);
             if (choices_.empty()) return std::nullopt;
             auto c = choices_.front();
             choices_.erase(choices_.begin());
             return c;
-        };
-        window_->show();
-        QApplication::setActiveWindow(window_.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+        });
+        ASSERT_TRUE(Activate());
     }
 
     // Starts the window and opens H1A.hrm (2000 samples, 250 points).
@@ -157,14 +190,6 @@ class ViewUiTest : public ::testing::Test {
         return n;
     }
 
-    fs::path root_;
-    QByteArray oldHome_;
-    QString oldDir_;
-    std::vector<QString> errors_;
-    ks::ScriptedPrompts prompts_;
-    std::unique_ptr<ks::WorkState> state_;
-    std::unique_ptr<ui::MainWindow> window_;
-    std::unique_ptr<ui::SecondaryWindows> windows_;
     std::vector<QStringList> choices_;
     std::vector<QString> folders_;  // where each file dialog started
 };
