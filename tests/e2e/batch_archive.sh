@@ -6,17 +6,9 @@
 # kinds from those of detection.
 set -u
 
-: "${KS600_BUILD_DIR:?}" "${KS600_SOURCE_DIR:?}"
-KS600_BUILD_DIR=$(cd "$KS600_BUILD_DIR" && pwd) || exit 1
-KS600_SOURCE_DIR=$(cd "$KS600_SOURCE_DIR" && pwd) || exit 1
-batch="$KS600_BUILD_DIR/ks600batch"
-[ -x "$batch" ] || { echo "FAIL: ks600batch not built: $batch"; exit 1; }
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+. "$(dirname "${BASH_SOURCE[0]}")/lib.bash"
 d="$tmp/wp"
 cp -r "$KS600_SOURCE_DIR/workplace" "$d"
-fail=0
-bad() { echo "FAIL: $*"; fail=1; }
 
 # Runs ks600batch in the copy; stdout to $tmp/out, stderr (prompts) to $tmp/err.
 run() {

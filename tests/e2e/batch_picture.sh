@@ -5,17 +5,9 @@
 # bad arguments, unknown formats, missing files and failed writes.
 set -u
 
-: "${KS600_BUILD_DIR:?}" "${KS600_SOURCE_DIR:?}"
-KS600_BUILD_DIR=$(cd "$KS600_BUILD_DIR" && pwd) || exit 1
-KS600_SOURCE_DIR=$(cd "$KS600_SOURCE_DIR" && pwd) || exit 1
-batch="$KS600_BUILD_DIR/ks600batch"
-[ -x "$batch" ] || { echo "FAIL: ks600batch not built: $batch"; exit 1; }
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+. "$(dirname "${BASH_SOURCE[0]}")/lib.bash"
 d="$tmp/wp"
 cp -r "$KS600_SOURCE_DIR/workplace" "$d"
-fail=0
-bad() { echo "FAIL: $*"; fail=1; }
 hrm="DATA/demo/H1A.hrm"
 
 # Runs ks600batch in the copy and checks its exit status; stderr to $tmp/err.

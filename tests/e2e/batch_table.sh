@@ -9,17 +9,9 @@
 # script holds with and without identification in the pipeline.
 set -u
 
-: "${KS600_BUILD_DIR:?}" "${KS600_SOURCE_DIR:?}"
-KS600_BUILD_DIR=$(cd "$KS600_BUILD_DIR" && pwd) || exit 1
-KS600_SOURCE_DIR=$(cd "$KS600_SOURCE_DIR" && pwd) || exit 1
-batch="$KS600_BUILD_DIR/ks600batch"
+. "$(dirname "${BASH_SOURCE[0]}")/lib.bash"
 wp="$KS600_SOURCE_DIR/workplace"
 truth="$KS600_SOURCE_DIR/tools/demogen/truth.csv"
-[ -x "$batch" ] || { echo "FAIL: ks600batch not built: $batch"; exit 1; }
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-fail=0
-bad() { echo "FAIL: $*"; fail=1; }
 
 # A fresh copy of the workplace; prints its folder.
 fresh() {
