@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "hrm_bytes.h"
 #include "core/chromatogram_file.h"
 #include "core/files.h"
 #include "core/prompts.h"
@@ -37,21 +38,14 @@ struct Recordings {
     fs::path Write(const char* name, int samples) {
         std::mt19937 gen(42);
         std::normal_distribution<double> noise(0, 20);
-        std::string bytes;
-        auto put = [&](int v) {
-            bytes.push_back(static_cast<char>(v & 0xFF));
-            bytes.push_back(static_cast<char>((v >> 8) & 0xFF));
-        };
-        put(16);
-        for (int k = 1; k < 20; ++k) put(k == 10 ? 1 : k == 13 ? 4 : 0);
+        std::vector<int> values;
         for (int k = 0; k < samples; ++k) {
             const double peak =
                 8000.0 * std::exp(-((k % 4000) - 2000.0) * ((k % 4000) - 2000.0) / 20000.0);
-            put(static_cast<int>(peak + noise(gen)));
+            values.push_back(static_cast<int>(peak + noise(gen)));
         }
-        put(500);
         const fs::path p = dir / name;
-        std::ofstream(p, std::ios::binary) << bytes;
+        std::ofstream(p, std::ios::binary) << bench::HrmBytes(values);
         return p;
     }
 };

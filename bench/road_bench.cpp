@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "hrm_bytes.h"
 #include "core/files.h"
 #include "core/prompts.h"
 #include "core/opening.h"
@@ -43,23 +44,17 @@ struct Workplace {
 
         std::mt19937 gen(7);
         std::normal_distribution<double> noise(0, 3);
-        std::string bytes;
-        auto put = [&](int v) {
-            bytes.push_back(static_cast<char>(v & 0xFF));
-            bytes.push_back(static_cast<char>((v >> 8) & 0xFF));
-        };
-        put(16);
-        for (int k = 1; k < 20; ++k) put(k == 10 ? 1 : k == 13 ? 4 : 0);
         const int samples = 60 * 60 * 16;
+        std::vector<int> values;
         for (int k = 0; k < samples; ++k) {
             double v = 200.0 + k * 0.002;
             for (int p = 1; p <= 20; ++p) {
                 const double at = p * samples / 21.0, d = (k - at) / (40.0 + 4 * p);
                 v += (3000.0 + 500 * p) * std::exp(-0.5 * d * d);
             }
-            put(static_cast<int>(v + noise(gen)));
+            values.push_back(static_cast<int>(v + noise(gen)));
         }
-        put(500);
+        const std::string bytes = bench::HrmBytes(values);
         for (int n = 1; n <= kSeries; ++n) {
             const fs::path p = root / "DATA" / "S1" / ("H" + std::to_string(n) + "A.hrm");
             std::ofstream(p, std::ios::binary) << bytes;
