@@ -23,6 +23,16 @@ namespace {
 
 using namespace colors;
 
+// 400 points at 2 Hz, the first 200 seconds of them in a 400 x 300 canvas.
+void ShowPoints(WorkState& s) {
+    ViewReset(s, PixelArea{8, 30, 392, 292});
+    s.samplingFrequency = 2;
+    s.decimationWidth = 1;
+    s.pointCount = 400;
+    s.view.windowEnd = 200;
+    s.chromatogramLoaded = true;
+}
+
 TEST(PixelCanvas, LinesLeaveOutTheirLastPixelAndXorUndoes) {
     PixelCanvas c(30, 20);
     c.Fill(Rgb(0x123456));
@@ -65,12 +75,7 @@ TEST(PixelCanvas, RectangleOutlineAndFill) {
 
 TEST(PixelCanvas, RulerDrawnTwiceRestoresARedrawnView) {
     WorkState s;
-    ViewReset(s, PixelArea{8, 30, 392, 292});
-    s.samplingFrequency = 2;
-    s.decimationWidth = 1;
-    s.pointCount = 400;
-    s.view.windowEnd = 200;
-    s.chromatogramLoaded = true;
+    ShowPoints(s);
     for (int p = 1; p <= 400; ++p)
         s.workSignal[static_cast<std::size_t>(p)] = static_cast<std::int16_t>(p * 40);
     PixelCanvas c(400, 300);
@@ -202,12 +207,7 @@ TEST(PixelCanvasText, TextsOffTheCanvasAreCut) {
 TEST(PixelCanvasText, RedrawnViewCarriesItsLabels) {
     if (!HaveFont()) GTEST_SKIP() << "no font file: texts are not drawn";
     WorkState s;
-    ViewReset(s, PixelArea{8, 30, 392, 292});
-    s.samplingFrequency = 2;
-    s.decimationWidth = 1;
-    s.pointCount = 400;
-    s.view.windowEnd = 200;
-    s.chromatogramLoaded = true;
+    ShowPoints(s);
     PixelCanvas c(400, 300);
     c.SetFontColor(kNavy);
     RedrawView(s, c);
