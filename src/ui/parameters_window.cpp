@@ -18,6 +18,7 @@
 #include "core/files.h"
 #include "core/opening.h"
 #include "methods/methods.h"
+#include "ui/form_table.h"
 #include "ui/guard.h"
 #include "ui/qt_text.h"
 
@@ -78,14 +79,7 @@ ParametersWindow::ParametersWindow(ks::WorkState& state, ks::Prompts& prompts, Q
     : QWidget(parent), state_(state), prompts_(prompts) {
     setWindowTitle(U("Параметры обработки"));
 
-    parameters_ = new QTableWidget(ks::kParameterRows, 2, this);
-    parameters_->setObjectName("parameters");
-    parameters_->horizontalHeader()->hide();
-    parameters_->verticalHeader()->hide();
-    parameters_->setSelectionMode(QAbstractItemView::SingleSelection);
-    parameters_->setEditTriggers(
-        QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
-        QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    parameters_ = NewFormTable(ks::kParameterRows, "parameters", this);
     auto* delegate = new ParameterDelegate(this);
     parameters_->setItemDelegateForColumn(kValueColumn, delegate);
     // Escape in the name editor gives up saving.

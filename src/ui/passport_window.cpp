@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "core/cp1251.h"
+#include "ui/form_table.h"
 #include "ui/guard.h"
 #include "ui/qt_text.h"
 
@@ -63,13 +64,7 @@ PassportWindow::PassportWindow(ks::WorkState& state, ks::Prompts& prompts, QWidg
     : QWidget(parent), state_(state), prompts_(prompts) {
     setWindowTitle(U("Паспорт хроматограммы"));
 
-    table_ = new QTableWidget(ks::kPassportRows, 2, this);
-    table_->setObjectName("passport");
-    table_->horizontalHeader()->hide();
-    table_->verticalHeader()->hide();
-    table_->setSelectionMode(QAbstractItemView::SingleSelection);
-    table_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
-                            QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    table_ = NewFormTable(ks::kPassportRows, "passport", this);
     table_->setItemDelegateForColumn(kValueColumn, new PassportDelegate(this));
     for (int row = 0; row < ks::kPassportRows; ++row) {
         auto* caption = new QTableWidgetItem;
