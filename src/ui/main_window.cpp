@@ -272,7 +272,10 @@ void MainWindow::StartUp() {
     state_.documentsFolder = ks::DefaultDocumentsFolder();
 
     const QPixmap p24(FsText(state_.programFolder / "p24.gif"));
-    if (!p24.isNull()) picture_->setPixmap(p24);
+    if (!p24.isNull()) {
+        picture_->setPixmap(p24);
+        picture_->adjustSize();
+    }
 
     bool read = false;
     Guarded(this, [&] {
@@ -524,6 +527,11 @@ void MainWindow::DosWinCommand() {
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == view_ && ViewMouseEvent(event)) return true;
+    // The splitter sizes the view after the window's own resize: keep the
+    // decorative picture centred on the view's final size.
+    if (watched == view_ && event->type() == QEvent::Resize && !picture_->isHidden())
+        picture_->move((view_->width() - picture_->width()) / 2,
+                       (view_->height() - picture_->height()) / 2);
     // Enter in the comment field saves the comment; a window shortcut on
     // Enter must not take it away from the field.
     if (watched == commentField_ && event->type() == QEvent::ShortcutOverride) {
