@@ -1,3 +1,4 @@
+#include "core/help_contexts.h"
 #include "core/opening.h"
 
 #include "core/files.h"
@@ -52,7 +53,7 @@ void TakeChosenFiles(WorkState& state, const std::vector<std::string>& chosen) {
     state.chromatogramLoaded = true;
     state.view.overlayMode = false;
     state.secondFileLoaded = false;
-    state.helpContext = 12;
+    state.helpContext = help::kViewing;
 }
 
 void PrepareOpenedView(WorkState& state, ViewState::Area drawingArea) {

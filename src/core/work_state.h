@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/help_contexts.h"
 #include "methods/temperature_program.h"
 #include "view/edit_history.h"
 
@@ -173,7 +174,7 @@ struct WorkState {
     PictureFormats pictureFormats;
     long long treatLine13 = 0;  // carried unchanged from start to close
 
-    int helpContext = 10;
+    int helpContext = help::kStartUp;  // the help section to show next
     int printerDpiX = 600, printerDpiY = 600;
 
     // Hand editing of the marking: pending command, working values, history.

@@ -1,3 +1,4 @@
+#include "core/help_contexts.h"
 #include "quant/peak_table.h"
 
 #include <algorithm>
@@ -288,7 +289,7 @@ void PeakTableBuild(WorkState& state, Prompts& prompts) {
 
     const bool series = state.batchCount > 1;
     if (!series) {
-        state.helpContext = 16;
+        state.helpContext = help::kPeakTable;
         hooks.TableBuilt(state, false);
         return;
     }
@@ -305,7 +306,7 @@ void PeakTableBuild(WorkState& state, Prompts& prompts) {
     state.batchList.assign({std::string(), last});
     state.batchCount = 1;
     state.batchIndex = 1;
-    state.helpContext = 18;
+    state.helpContext = help::kSummaryTable;
     hooks.TableBuilt(state, true);
 }
 

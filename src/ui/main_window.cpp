@@ -1,3 +1,4 @@
+#include "core/help_contexts.h"
 #include "ui/main_window.h"
 
 #include <QAction>
@@ -295,7 +296,7 @@ void MainWindow::StartUp() {
 
     Guarded(this, [&] { ks::CreateDocumentsFolder(state_); });
 
-    state_.helpContext = 10;
+    state_.helpContext = ks::help::kStartUp;
     state_.chromatogramLoaded = false;
     state_.viewMode = ks::ViewMode::NoChromatogram;
     ui::ReadPrinterResolution(state_);

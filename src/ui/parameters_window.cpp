@@ -1,3 +1,4 @@
+#include "core/help_contexts.h"
 #include "ui/parameters_window.h"
 
 #include <QApplication>
@@ -337,7 +338,7 @@ void ParametersWindow::OnChooseCalibration() {
 bool ParametersWindow::event(QEvent* e) {
     if (e->type() == QEvent::WindowActivate) {
         Guarded(this, [&] {
-            state_.helpContext = 11;
+            state_.helpContext = ks::help::kParameters;
             if (busy_ == 0 && !enteringName_) RefreshAll();
         });
     } else if (e->type() == QEvent::WindowDeactivate) {

@@ -1,3 +1,4 @@
+#include "core/help_contexts.h"
 #include "ui/passport_window.h"
 
 #include <QApplication>
@@ -223,7 +224,7 @@ void PassportWindow::AskToSave() {
 
 bool PassportWindow::event(QEvent* e) {
     if (e->type() == QEvent::WindowActivate) {
-        state_.helpContext = 13;
+        state_.helpContext = ks::help::kPassport;
         if (busy_ == 0) Refresh();
     } else if (e->type() == QEvent::WindowDeactivate) {
         if (busy_ == 0 && !QApplication::activeModalWidget() && state_.passportChanged &&

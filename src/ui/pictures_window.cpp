@@ -1,3 +1,4 @@
+#include "core/help_contexts.h"
 #include "ui/pictures_window.h"
 
 #include <QApplication>
@@ -18,8 +19,6 @@
 namespace ui {
 
 namespace {
-
-constexpr int kHelpContext = 36;
 
 // The hourglass while pictures are encoded; restored however the work ends.
 class WaitCursor {
@@ -127,9 +126,9 @@ bool PicturesWindow::Load(const QString& path) {
 bool PicturesWindow::event(QEvent* e) {
     if (e->type() == QEvent::WindowActivate) {
         savedHelpContext_ = state_.helpContext;
-        state_.helpContext = kHelpContext;
+        state_.helpContext = ks::help::kPictures;
     } else if (e->type() == QEvent::WindowDeactivate) {
-        if (state_.helpContext == kHelpContext) state_.helpContext = savedHelpContext_;
+        if (state_.helpContext == ks::help::kPictures) state_.helpContext = savedHelpContext_;
     }
     return QWidget::event(e);
 }

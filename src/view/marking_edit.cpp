@@ -1,3 +1,4 @@
+#include "core/help_contexts.h"
 #include "view/marking_edit.h"
 
 #include <algorithm>
@@ -15,10 +16,6 @@
 namespace ks {
 
 namespace {
-
-constexpr int kHelpViewing = 12;
-constexpr int kHelpCorrection = 14;
-constexpr int kHelpGroups = 15;
 
 bool Editing(const WorkState& state) {
     return state.viewMode == ViewMode::MarkingCorrection ||
@@ -146,7 +143,7 @@ void MarkingEditToggle(WorkState& state) {
         e.history.Clear();
         e.controlsShown = true;
         state.viewMode = ViewMode::MarkingCorrection;
-        state.helpContext = kHelpCorrection;
+        state.helpContext = help::kMarkingCorrection;
     } else if (Editing(state)) {
         MarkingEditLeave(state);
     }
@@ -165,7 +162,7 @@ void MarkingEditEnterGroups(WorkState& state) {
         return;
     }
     state.viewMode = ViewMode::GroupEditing;
-    state.helpContext = kHelpGroups;
+    state.helpContext = help::kGroupEditing;
 }
 
 void MarkingEditLeave(WorkState& state) {
@@ -176,7 +173,7 @@ void MarkingEditLeave(WorkState& state) {
     e.history.Clear();
     e.controlsShown = false;
     state.viewMode = ViewMode::Viewing;
-    state.helpContext = kHelpViewing;
+    state.helpContext = help::kViewing;
 }
 
 MarkingEditControls MarkingEditControlsOf(const WorkState& state) {
