@@ -13,10 +13,11 @@
 #include "hrm_bytes.h"
 #include "core/files.h"
 #include "core/prompts.h"
-#include "core/opening.h"
-#include "core/settings.h"
+#include "road/opening.h"
+#include "road/settings.h"
 #include "core/work_state.h"
 #include "quant/peak_table.h"
+#include "road/table_build.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "core/cp1251.h"
 #include "core/files.h"
 #include "core/io_error.h"
-#include "core/opening.h"
-#include "core/settings.h"
+#include "road/opening.h"
+#include "road/settings.h"
 
 namespace ks::batch {
 

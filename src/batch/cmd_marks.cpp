@@ -11,6 +11,7 @@
 #include "core/numbers.h"
 #include "core/work_state.h"
 #include "marking/marking.h"
+#include "road/pipeline.h"
 
 namespace ks::batch {
 

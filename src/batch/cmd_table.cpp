@@ -21,10 +21,11 @@
 #include "core/cp1251.h"
 #include "core/files.h"
 #include "core/io_error.h"
-#include "core/opening.h"
-#include "core/settings.h"
+#include "road/opening.h"
+#include "road/settings.h"
 #include "core/work_state.h"
 #include "quant/peak_table.h"
+#include "road/table_build.h"
 #include "quant/table_files.h"
 
 namespace ks::batch {

@@ -156,4 +156,8 @@ long long ReadInt(std::string_view text, bool* ok) {
     return neg ? -v : v;
 }
 
+std::string WideNumberText(double value, int w, int d) {
+    return value >= 100000.0 ? ExpText(value, w) : FixedText(value, w, d);
+}
+
 }  // namespace ks

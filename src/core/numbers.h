@@ -44,4 +44,9 @@ double ReadReal(std::string_view text, bool* ok = nullptr);
 // skipped. Anything else, a fraction included, reads as 0.
 long long ReadInt(std::string_view text, bool* ok = nullptr);
 
+// Fixed form of width w with d decimals, or the exponent form of width w
+// (one or two characters wider than w) from 100000 on, as the table files
+// write heights and areas.
+std::string WideNumberText(double value, int w, int d);
+
 }  // namespace ks

@@ -12,12 +12,16 @@
 #include <vector>
 
 #include "core/help_contexts.h"
-#include "methods/temperature_program.h"
-#include "view/edit_history.h"
+#include "core/edit_history.h"
 
 namespace ks {
 
 class Hooks;
+
+// An index of the 1-based arrays (a point, a peak, a node) as the arrays take it.
+constexpr std::size_t Ix(long long i) {
+    return static_cast<std::size_t>(i);
+}
 
 constexpr int kMaxPoints = 32768;  // workSignal capacity
 constexpr int kMaxPeaks = 255;     // markCount limit; the arrays hold 256
@@ -91,6 +95,19 @@ inline void CopyPeakBounds(PeakTable& to, std::size_t i, const PeakTable& from, 
     to.startLevel[i] = from.startLevel[j];
     to.endLevel[i] = from.endLevel[j];
 }
+
+// The column temperature programme of the current chromatogram, built from
+// its line in the list file "temp" and drawn by the view.
+constexpr int kMaxTemperatureNodes = 12;
+
+// Nodes 0..n: time in whole minutes and column temperature in degrees.
+// Node 0 is at time 0; node n is never earlier than the end of the recording.
+struct TemperatureProgram {
+    std::array<std::int16_t, kMaxTemperatureNodes> time{};
+    std::array<std::int16_t, kMaxTemperatureNodes> temperature{};
+    int n = 0;
+    int scaleMaximum = 0;  // temperature of node n
+};
 
 // Picture formats chosen for the pictures saved at every table build.
 struct PictureFormats {

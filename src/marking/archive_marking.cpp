@@ -7,14 +7,10 @@
 
 #include "core/numbers.h"
 #include "marking/marking.h"
-#include "quant/table_files.h"
+#include "marking/marking_archive.h"
 
 namespace ks {
 namespace {
-
-std::size_t Ix(int i) {
-    return static_cast<std::size_t>(i);
-}
 
 // An archived time (hundredths of a second) as a point of the current signal.
 int PointOf(const WorkState& state, long long hundredths) {

@@ -1,5 +1,5 @@
 // The marking of the current chromatogram: grouping into unresolved groups,
-// automatic detection, the extremum step and the processing pipeline.
+// automatic detection and the extremum step.
 #pragma once
 
 #include <cstdint>
@@ -17,10 +17,6 @@ void DetectPeaks(WorkState& state, Prompts& prompts);
 
 // Apex, extremum and boundary levels of every peak from start and end.
 void ExtremumStep(WorkState& state);
-
-// Marks a freshly opened chromatogram by the chosen method, then the extremum
-// step, identification and the redraw.
-void ProcessingPipeline(WorkState& state, Prompts& prompts);
 
 // The detector's thresholds for the current header and parameters.
 struct DetectionThresholds {

@@ -18,32 +18,24 @@ double PointSeconds(const WorkState& state) {
     return state.samplingFrequency > 0 ? state.decimationWidth / state.samplingFrequency : 0.0;
 }
 
-std::size_t Index(int i) {
-    return static_cast<std::size_t>(i);
-}
-
 }  // namespace
 
-std::string WideNumberText(double value, int w, int d) {
-    return value >= 100000.0 ? ExpText(value, w) : FixedText(value, w, d);
-}
-
 double RetentionSeconds(const WorkState& state, int i) {
-    return PointsToSeconds(state, state.peaks.apex[Index(i)]);
+    return PointsToSeconds(state, state.peaks.apex[Ix(i)]);
 }
 
 double PeakWidthSeconds(const WorkState& state, int i) {
     const auto& p = state.peaks;
     return PointsToSeconds(state,
-                           static_cast<int>(p.end[Index(i)]) - static_cast<int>(p.start[Index(i)]));
+                           static_cast<int>(p.end[Ix(i)]) - static_cast<int>(p.start[Ix(i)]));
 }
 
 double HeightMillivolts(const WorkState& state, int i) {
-    return state.peaks.extremum[Index(i)] * MillivoltsPerUnit(state);
+    return state.peaks.extremum[Ix(i)] * MillivoltsPerUnit(state);
 }
 
 double AreaMillivoltSeconds(const WorkState& state, int i) {
-    return state.peaks.area[Index(i)] * PointSeconds(state) * MillivoltsPerUnit(state);
+    return state.peaks.area[Ix(i)] * PointSeconds(state) * MillivoltsPerUnit(state);
 }
 
 std::string TimeText(const WorkState& state, int i) {
@@ -55,8 +47,8 @@ std::string TimeText(const WorkState& state, int i) {
 }
 
 std::string AsymmetryText(const PeakTable& peaks, int i) {
-    if (peaks.kind[Index(i)] != 'M') return std::string(kGroupAsymmetryText);
-    const int start = peaks.start[Index(i)], apex = peaks.apex[Index(i)], end = peaks.end[Index(i)];
+    if (peaks.kind[Ix(i)] != 'M') return std::string(kGroupAsymmetryText);
+    const int start = peaks.start[Ix(i)], apex = peaks.apex[Ix(i)], end = peaks.end[Ix(i)];
     const int denominator = apex == start ? 1 : apex - start;
     const double k = static_cast<double>(end - apex) / denominator;
     return FixedText(static_cast<double>(Rnd(k * 10.0)) * 0.1, 8, 1);
@@ -66,17 +58,17 @@ void PrepareAreaShares(WorkState& state) {
     auto& p = state.peaks;
     if (p.totalArea == 0.0) p.totalArea = 1.0;
     const int s = state.params.standardPeak;
-    if (s >= 1 && s <= kMaxPeaks && p.area[Index(s)] == 0.0) p.area[Index(s)] = 1.0;
+    if (s >= 1 && s <= kMaxPeaks && p.area[Ix(s)] == 0.0) p.area[Ix(s)] = 1.0;
 }
 
 double AreaShare(const WorkState& state, int i) {
     const auto& p = state.peaks;
     if (state.params.quantMethod == QuantMethod::InternalStandard) {
         const int s = state.params.standardPeak;
-        const double standard = s >= 1 && s <= kMaxPeaks ? p.area[Index(s)] : 0.0;
-        return standard != 0.0 ? p.area[Index(i)] / standard * 100.0 : 0.0;
+        const double standard = s >= 1 && s <= kMaxPeaks ? p.area[Ix(s)] : 0.0;
+        return standard != 0.0 ? p.area[Ix(i)] / standard * 100.0 : 0.0;
     }
-    return p.totalArea != 0.0 ? p.area[Index(i)] * 100.0 / p.totalArea : 0.0;
+    return p.totalArea != 0.0 ? p.area[Ix(i)] * 100.0 / p.totalArea : 0.0;
 }
 
 PeakRowTexts PeakRowOf(const WorkState& state, int i, std::optional<double> c, bool forGrid) {
@@ -92,7 +84,7 @@ PeakRowTexts PeakRowOf(const WorkState& state, int i, std::optional<double> c, b
         r.c = WideNumberText(*c, 9, 3);
     else
         r.c = std::string(forGrid ? kGridBlankConcentration : kFileBlankConcentration);
-    r.substance = state.peaks.substance[Index(i)];
+    r.substance = state.peaks.substance[Ix(i)];
     return r;
 }
 

@@ -17,10 +17,6 @@ inline constexpr std::string_view kGroupAsymmetryText = "   -    ";
 inline constexpr std::string_view kFileBlankConcentration = "       - ";
 inline constexpr std::string_view kGridBlankConcentration = "    - ";
 
-// Fixed form of width w with d decimals, or the exponent form of width w
-// (one or two characters wider than w) from 100000 on.
-std::string WideNumberText(double value, int w, int d);
-
 // Retention time of row i in seconds: apex x W / F (0 when F is not positive).
 double RetentionSeconds(const WorkState& state, int i);
 // b of row i in seconds: (end - start) x W / F.

@@ -1,4 +1,3 @@
-#include "core/help_contexts.h"
 #include "quant/peak_table.h"
 
 #include <algorithm>
@@ -8,19 +7,12 @@
 #include "core/chromatogram_file.h"
 #include "core/cp1251.h"
 #include "core/files.h"
-#include "core/hooks.h"
 #include "core/numbers.h"
-#include "core/opening.h"
 #include "marking/marking.h"
 #include "quant/quantitation.h"
-#include "quant/table_files.h"
 
 namespace ks {
 namespace {
-
-std::size_t Ix(int i) {
-    return static_cast<std::size_t>(i);
-}
 
 bool IsGroupMember(char kind) {
     return kind == 'G' || kind == 'E';
@@ -246,68 +238,6 @@ void ComputeAreas(WorkState& state) {
         if (t.area[Ix(i)] < 0) t.area[Ix(i)] = 0;
         t.totalArea += t.area[Ix(i)];
     }
-}
-
-void PeakTableBuild(WorkState& state, Prompts& prompts) {
-    if (state.viewMode == ViewMode::NoChromatogram || !state.chromatogramLoaded) return;
-    Hooks& hooks = HooksOf(state);
-    if (state.viewMode == ViewMode::MarkingCorrection || state.viewMode == ViewMode::GroupEditing) {
-        state.viewMode = ViewMode::Viewing;
-        hooks.MarkingEditLeft(state);
-    }
-    PeakTable& t = state.peaks;
-    t.markCount = std::clamp(t.markCount, 0, kMaxPeaks);
-    for (int i = 1; i <= t.markCount; ++i) {
-        char& k = t.kind[Ix(i)];
-        if (k != 'B' && k != 'E' && k != 'G') k = 'M';
-    }
-    SaveMarking(state);
-    StoreMarkingArchive(state);
-
-    state.viewMode = ViewMode::TableBuilt;
-    hooks.TableBuildStarted(state);
-    hooks.SavePicture(state);
-
-    SubtractBaseline(state);
-    const bool anyClipped = std::any_of(t.clipped.begin() + 1, t.clipped.begin() + 1 + t.markCount,
-                                        [](bool c) { return c; });
-    if (anyClipped && prompts.Confirm("Достраивать зашкаленные пики ?"_cp))
-        ReconstructOffScalePeaks(state);
-    ComputeAreas(state);
-    ComputeConcentrations(state);
-
-    if (state.params.quantMethod == QuantMethod::InternalStandard) {
-        std::string comment = ReadComment(FsPath(state.currentFileName));
-        const std::size_t cut = comment.find(" Cst=");
-        if (cut != std::string::npos) comment.erase(cut);
-        comment += " Cst=" + FixedText(state.params.standardA, 7, 3) + "/" +
-                   FixedText(state.params.standardB, 7, 3);
-        SaveComment(state, comment);
-    }
-
-    WriteTableFile(state);
-
-    const bool series = state.batchCount > 1;
-    if (!series) {
-        state.helpContext = help::kPeakTable;
-        hooks.TableBuilt(state, false);
-        return;
-    }
-    AppendSeriesArchive(state, state.batchIndex <= 1);
-    // The next file of the series; one refused as empty is passed over.
-    while (state.batchIndex < state.batchCount &&
-           Ix(state.batchIndex + 1) < state.batchList.size()) {
-        ++state.batchIndex;
-        state.currentFileName = state.batchList[Ix(state.batchIndex)];
-        if (OpenSequence(state, prompts)) return;
-    }
-    // The series ends: the last file stays current as if opened alone.
-    const std::string last = state.currentFileName;
-    state.batchList.assign({std::string(), last});
-    state.batchCount = 1;
-    state.batchIndex = 1;
-    state.helpContext = help::kSummaryTable;
-    hooks.TableBuilt(state, true);
 }
 
 }  // namespace ks

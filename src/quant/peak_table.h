@@ -1,19 +1,11 @@
-// The peak table build ("Таблица пиков (Enter)") and its signal steps:
-// baseline subtraction, reconstruction of off-scale peaks and peak areas.
+// The signal steps of the peak table build: baseline subtraction,
+// reconstruction of off-scale peaks and peak areas.
 #pragma once
 
 #include "core/prompts.h"
 #include "core/work_state.h"
 
 namespace ks {
-
-// The whole build: marking saved to the file and to "pics", the picture,
-// the baseline, off-scale peaks (asked), areas, concentrations, the " Cst="
-// comment (internal standard), "tabl.txt", then the single table or the next
-// file of a series ("arc.txt"; the summary after the last). Does nothing when
-// no chromatogram is loaded. File errors throw IoError; what was done before
-// stays.
-void PeakTableBuild(WorkState& state, Prompts& prompts);
 
 // Subtracts the baseline from the work signal in place: the line from point
 // 10 to the first peak, straight lines across the gaps, one chord under each

@@ -17,10 +17,6 @@
 namespace ks {
 namespace {
 
-std::size_t Ix(int i) {
-    return static_cast<std::size_t>(i);
-}
-
 std::string FileNameOf(const std::string& path) {
     const std::size_t sep = path.find_last_of("/\\");
     return sep == std::string::npos ? path : path.substr(sep + 1);
@@ -62,9 +58,6 @@ std::filesystem::path TableFilePath(const WorkState& state) {
 std::filesystem::path SeriesArchivePath(const WorkState& state) {
     return state.programFolder / "arc.txt";
 }
-std::filesystem::path MarkingArchivePath(const WorkState& state) {
-    return SettingsFolder(state) / "pics";
-}
 
 std::string TableFileTitle(const WorkState& state) {
     const std::string name = FileNameOf(state.currentFileName);
@@ -104,72 +97,6 @@ void AppendSeriesArchive(const WorkState& state, bool firstOfSeries) {
     }
     for (std::size_t k = skip; k < table.size(); ++k) lines.push_back(table[k]);
     WriteTableLines(state, SeriesArchivePath(state), lines);
-}
-
-std::string MarkingArchiveLine(const WorkState& state, int i) {
-    const PeakTable& t = state.peaks;
-    const double f = state.samplingFrequency;
-    const double w = state.decimationWidth;
-    auto hundredths = [&](int point) {
-        return RightAlign(IntText(f > 0 ? Rnd(w * 100 * point / f) : 0), 8);
-    };
-    auto at = [&](int point) {
-        return static_cast<int>(state.workSignal[Ix(std::clamp(point, 0, kMaxPoints))]);
-    };
-    const int apex = t.apex[Ix(i)];
-    const int rise = std::max(at(apex) - at(t.start[Ix(i)]), at(apex) - at(t.end[Ix(i)]));
-    return hundredths(t.start[Ix(i)]) + hundredths(apex) + hundredths(t.end[Ix(i)]) +
-           t.kind[Ix(i)] + WideNumberText(rise * MillivoltsPerUnit(state), 9, 3);
-}
-
-void StoreMarkingArchive(WorkState& state) {
-    const std::string header = BuildCalibrationHeader(state);
-    const ConditionsKey key = ConditionsKeyOf(header);
-    std::vector<std::string> lines = {header};
-    const int n = std::clamp(state.peaks.markCount, 0, kMaxPeaks);
-    for (int i = 1; i <= n; ++i) lines.push_back(MarkingArchiveLine(state, i));
-
-    const auto old =
-        ReadLinesIfExists(MarkingArchivePath(state)).value_or(std::vector<std::string>{});
-    bool leftOut = false;
-    for (const auto& line : old) {
-        if (!line.empty() && line[0] == '#')
-            leftOut = line.size() >= key.size() && Cut(line, key.size()) == key;
-        if (!leftOut) lines.push_back(line);
-    }
-    WriteViaScratch(MarkingArchivePath(state), SettingsFolder(state) / "z", TableBytes(lines));
-}
-
-MarkingArchivePeak ParseMarkingArchiveLine(std::string_view line) {
-    MarkingArchivePeak p;
-    p.startTime = ReadInt(Field(line, 1, 8));
-    p.apexTime = ReadInt(Field(line, 9, 8));
-    p.endTime = ReadInt(Field(line, 17, 8));
-    if (line.size() >= 25 && line[24] != '\0') p.kind = line[24];
-    p.height = ReadReal(Field(line, 26, 9));
-    return p;
-}
-
-MarkingArchiveRecord ReadMarkingArchiveRecord(const WorkState& state) {
-    MarkingArchiveRecord rec;
-    const auto lines = ReadLinesIfExists(MarkingArchivePath(state));
-    if (!lines) return rec;
-    const ConditionsKey key = ConditionsKeyOf(BuildCalibrationHeader(state));
-    std::size_t k = 0;
-    while (k < lines->size() &&
-           !((*lines)[k].size() >= key.size() && Cut((*lines)[k], key.size()) == key))
-        ++k;
-    if (k == lines->size()) return rec;
-    rec.found = true;
-    for (++k; k < lines->size(); ++k) {
-        const std::string& line = (*lines)[k];
-        if (!line.empty() && line[0] == '#') {
-            rec.endedByHeader = true;
-            break;
-        }
-        if (!line.empty()) rec.peaks.push_back(ParseMarkingArchiveLine(line));
-    }
-    return rec;
 }
 
 GridRow GridHeadings() {
@@ -224,15 +151,6 @@ std::vector<std::string> SubstanceChoices(const WorkState& state) {
         items[next++] = entry.substance;
     }
     return items;
-}
-
-void ApplyChosenSubstance(WorkState& state, Prompts& prompts, int row, const std::string& name) {
-    if (row < 1 || row > std::clamp(state.peaks.markCount, 0, kMaxPeaks)) return;
-    // The empty first item of the list leaves the row unidentified rather
-    // than giving it a name no reader could tell from a missing one.
-    state.peaks.substance[Ix(row)] = name.empty() ? std::string("?") : Cut(name, 32);
-    PeakTableBuild(state, prompts);
-    HooksOf(state).RedrawView(state);
 }
 
 }  // namespace ks

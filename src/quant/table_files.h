@@ -1,7 +1,7 @@
 // The peak table as it leaves the build: "tabl.txt" (the current table),
-// "arc.txt" (the rows of a series), the archive of markings "pics", and the
-// texts of the peak grid, the summary grid and the substance choice. This
-// module owns the layouts of these three files.
+// "arc.txt" (the rows of a series), and the texts of the peak grid, the
+// summary grid and the substance choice. This module owns the layouts of
+// these two files; the archive of markings "pics" is marking/marking_archive.
 #pragma once
 
 #include <array>
@@ -15,9 +15,8 @@
 
 namespace ks {
 
-std::filesystem::path TableFilePath(const WorkState& state);       // program folder, "tabl.txt"
-std::filesystem::path SeriesArchivePath(const WorkState& state);   // program folder, "arc.txt"
-std::filesystem::path MarkingArchivePath(const WorkState& state);  // settings folder, "pics"
+std::filesystem::path TableFilePath(const WorkState& state);      // program folder, "tabl.txt"
+std::filesystem::path SeriesArchivePath(const WorkState& state);  // program folder, "arc.txt"
 
 // Line 1 of "tabl.txt": "Хроматограмма " and the current file's path (program
 // folder, "DATA", series folder, file name) from the first occurrence of the
@@ -37,37 +36,6 @@ void WriteTableFile(WorkState& state);
 // first line; every further one appends "tabl.txt" less its first 4 lines.
 // A missing "arc.txt" is taken as empty.
 void AppendSeriesArchive(const WorkState& state, bool firstOfSeries);
-
-// One peak line of "pics": start, apex and end times in hundredths of a
-// second (width 8 each), the kind, and the height above the higher boundary
-// in mV (width 9 with 3 decimals, exponent form from 100000 on) from the
-// signal as it stands.
-std::string MarkingArchiveLine(const WorkState& state, int i);
-
-// Puts the current marking at the top of "pics" under the current header
-// line and leaves out the older record of the same conditions. Call it
-// before the baseline is subtracted. A missing "pics" is taken as empty.
-void StoreMarkingArchive(WorkState& state);
-
-// One peak line of "pics" as read back: times in hundredths of a second, the
-// kind (a code 0, or a line too short to hold it, gives 'M'), height in mV.
-struct MarkingArchivePeak {
-    long long startTime = 0, apexTime = 0, endTime = 0;
-    char kind = 'M';
-    double height = 0.0;
-};
-MarkingArchivePeak ParseMarkingArchiveLine(std::string_view line);
-
-// The first record of "pics" from the top whose header's first 48 characters
-// equal the current key. Its peak lines run up to the next line beginning
-// with "#" or the end of the file; empty lines are passed over. A missing
-// "pics" has no records.
-struct MarkingArchiveRecord {
-    bool found = false;
-    std::vector<MarkingArchivePeak> peaks;
-    bool endedByHeader = false;  // a "#" line followed, not the end of the file
-};
-MarkingArchiveRecord ReadMarkingArchiveRecord(const WorkState& state);
 
 // Texts of the peak grid: row 0 the headings, then one row per peak, ten
 // cells each; the caption and the label above it.
@@ -97,10 +65,5 @@ GridModel SummaryTable(const WorkState& state);
 // distinct names of "grad.dat" in order of first appearance (at most 63),
 // the rest empty.
 std::vector<std::string> SubstanceChoices(const WorkState& state);
-
-// A substance chosen by hand for row i (cut to 32 characters; the empty item
-// gives "?"); the table is then built again and the view redrawn. A row
-// outside the table changes nothing.
-void ApplyChosenSubstance(WorkState& state, Prompts& prompts, int row, const std::string& name);
 
 }  // namespace ks

@@ -1,4 +1,3 @@
-#include "core/help_contexts.h"
 #include "ui/main_window.h"
 
 #include <QAction>
@@ -27,11 +26,13 @@
 #include "core/cp1251.h"
 #include "core/fields.h"
 #include "core/files.h"
+#include "core/help_contexts.h"
 #include "core/io_error.h"
-#include "core/opening.h"
-#include "core/settings.h"
+#include "road/opening.h"
+#include "road/settings.h"
 #include "marking/marking.h"
 #include "quant/peak_table.h"
+#include "road/table_build.h"
 #include "quant/table_files.h"
 #include "ui/guard.h"
 #include "ui/parameters_window.h"

@@ -1,4 +1,3 @@
-#include "core/help_contexts.h"
 #include "ui/parameters_window.h"
 
 #include <QApplication>
@@ -17,7 +16,8 @@
 
 #include "core/cp1251.h"
 #include "core/files.h"
-#include "core/opening.h"
+#include "core/help_contexts.h"
+#include "road/opening.h"
 #include "methods/methods.h"
 #include "ui/form_table.h"
 #include "ui/guard.h"

@@ -1,4 +1,3 @@
-#include "core/help_contexts.h"
 #include "ui/passport_window.h"
 
 #include <QApplication>
@@ -16,6 +15,7 @@
 #include <utility>
 
 #include "core/cp1251.h"
+#include "core/help_contexts.h"
 #include "ui/form_table.h"
 #include "ui/guard.h"
 #include "ui/qt_text.h"

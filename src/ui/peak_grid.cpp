@@ -14,6 +14,7 @@
 #include "calib/calibration.h"
 #include "core/cp1251.h"
 #include "core/fields.h"
+#include "road/table_build.h"
 #include "ui/guard.h"
 #include "ui/qt_text.h"
 

@@ -1,4 +1,3 @@
-#include "core/help_contexts.h"
 #include "ui/pictures_window.h"
 
 #include <QApplication>
@@ -13,6 +12,7 @@
 
 #include "core/cp1251.h"
 #include "core/files.h"
+#include "core/help_contexts.h"
 #include "ui/guard.h"
 #include "ui/qt_text.h"
 

@@ -1,16 +1,16 @@
-#include "core/help_contexts.h"
 #include "view/marking_edit.h"
 
 #include <algorithm>
 #include <cstdlib>
 
 #include "core/cp1251.h"
+#include "core/help_contexts.h"
 #include "core/hooks.h"
 #include "core/numbers.h"
 #include "marking/archive_marking.h"
-#include "marking/identification_step.h"
+#include "quant/identification.h"
 #include "marking/marking.h"
-#include "quant/table_files.h"
+#include "marking/marking_archive.h"
 #include "view/view_geometry.h"
 
 namespace ks {
@@ -359,7 +359,7 @@ void MarkingEditFinish(WorkState& state, Prompts& prompts, bool regroup) {
     ExtremumStep(state);
     state.markingEdit.pending = PendingEdit::None;
     state.markingEdit.hasBefore = false;
-    IdentificationStep(state, prompts);
+    IdentifySubstances(state, prompts);
     if (regroup && state.viewMode == ViewMode::MarkingCorrection) ClassifyGroups(state.peaks);
     HooksOf(state).RedrawView(state);
 }

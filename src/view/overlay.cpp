@@ -10,7 +10,7 @@
 #include "core/decimation.h"
 #include "core/files.h"
 #include "core/io_error.h"
-#include "core/opening.h"
+#include "road/opening.h"
 
 namespace ks {
 

@@ -20,10 +20,6 @@ using namespace colors;
 constexpr int kImageFontSize = 8;
 constexpr int kRowsPerPage = 70;
 
-std::size_t Ix(long long i) {
-    return static_cast<std::size_t>(i);
-}
-
 // Row of point p, as the column of a point on the screen; `shift` is 1 for
 // the apex rows, whose formula follows the curve's point of a row. An empty
 // time window puts every point but the first visible one off the page.

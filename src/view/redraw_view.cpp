@@ -13,10 +13,6 @@ namespace {
 
 using namespace colors;
 
-std::size_t Ix(long long i) {
-    return static_cast<std::size_t>(i);
-}
-
 int Row(double y) {
     return static_cast<int>(std::clamp<long long>(Rnd(y), -32768, 32767));
 }

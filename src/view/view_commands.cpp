@@ -7,7 +7,7 @@
 #include "core/cp1251.h"
 #include "core/hooks.h"
 #include "core/numbers.h"
-#include "core/opening.h"
+#include "road/opening.h"
 #include "methods/methods.h"
 #include "view/redraw_view.h"
 #include "view/view_geometry.h"

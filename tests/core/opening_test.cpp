@@ -8,8 +8,8 @@
 
 #include "core/cp1251.h"
 #include "core/files.h"
-#include "core/opening.h"
-#include "core/settings.h"
+#include "road/opening.h"
+#include "road/settings.h"
 #include "support/words.h"
 
 namespace ks {

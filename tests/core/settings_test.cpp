@@ -7,7 +7,7 @@
 #include "core/cp1251.h"
 #include "core/files.h"
 #include "core/io_error.h"
-#include "core/settings.h"
+#include "road/settings.h"
 
 namespace ks {
 namespace {

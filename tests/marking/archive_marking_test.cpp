@@ -13,6 +13,7 @@
 #include "core/numbers.h"
 #include "core/prompts.h"
 #include "marking/marking.h"
+#include "road/pipeline.h"
 #include "signal_fixture.h"
 
 namespace ks {

@@ -3,6 +3,7 @@
 #include "core/hooks.h"
 #include "core/prompts.h"
 #include "marking/marking.h"
+#include "road/pipeline.h"
 #include "signal_fixture.h"
 
 namespace ks {

@@ -12,7 +12,7 @@
 #include "core/files.h"
 #include "core/io_error.h"
 #include "core/numbers.h"
-#include "core/opening.h"
+#include "road/opening.h"
 #include "methods/passport.h"
 #include "support/words.h"
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/cp1251.h"
+#include "core/numbers.h"
 #include "quant/peak_row.h"
 
 namespace ks {

@@ -15,10 +15,11 @@
 #include "core/fields.h"
 #include "core/hooks.h"
 #include "core/io_error.h"
-#include "core/opening.h"
+#include "road/opening.h"
 #include "marking/marking.h"
 #include "quant/peak_row.h"
 #include "quant/peak_table.h"
+#include "road/table_build.h"
 #include "quant/table_files.h"
 #include "support/words.h"
 

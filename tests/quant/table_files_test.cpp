@@ -13,6 +13,7 @@
 #include "core/cp1251.h"
 #include "core/files.h"
 #include "quant/peak_row.h"
+#include "marking/marking_archive.h"
 #include "quant/table_files.h"
 #include "support/words.h"
 

@@ -22,7 +22,7 @@
 #include "core/chromatogram_file.h"
 #include "core/cp1251.h"
 #include "core/files.h"
-#include "core/settings.h"
+#include "road/settings.h"
 #include "ui/guard.h"
 #include "ui/main_window.h"
 #include "ui/view_widget.h"

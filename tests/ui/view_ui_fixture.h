@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "core/settings.h"
+#include "road/settings.h"
 #include "core/work_state.h"
 #include "ui/guard.h"
 #include "ui/main_window.h"

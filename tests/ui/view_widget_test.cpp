@@ -12,9 +12,9 @@
 #include <unistd.h>
 
 #include "core/files.h"
-#include "core/opening.h"
+#include "road/opening.h"
 #include "core/prompts.h"
-#include "core/settings.h"
+#include "road/settings.h"
 #include "ui/qt_canvas.h"
 #include "ui/view_widget.h"
 #include "view/recording_canvas.h"

@@ -14,7 +14,7 @@
 #include "core/prompts.h"
 #include "marking/archive_marking.h"
 #include "marking/signal_fixture.h"
-#include "quant/table_files.h"
+#include "marking/marking_archive.h"
 #include "view/view_geometry.h"
 
 namespace ks {

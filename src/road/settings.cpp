@@ -1,4 +1,4 @@
-#include "core/settings.h"
+#include "road/settings.h"
 
 #include <algorithm>
 #include <system_error>

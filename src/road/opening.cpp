@@ -1,5 +1,4 @@
-#include "core/help_contexts.h"
-#include "core/opening.h"
+#include "road/opening.h"
 
 #include "core/files.h"
 
@@ -7,8 +6,10 @@
 
 #include "core/chromatogram_file.h"
 #include "core/fields.h"
+#include "core/help_contexts.h"
 #include "core/numbers.h"
 #include "marking/marking.h"
+#include "road/pipeline.h"
 #include "methods/passport.h"
 #include "view/view_geometry.h"
 

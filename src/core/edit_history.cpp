@@ -1,4 +1,4 @@
-#include "view/edit_history.h"
+#include "core/edit_history.h"
 
 #include <utility>
 

@@ -1,8 +1,10 @@
+#include "road/pipeline.h"
+
 #include "core/cp1251.h"
 #include "core/hooks.h"
 #include "marking/archive_marking.h"
-#include "marking/identification_step.h"
 #include "marking/marking.h"
+#include "quant/identification.h"
 
 namespace ks {
 
@@ -19,7 +21,7 @@ void ProcessingPipeline(WorkState& state, Prompts& prompts) {
     if (method == MarkingMethod::Combined && asCurrent)
         needsAdjustment = CombinedMarking(state, prompts);
     ExtremumStep(state);
-    IdentificationStep(state, prompts);
+    IdentifySubstances(state, prompts);
     HooksOf(state).RedrawView(state);
     if (method == MarkingMethod::Combined && needsAdjustment) prompts.Info("Настройте.."_cp);
 }

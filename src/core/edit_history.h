@@ -1,7 +1,7 @@
 // The hand-editing session kept in the work state: the command that waits for
 // a click on the view, its working values, and the history of completed edits
 // that the analyst can undo and redo. Plain data; the operations are in
-// view/marking_edit.h.
+// view/marking_edit.h (the view floor).
 #pragma once
 
 #include <array>
