@@ -435,9 +435,7 @@ void SaveComment(WorkState& state, const std::string& comment) {
     });
     state.header.commentLength = static_cast<std::int16_t>(text.size());
     state.header.words[14] = state.header.commentLength;
-    // The extremum step reruns with the substances kept while this is set.
-    state.view.editingMode = true;
-    ExtremumStep(state);
+    ExtremumStep(state, /*keepNames=*/true);
 }
 
 std::string ReadComment(const std::filesystem::path& path) {

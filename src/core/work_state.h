@@ -124,7 +124,6 @@ struct ViewState {
     bool overlayMode = false;
     int overlayCount = 0;
     bool temperatureShown = true;
-    bool editingMode = false;  // set while the marking is edited by hand
     // Chromatogram view geometry (pixels, y grows downward). windowStart and
     // windowEnd are the visible time window in whole seconds; zeroLine is the
     // pixel row of signal 0 and offset the raw value added before drawing.
@@ -143,10 +142,6 @@ struct ViewState {
     bool dragging = false;
     int dragOriginX = 0, dragOriginY = 0;
     int dragCurrentX = 0, dragCurrentY = 0;
-    // Recomputed by every redraw.
-    int unitsPerPixel = 1;
-    double pointsPerPixel = 0.0;
-    int firstVisiblePoint = 0;
 };
 
 struct WorkState {

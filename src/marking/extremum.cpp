@@ -5,7 +5,7 @@
 
 namespace ks {
 
-void ExtremumStep(WorkState& state) {
+void ExtremumStep(WorkState& state, bool keepNames) {
     PeakTable& t = state.peaks;
     const auto& s = state.workSignal;
     // Marks read from a file need not lie within this recording (another
@@ -14,7 +14,7 @@ void ExtremumStep(WorkState& state) {
     // what the decimation left there); a peak with nothing of it inside the
     // array keeps its old values.
     const int n = kMaxPoints;
-    const bool keepNames = state.viewMode == ViewMode::TableBuilt || state.view.editingMode;
+    keepNames = keepNames || state.viewMode == ViewMode::TableBuilt;
     for (int i = 1; i <= t.markCount; ++i) {
         if (!keepNames) t.substance[i].assign(1, '?');
         const int first = std::max<int>(t.start[i], 1);
@@ -35,7 +35,6 @@ void ExtremumStep(WorkState& state) {
         t.apex[i] = static_cast<std::uint16_t>(apex);
         t.extremum[i] = s[apex];
     }
-    state.view.editingMode = false;
 }
 
 }  // namespace ks

@@ -15,8 +15,10 @@ void ClassifyGroups(PeakTable& peaks);
 // Automatic detection on the work signal; replaces the marking.
 void DetectPeaks(WorkState& state, Prompts& prompts);
 
-// Apex, extremum and boundary levels of every peak from start and end.
-void ExtremumStep(WorkState& state);
+// Apex, extremum and boundary levels of every peak from start and end. The
+// substance names are reset to "?" unless keepNames is set (a hand edit, a
+// comment save) or the table is built.
+void ExtremumStep(WorkState& state, bool keepNames = false);
 
 // The detector's thresholds for the current header and parameters.
 struct DetectionThresholds {

@@ -71,7 +71,6 @@ void PrepareOpenedView(WorkState& state, ViewState::Area drawingArea) {
     ViewReset(state, drawingArea);
     state.view.overlayCount = 0;  // an opened chromatogram is shown alone
     state.view.magnification = 1.0;
-    state.view.editingMode = false;
     state.viewMode = ViewMode::Viewing;
 }
 
@@ -96,6 +95,13 @@ bool OpenSequence(WorkState& state, Prompts& prompts) {
     ProcessingPipeline(state, prompts);
     PassportAfterOpening(state);
     return true;
+}
+
+ViewOutcome ReleaseDrag(WorkState& state, Canvas& canvas, int x, int y, Prompts& prompts) {
+    const ViewOutcome outcome = DragRelease(state, canvas, x, y);
+    if (outcome != ViewOutcome::ReopenNeeded) return outcome;
+    OpenSequence(state, prompts);
+    return ViewOutcome::Reopened;
 }
 
 }  // namespace ks

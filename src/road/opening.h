@@ -7,6 +7,7 @@
 
 #include "core/prompts.h"
 #include "core/work_state.h"
+#include "view/view_commands.h"
 
 namespace ks {
 
@@ -27,5 +28,9 @@ void PrepareOpenedView(WorkState& state, ViewState::Area drawingArea);
 // Loads and processes the current file. False when the file was refused as
 // empty (nothing loaded then).
 bool OpenSequence(WorkState& state, Prompts& prompts);
+
+// Ends a drag over the view (DragRelease); when the tuning asks for it, the
+// chromatogram is opened and processed again with the new Tf (Reopened).
+ViewOutcome ReleaseDrag(WorkState& state, Canvas& canvas, int x, int y, Prompts& prompts);
 
 }  // namespace ks

@@ -78,7 +78,6 @@ void PeakTableBuild(WorkState& state, Prompts& prompts) {
     hooks.TableBuilt(state, true);
 }
 
-
 void ApplyChosenSubstance(WorkState& state, Prompts& prompts, int row, const std::string& name) {
     if (row < 1 || row > std::clamp(state.peaks.markCount, 0, kMaxPeaks)) return;
     // The empty first item of the list leaves the row unidentified rather

@@ -19,6 +19,7 @@
 
 #include "core/chromatogram_file.h"
 #include "core/files.h"
+#include "road/opening.h"
 #include "ui/guard.h"
 #include "ui/main_window.h"
 #include "ui/parameters_window.h"
@@ -412,7 +413,7 @@ bool MainWindow::ViewMouseEvent(QEvent* event) {
                 if (state_.view.dragging) {
                     ks::ViewOutcome outcome = ks::ViewOutcome::None;
                     view_->DrawOver([&](ks::Canvas& c) {
-                        outcome = ks::DragRelease(state_, c, at.x(), at.y(), prompts_);
+                        outcome = ks::ReleaseDrag(state_, c, at.x(), at.y(), prompts_);
                     });
                     if (outcome == ks::ViewOutcome::Reopened) AfterReopening();
                     view_->SetRulerFollowsPress(!ks::RectangleArmed(state_));

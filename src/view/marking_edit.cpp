@@ -353,10 +353,7 @@ bool MarkingEditClick(WorkState& state, const EditClick& click, Prompts& prompts
 
 void MarkingEditFinish(WorkState& state, Prompts& prompts, bool regroup) {
     state.secondFileLoaded = false;
-    // The edit counts as pending while the extremum step runs, so that it
-    // keeps the substance names; the step itself clears the flag.
-    state.view.editingMode = true;
-    ExtremumStep(state);
+    ExtremumStep(state, /*keepNames=*/true);
     state.markingEdit.pending = PendingEdit::None;
     state.markingEdit.hasBefore = false;
     IdentifySubstances(state, prompts);

@@ -339,9 +339,6 @@ namespace {
 ViewGeometry PrepareGeometry(WorkState& state) {
     state.view.magnification = ClampMagnification(state.view.magnification);
     const ViewGeometry g = ViewGeometry::Of(state);
-    state.view.unitsPerPixel = g.unitsPerPixel;
-    state.view.pointsPerPixel = g.pointsPerPixel;
-    state.view.firstVisiblePoint = g.firstVisiblePoint;
     return g;
 }
 

@@ -19,8 +19,8 @@ struct RulerReadout {
 };
 
 // Draws the whole view in order and stores the per-redraw values
-// (magnification clamp, unitsPerPixel, pointsPerPixel, firstVisiblePoint,
-// startLevel and endLevel of every peak) in the state. Returns the readout
+// (magnification clamp, startLevel and endLevel of every peak) in the state;
+// the scale of the drawing is ViewGeometry::Of(state). Returns the readout
 // for the ruler panel.
 RulerReadout RedrawView(WorkState& state, Canvas& canvas);
 

@@ -7,7 +7,6 @@
 #include "core/cp1251.h"
 #include "core/hooks.h"
 #include "core/numbers.h"
-#include "road/opening.h"
 #include "methods/methods.h"
 #include "view/redraw_view.h"
 #include "view/view_geometry.h"
@@ -214,7 +213,7 @@ ViewOutcome DragMove(WorkState& state, Canvas& canvas, int x, int y) {
     return ViewOutcome::Dragging;
 }
 
-ViewOutcome DragRelease(WorkState& state, Canvas& canvas, int x, int y, Prompts& prompts) {
+ViewOutcome DragRelease(WorkState& state, Canvas& canvas, int x, int y) {
     ViewState& v = state.view;
     if (!v.dragging) return ViewOutcome::None;
     // The band of the last move goes; the final rectangle stays in copy mode
@@ -236,8 +235,7 @@ ViewOutcome DragRelease(WorkState& state, Canvas& canvas, int x, int y, Prompts&
         TuningApply(state, rect);
         v.tuningArmed = false;
         RefreshParameters(state);
-        OpenSequence(state, prompts);
-        return ViewOutcome::Reopened;
+        return ViewOutcome::ReopenNeeded;
     }
     return ViewOutcome::None;
 }

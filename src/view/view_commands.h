@@ -38,11 +38,12 @@ std::span<const ViewCommandEntry> ViewCommandTable();
 
 // What the window does after a command.
 enum class ViewOutcome {
-    None,      // nothing changed (no chromatogram, or no drag under way)
-    Redrawn,   // the view state changed and the hooks were asked to redraw
-    Armed,     // a rectangle command waits: presses now start a drag, not the ruler
-    Dragging,  // the rubber band was drawn on the canvas; show it
-    Reopened,  // the chromatogram was opened and processed again
+    None,          // nothing changed (no chromatogram, or no drag under way)
+    Redrawn,       // the view state changed and the hooks were asked to redraw
+    Armed,         // a rectangle command waits: presses now start a drag, not the ruler
+    Dragging,      // the rubber band was drawn on the canvas; show it
+    ReopenNeeded,  // the parameters changed: the chromatogram is to be opened again
+    Reopened,      // the chromatogram was opened and processed again
 };
 
 // Runs a command. Nothing happens while no chromatogram is open. The key map
@@ -76,8 +77,9 @@ void DrawRubberBand(Canvas& canvas, const DragRect& rect, PenMode mode);
 ViewOutcome DragPress(WorkState& state, int x, int y);
 ViewOutcome DragMove(WorkState& state, Canvas& canvas, int x, int y);
 // Ends the drag and carries out the armed command: the fragment (Redrawn)
-// or the tuning, which opens the chromatogram again (Reopened).
-ViewOutcome DragRelease(WorkState& state, Canvas& canvas, int x, int y, Prompts& prompts);
+// or the tuning, which sets Tf and asks for the chromatogram to be opened
+// again (ReopenNeeded; ReleaseDrag of the road does that).
+ViewOutcome DragRelease(WorkState& state, Canvas& canvas, int x, int y);
 
 // The fragment's effect on the view, without drawing: the time window
 // narrowed to the rectangle's width and, when the rectangle has height, the

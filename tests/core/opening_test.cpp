@@ -111,14 +111,12 @@ class OpenSequenceTest : public ::testing::Test {
 
 TEST_F(OpenSequenceTest, OpensAndPreparesTheView) {
     state_.view.magnification = 4;
-    state_.view.editingMode = true;
     state_.passportChanged = true;
     TakeChosenFiles(state_, {WriteHrm("H1A.hrm", 2000)});
     ASSERT_TRUE(OpenSequence(state_, prompts_));
     EXPECT_TRUE(state_.chromatogramLoaded);
     EXPECT_EQ(state_.viewMode, ViewMode::Viewing);
     EXPECT_EQ(state_.view.magnification, 1.0);
-    EXPECT_FALSE(state_.view.editingMode);
     EXPECT_FALSE(state_.passportChanged);
     // Tf 500 ms at 16 Hz: width 8, 2000 samples give 250 points of 0.5 s.
     EXPECT_EQ(state_.pointCount, 250);

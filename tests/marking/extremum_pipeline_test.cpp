@@ -91,10 +91,8 @@ TEST_P(ExtremumSubstance, NamesResetUnlessTableBuiltOrEditing) {
     Mark(*state, 1, 19, 39);
     state->peaks.substance[1] = "CH4";
     state->viewMode = GetParam().mode;
-    state->view.editingMode = GetParam().editing;
-    ExtremumStep(*state);
+    ExtremumStep(*state, GetParam().editing);
     EXPECT_EQ(state->peaks.substance[1], GetParam().expected);
-    EXPECT_FALSE(state->view.editingMode);
     EXPECT_EQ(state->peaks.apex[1], 30);
 }
 

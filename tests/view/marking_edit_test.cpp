@@ -554,7 +554,6 @@ TEST_F(MarkingEdit, FinishClearsTheSecondFileAndRegroups) {
     s_->secondFileLoaded = true;
     Run(EditCommand::Correct, {100, 100, 150});
     EXPECT_FALSE(s_->secondFileLoaded);
-    EXPECT_FALSE(s_->view.editingMode);
     EXPECT_EQ(Kinds(s_->peaks), "BE");
 }
 

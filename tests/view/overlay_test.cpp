@@ -161,7 +161,7 @@ TEST_F(OverlayTest, TwoOverlaysTakeTheNextColoursAndMoveTheLabelRight) {
     EXPECT_EQ(s_->view.windowEnd, 100);
     EXPECT_EQ(s_->durationSeconds, duration);
     // The red curve starts at the point of second 3 of the 20 Hz file.
-    EXPECT_EQ(s_->view.firstVisiblePoint, 15);
+    EXPECT_EQ(ViewGeometry::Of(*s_).firstVisiblePoint, 15);
 }
 
 TEST_F(OverlayTest, RefusedOverlayRedrawsTheUnchangedCurveAtTheNextPlace) {

@@ -1,3 +1,4 @@
+#include "view/view_geometry.h"
 #include "view/print_layout.h"
 
 #include <gtest/gtest.h>
@@ -284,14 +285,17 @@ TEST(PrintImageTest, ValueForms) {
 TEST(PrintImageTest, LeavesTheViewScaleAlone) {
     WorkState s = Chromatogram();
     AddPeak(s, 100, 150, 200, 'M');
-    s.view.unitsPerPixel = 7;
-    s.view.pointsPerPixel = 1.5;
-    s.view.firstVisiblePoint = 11;
+    s.view.magnification = 3;
+    s.view.windowStart = 5;
+    s.view.windowEnd = 90;
+    const ViewGeometry before = ViewGeometry::Of(s);
     RecordingCanvas c;
     PrintImage(s, c);
-    EXPECT_EQ(s.view.unitsPerPixel, 7);
-    EXPECT_EQ(s.view.pointsPerPixel, 1.5);
-    EXPECT_EQ(s.view.firstVisiblePoint, 11);
+    const ViewGeometry after = ViewGeometry::Of(s);
+    EXPECT_EQ(after.unitsPerPixel, before.unitsPerPixel);
+    EXPECT_EQ(after.pointsPerPixel, before.pointsPerPixel);
+    EXPECT_EQ(after.firstVisiblePoint, before.firstVisiblePoint);
+    EXPECT_EQ(s.view.magnification, 3);
 }
 
 TEST(PrintImageTest, EmptyTimeWindowDrawsNoRowsBeyondTheFirst) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/cp1251.h"
+#include "view/view_geometry.h"
 #include "view/pixel_canvas.h"
 #include "view/recording_canvas.h"
 #include "view/redraw_view.h"
@@ -137,7 +138,7 @@ TEST(SignalAxis, FrameZeroLineAndUnitText) {
     EXPECT_EQ(unit[0].x1, 607);
     EXPECT_EQ(unit[0].y1, 601);
     EXPECT_EQ(unit[0].font.color, kNavy);
-    EXPECT_EQ(s->view.unitsPerPixel, 73);
+    EXPECT_EQ(ViewGeometry::Of(*s).unitsPerPixel, 73);
 }
 
 // Time labels as (x, text), without the unit.
@@ -514,9 +515,10 @@ TEST(Redraw, ClampsMagnificationAndStoresWhatItComputed) {
     RecordingCanvas c;
     RedrawView(*s, c);
     EXPECT_EQ(s->view.magnification, 1024);
-    EXPECT_EQ(s->view.unitsPerPixel, 73);
-    EXPECT_DOUBLE_EQ(s->view.pointsPerPixel, 1.0);
-    EXPECT_EQ(s->view.firstVisiblePoint, 60);
+    const ViewGeometry g = ViewGeometry::Of(*s);
+    EXPECT_EQ(g.unitsPerPixel, 73);
+    EXPECT_DOUBLE_EQ(g.pointsPerPixel, 1.0);
+    EXPECT_EQ(g.firstVisiblePoint, 60);
     s->view.magnification = 0;
     RedrawView(*s, c);
     EXPECT_EQ(s->view.magnification, 0.5);

@@ -263,7 +263,7 @@ TEST(ViewCommands, FragmentNarrowsTheWindowAndFillsThePlotWithItsHeight) {
         EXPECT_EQ(DragMove(*s, canvas, (c.x0 + c.x1) / 2, (c.y0 + c.y1) / 2),
                   ViewOutcome::Dragging);
         ScriptedPrompts prompts;
-        EXPECT_EQ(DragRelease(*s, canvas, c.x1, c.y1, prompts), ViewOutcome::Redrawn);
+        EXPECT_EQ(DragRelease(*s, canvas, c.x1, c.y1), ViewOutcome::Redrawn);
         EXPECT_EQ(s->view.windowStart, c.start) << c.x0;
         EXPECT_EQ(s->view.windowEnd, c.end) << c.x0;
         EXPECT_DOUBLE_EQ(s->view.magnification, c.magnification) << c.x0;
@@ -316,7 +316,7 @@ TEST(ViewCommands, DragKeepsTheRectangleInThePlotAndDrawsARubberBand) {
     EXPECT_EQ(lines[4].x1, 250);
 
     canvas.Clear();
-    DragRelease(*s, canvas, 320, 10, prompts);
+    DragRelease(*s, canvas, 320, 10);
     EXPECT_FALSE(s->view.dragging);
     lines = canvas.Of(DrawOp::Line);
     ASSERT_EQ(lines.size(), 8u);
@@ -441,7 +441,7 @@ TEST_F(TuningReopenTest, ReleaseSetsTheParametersAndProcessesTheChromatogramAgai
     DragMove(*state_, canvas, 300, 310);
     const int parameters = hooks_.parameters;
     // 480 of 600 pixels: 100 s of the 125 s window, 2500 ms.
-    EXPECT_EQ(DragRelease(*state_, canvas, 580, 320, prompts_), ViewOutcome::Reopened);
+    EXPECT_EQ(ReleaseDrag(*state_, canvas, 580, 320, prompts_), ViewOutcome::Reopened);
     EXPECT_EQ(state_->params.filterTimeConstant, 2500);
     EXPECT_GT(hooks_.parameters, parameters);
     EXPECT_FALSE(RectangleArmed(*state_));
