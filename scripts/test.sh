@@ -11,6 +11,9 @@ export QT_QPA_PLATFORM=offscreen
 # The sources keep the repository's format.
 bash scripts/format.sh --check
 
+# Each source folder includes only the folders below it.
+bash scripts/check_floors.sh
+
 bash scripts/build.sh dev
 ctest --preset dev
 

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <system_error>
 
 #include <fcntl.h>
@@ -192,6 +195,31 @@ std::vector<std::string> ListFiles(const fs::path& folder, std::string_view mask
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::string FileTimeOfDay(const fs::path& file) {
+    const auto date = FileDate(file);
+    if (!date) return {};
+    const auto sys = std::chrono::file_clock::to_sys(*date);
+    const std::time_t tt = std::chrono::system_clock::to_time_t(sys);
+    std::tm tm{};
+#ifdef _WIN32
+    localtime_s(&tm, &tt);
+#else
+    localtime_r(&tt, &tm);
+#endif
+    char buf[16];
+    std::strftime(buf, sizeof buf, "%H:%M:%S", &tm);
+    return buf;
+}
+
+std::filesystem::path DefaultDocumentsFolder() {
+#ifdef _WIN32
+    return std::filesystem::path("c:\\ksdoc");
+#else
+    const char* home = std::getenv("HOME");
+    return std::filesystem::path(home && *home ? home : ".") / "ksdoc";
+#endif
 }
 
 }  // namespace ks

@@ -70,6 +70,13 @@ std::optional<FileTime> FileDate(const fs::path& path);
 // Sets the modification date-time; false on any failure, no message.
 bool FileDateRestore(const fs::path& path, FileTime time);
 
+// The documents folder: "~/ksdoc" (or "c:\ksdoc" on Windows).
+std::filesystem::path DefaultDocumentsFolder();
+
+// The local time of day of a file's modification, "HH:MM:SS"; empty when the
+// file has no date.
+std::string FileTimeOfDay(const fs::path& path);
+
 // File names in a folder that match a DOS-style mask ("*.hrm", "*.*"),
 // compared without regard to case; sorted by name.
 std::vector<std::string> ListFiles(const fs::path& folder, std::string_view mask);

@@ -1,8 +1,8 @@
 #include "core/work_state.h"
 
 #include <cmath>
-#include <cstdlib>
 
+#include "core/fields.h"
 #include "core/files.h"
 #include "core/hooks.h"
 
@@ -41,13 +41,28 @@ std::filesystem::path SeriesFolderPath(const WorkState& state) {
     return Join(DataFolder(state), state.seriesFolder);
 }
 
-std::filesystem::path DefaultDocumentsFolder() {
-#ifdef _WIN32
-    return std::filesystem::path("c:\\ksdoc");
-#else
-    const char* home = std::getenv("HOME");
-    return std::filesystem::path(home && *home ? home : ".") / "ksdoc";
-#endif
+std::string SeriesFolderFromPath(const std::string& path) {
+    const std::string tail = path.size() > 21 ? path.substr(path.size() - 21) : path;
+    const std::string data = std::string("DATA") + kPathSeparator;
+    const std::size_t from = tail.find(data);
+    if (from != std::string::npos) {
+        const std::size_t begin = from + data.size();
+        const std::size_t to = tail.find(std::string(1, kPathSeparator) + "H", begin);
+        if (to != std::string::npos && to > begin) return Cut(tail.substr(begin, to - begin), 8);
+    }
+    // Long names push "DATA" out of the tail, and files need not start with
+    // "H": a file directly inside a folder of the data folder still names it.
+    const std::size_t nameSep = path.rfind(kPathSeparator);
+    if (nameSep == std::string::npos || nameSep == 0) return {};
+    const std::size_t parentSep = path.rfind(kPathSeparator, nameSep - 1);
+    const std::size_t parentBegin = parentSep == std::string::npos ? 0 : parentSep + 1;
+    const std::string parent = path.substr(parentBegin, nameSep - parentBegin);
+    if (parent.empty() || parentSep == std::string::npos) return {};
+    const std::size_t grandSep =
+        parentSep == 0 ? std::string::npos : path.rfind(kPathSeparator, parentSep - 1);
+    const std::size_t grandBegin = grandSep == std::string::npos ? 0 : grandSep + 1;
+    if (path.substr(grandBegin, parentSep - grandBegin) != "DATA") return {};
+    return Cut(parent, 8);
 }
 
 }  // namespace ks

@@ -212,7 +212,10 @@ std::filesystem::path SettingsFolder(const WorkState& state);
 std::filesystem::path DataFolder(const WorkState& state);
 std::filesystem::path DocFolder(const WorkState& state);
 std::filesystem::path SeriesFolderPath(const WorkState& state);
-// "~/ksdoc" (or "c:\ksdoc" on Windows).
-std::filesystem::path DefaultDocumentsFolder();
+// The series folder of a chosen path: the text between "DATA" + separator and
+// separator + "H" within the last 21 characters (at most 8 characters). When
+// that is not there, the parent folder's name if the grand-parent is "DATA";
+// otherwise empty (the caller keeps its series folder).
+std::string SeriesFolderFromPath(const std::string& path);
 
 }  // namespace ks

@@ -1,8 +1,6 @@
 #include "quant/table_files.h"
 
 #include <algorithm>
-#include <chrono>
-#include <ctime>
 
 #include "calib/calibration.h"
 #include "core/cp1251.h"
@@ -32,22 +30,6 @@ std::string TableBytes(const std::vector<std::string>& lines) {
 void WriteTableLines(const WorkState& state, const std::filesystem::path& target,
                      const std::vector<std::string>& lines) {
     WriteViaScratch(target, state.programFolder / "tablr.txt", TableBytes(lines));
-}
-
-std::string TimeOfDay(const std::filesystem::path& file) {
-    const auto date = FileDate(file);
-    if (!date) return {};
-    const auto sys = std::chrono::file_clock::to_sys(*date);
-    const std::time_t tt = std::chrono::system_clock::to_time_t(sys);
-    std::tm tm{};
-#ifdef _WIN32
-    localtime_s(&tm, &tt);
-#else
-    localtime_r(&tt, &tm);
-#endif
-    char buf[16];
-    std::strftime(buf, sizeof buf, "%H:%M:%S", &tm);
-    return buf;
 }
 
 }  // namespace
@@ -110,7 +92,7 @@ GridModel PeakGrid(WorkState& state) {
     std::string name = FileNameOf(state.currentFileName);
     const std::size_t dot = name.rfind('.');
     if (dot != std::string::npos) name.erase(dot);
-    g.label = state.seriesFolder + "\\" + name + " " + TimeOfDay(FsPath(state.currentFileName));
+    g.label = state.seriesFolder + "\\" + name + " " + FileTimeOfDay(FsPath(state.currentFileName));
     g.rows.push_back(GridHeadings());
     PrepareAreaShares(state);
     const int n = std::clamp(state.peaks.markCount, 0, kMaxPeaks);

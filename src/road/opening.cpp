@@ -14,30 +14,6 @@
 #include "view/view_geometry.h"
 
 namespace ks {
-std::string SeriesFolderFromPath(const std::string& path) {
-    const std::string tail = path.size() > 21 ? path.substr(path.size() - 21) : path;
-    const std::string data = std::string("DATA") + kPathSeparator;
-    const std::size_t from = tail.find(data);
-    if (from != std::string::npos) {
-        const std::size_t begin = from + data.size();
-        const std::size_t to = tail.find(std::string(1, kPathSeparator) + "H", begin);
-        if (to != std::string::npos && to > begin) return Cut(tail.substr(begin, to - begin), 8);
-    }
-    // Long names push "DATA" out of the tail, and files need not start with
-    // "H": a file directly inside a folder of the data folder still names it.
-    const std::size_t nameSep = path.rfind(kPathSeparator);
-    if (nameSep == std::string::npos || nameSep == 0) return {};
-    const std::size_t parentSep = path.rfind(kPathSeparator, nameSep - 1);
-    const std::size_t parentBegin = parentSep == std::string::npos ? 0 : parentSep + 1;
-    const std::string parent = path.substr(parentBegin, nameSep - parentBegin);
-    if (parent.empty() || parentSep == std::string::npos) return {};
-    const std::size_t grandSep =
-        parentSep == 0 ? std::string::npos : path.rfind(kPathSeparator, parentSep - 1);
-    const std::size_t grandBegin = grandSep == std::string::npos ? 0 : grandSep + 1;
-    if (path.substr(grandBegin, parentSep - grandBegin) != "DATA") return {};
-    return Cut(parent, 8);
-}
-
 void TakeChosenFiles(WorkState& state, const std::vector<std::string>& chosen) {
     if (chosen.empty()) return;
     // Paths are kept whole: a program folder deep in the file system gives

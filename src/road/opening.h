@@ -11,12 +11,6 @@
 
 namespace ks {
 
-// The series folder of a chosen path: the text between "DATA" + separator and
-// separator + "H" within the last 21 characters (at most 8 characters). When
-// that is not there, the parent folder's name if the grand-parent is "DATA";
-// otherwise empty (the caller keeps its series folder).
-std::string SeriesFolderFromPath(const std::string& path);
-
 // Files chosen in the open dialog (in the dialog's order): the current file,
 // series folder, batch list (reverse order), state changes before the opening.
 void TakeChosenFiles(WorkState& state, const std::vector<std::string>& chosen);

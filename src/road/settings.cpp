@@ -17,11 +17,7 @@ namespace {
 constexpr const char* kSettingsFiles[] = {"part", "pictfms", "metod", "treat.dat"};
 constexpr const char* kDefaultCalibration = "grad";
 
-#ifdef _WIN32
-constexpr char kSep = '\\';
-#else
-constexpr char kSep = '/';
-#endif
+constexpr char kSep = kPathSeparator;
 
 // ReadLines, but anything that exists and is not a plain file (a folder of
 // that name) is an error too rather than an empty file.

@@ -10,7 +10,6 @@
 #include "core/decimation.h"
 #include "core/files.h"
 #include "core/io_error.h"
-#include "road/opening.h"
 
 namespace ks {
 
