@@ -114,26 +114,30 @@ struct PictureFormats {
     bool bmp = false, jpg = false, gif = true;
 };
 
-// View state (time window, magnification, zero line, offset).
+// The chromatogram view: what is shown and where (pixels, y grows
+// downward). The drawing's scale follows from these (ViewGeometry).
 struct ViewState {
-    double windowStart = 0.0;   // s
-    double windowLength = 0.0;  // s, 0 = whole chromatogram
-    double magnification = 1.0;
-    int zeroLine = 0;
-    int offset = 0;
+    // The visible time window, seconds from the start of the recording.
+    double windowStart = 0.0;
+    int windowEnd = 0;
+    double magnification = 1.0;  // 0.5..1024, signal scale over the plot's own
+    int zeroLine = 0;            // pixel row of signal 0
+    int offset = 0;              // raw value added to the signal before drawing
+    // Only while a second file is loaded for overlay: the loader keeps the
+    // time window instead of showing the whole recording.
     bool overlayMode = false;
+    // Curves drawn over the current one since it was opened (a byte, wraps);
+    // picks the colour and label place of the next.
     int overlayCount = 0;
-    bool temperatureShown = true;
-    // Chromatogram view geometry (pixels, y grows downward). windowStart and
-    // windowEnd are the visible time window in whole seconds; zeroLine is the
-    // pixel row of signal 0 and offset the raw value added before drawing.
+    bool temperatureShown = true;  // "Вкл/вык графика температуры (U)"
     struct Area {
         int left = 0, top = 0, right = 0, bottom = 0;
     };
-    Area drawingArea;  // cleared to white by each redraw
+    Area drawingArea;  // the window's part for the view, cleared by each redraw
     Area plotFrame;    // the framed plot inside drawingArea
-    int windowEnd = 0;
-    int rulerX = 0;  // always within plotFrame left..right
+    int rulerX = 0;    // the ruler's column, always within plotFrame left..right
+    // The window shows a fragment ("Прямоугольный фрагмент (F)"), not the
+    // whole recording; printing then prints the fragment.
     bool fragmentShown = false;
     // Rectangle commands waiting for a drag over the plot, and the drag
     // itself (origin where the button went down, current where it is now).
@@ -158,18 +162,25 @@ struct WorkState {
     int batchIndex = 0;
 
     ViewMode viewMode = ViewMode::NoChromatogram;
-    bool chromatogramLoaded = false;  // main state 1 after a successful opening
+    // Files were chosen: from then on there is a current file (set before it
+    // is loaded; commands that need the signal also look at viewMode).
+    bool chromatogramLoaded = false;
+    // The last load was the one refused as empty ("Файл пустой").
     bool fileEmpty = false;
+    // The signal in workSignal is an overlaid or subtracted second file's,
+    // not the current file's; the next edit or opening clears it.
     bool secondFileLoaded = false;
+    // The analyst changed a passport row of the current file; the passport
+    // window asks to save, and the main window reopens the file after it.
     bool passportChanged = false;
 
     // Chromatogram as loaded.
     ChromatogramHeader header;
     double samplingFrequency = 0.0;  // Hz
-    int decimationWidth = 1;         // 1..255
-    int pointCount = 0;              // 1..32768 after a load
-    int durationSeconds = 0;
-    double scaleFactor = 1.0;
+    int decimationWidth = 1;         // samples averaged into a point, 1..255
+    int pointCount = 0;              // points of workSignal in use, 1..32768 after a load
+    int durationSeconds = 0;         // of the whole recording, rounded
+    double scaleFactor = 1.0;        // exp(word 9 / 1000): responses are S / scaleFactor
     std::array<std::int16_t, kMaxPoints + 1> workSignal{};
 
     ProcessingParameters params;
@@ -182,12 +193,12 @@ struct WorkState {
     // (off at every start).
     std::array<std::string, 4> channelMethods;
     bool bindingOn = false;
-    std::string activeCalibrationName;  // "part"
-    PictureFormats pictureFormats;
-    long long treatLine13 = 0;  // carried unchanged from start to close
+    std::string activeCalibrationName;  // the calibration file named in "part"
+    PictureFormats pictureFormats;      // "pictfms"
+    long long treatLine13 = 0;          // line 13 of "treat.dat", carried unchanged to close
 
-    int helpContext = help::kStartUp;  // the help section to show next
-    int printerDpiX = 600, printerDpiY = 600;
+    int helpContext = help::kStartUp;          // the help section to show next
+    int printerDpiX = 600, printerDpiY = 600;  // the printer's resolution, for printing
 
     // Hand editing of the marking: pending command, working values, history.
     MarkingEditState markingEdit;
