@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "view/plot_draw.h"
 #include "view/plot_frame.h"
+#include "view/recording_canvas.h"
 
 namespace ks {
 namespace {
@@ -260,6 +262,79 @@ TEST(PlotFrame, NearestPointWithinTheRadius) {
     for (const auto& c : cases)
         EXPECT_EQ(f.NearestPoint(c.px, c.py, points, c.radius), c.index) << c.name;
     EXPECT_EQ(f.NearestPoint(10, 90, {}, 5), std::nullopt);
+}
+
+TEST(PlotDraw, TickLabelsUseTheAxisDecimals) {
+    struct Case {
+        const char* name;
+        double value;
+        int decimals;
+        const char* text;
+    } cases[] = {
+        {"integer", 50, 0, "50"},
+        {"binary noise hidden", 0.30000000000000004, 1, "0.3"},
+        {"negative", -0.4, 1, "-0.4"},
+        {"tiny negative reads as zero", -0.0001, 2, "0.00"},
+        {"negative zero", -0.0, 0, "0"},
+        {"very large", 3e12, 0, "3000000000000"},
+        {"very small", 2e-12, 12, "0.000000000002"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TickLabel(c.value, c.decimals), c.text) << c.name;
+}
+
+// Columns 40..240 for x 0..100 (two pixels a unit), rows 110..10 for y -1..1
+// (50 a unit): x ticks every 50 (at 0, 50, 100), y ticks every 1.
+TEST(PlotDraw, FrameTicksAndLabelsOnTheRecordingCanvas) {
+    const PlotFrame f = PlotFrame::Of(40, 10, 240, 110, 0, 100, -1, 1);
+    RecordingCanvas c;
+    DrawPlotFrame(c, f);
+    const auto lines = c.LinesIn(colors::kNavy);
+    ASSERT_EQ(lines.size(), 4u + 3u + 3u);
+    const int outline[4][4] = {
+        {40, 10, 240, 10}, {240, 10, 240, 110}, {240, 110, 40, 110}, {40, 110, 40, 10}};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(lines[static_cast<std::size_t>(i)].x1, outline[i][0]);
+        EXPECT_EQ(lines[static_cast<std::size_t>(i)].y1, outline[i][1]);
+        EXPECT_EQ(lines[static_cast<std::size_t>(i)].x2, outline[i][2]);
+        EXPECT_EQ(lines[static_cast<std::size_t>(i)].y2, outline[i][3]);
+    }
+    // Ticks 4 pixels outside the frame (a line leaves out its end pixel).
+    EXPECT_EQ(lines[5].x1, 140);
+    EXPECT_EQ(lines[5].y1, 111);
+    EXPECT_EQ(lines[5].y2, 115);
+    EXPECT_EQ(lines[8].x1, 39);
+    EXPECT_EQ(lines[8].x2, 35);
+    EXPECT_EQ(lines[8].y1, 60);
+
+    std::vector<std::string> texts;
+    for (const auto& op : c.Of(DrawOp::Text)) texts.push_back(op.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"0", "50", "100", "-1", "0", "1"}));
+    // "50" centred under its tick; "-1" right-aligned two pixels left of its
+    // tick, half a font height up.
+    const auto fifty = c.TextsEqual("50");
+    ASSERT_EQ(fifty.size(), 1u);
+    EXPECT_EQ(fifty[0].x1, 140 - 6);
+    EXPECT_EQ(fifty[0].y1, 116);
+    EXPECT_EQ(fifty[0].font.color, colors::kNavy);
+    const auto minusOne = c.TextsEqual("-1");
+    ASSERT_EQ(minusOne.size(), 1u);
+    EXPECT_EQ(minusOne[0].x1, 40 - 6 - 12);
+    EXPECT_EQ(minusOne[0].y1, 110 - 5);
+}
+
+TEST(PlotDraw, CurveBreaksAtANaNPoint) {
+    const PlotFrame f = PlotFrame::Of(40, 10, 240, 110, 0, 100, -1, 1);
+    RecordingCanvas c;
+    c.SetPenColor(colors::kBlue);
+    const std::vector<DataPoint> points = {{0, -1}, {50, 0}, {kNaN, 0}, {100, 1}, {75, 0.5}};
+    DrawPlotCurve(c, f, points);
+    const auto lines = c.LinesIn(colors::kBlue);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ((std::vector<int>{lines[0].x1, lines[0].y1, lines[0].x2, lines[0].y2}),
+              (std::vector<int>{40, 110, 140, 60}));
+    EXPECT_EQ((std::vector<int>{lines[1].x1, lines[1].y1, lines[1].x2, lines[1].y2}),
+              (std::vector<int>{240, 10, 190, 35}));
 }
 
 }  // namespace
