@@ -1,19 +1,25 @@
 #include "ui/view_widget.h"
 
-#include <QMouseEvent>
-#include <QPainter>
-#include <QResizeEvent>
-
-#include "ui/guard.h"
-#include "ui/qt_canvas.h"
 #include "ui/qt_text.h"
 #include "view/view_geometry.h"
 
 namespace ui {
 
-ViewWidget::ViewWidget(ks::WorkState& state, QWidget* parent) : QWidget(parent), state_(state) {
-    setAttribute(Qt::WA_OpaquePaintEvent);
+namespace {
+
+// The view's texts start navy at 11 pixels.
+void ViewFontOn(ks::Canvas& canvas) {
+    canvas.SetFontSize(11);
+    canvas.SetFontColor(ks::colors::kNavy);
+}
+
+}  // namespace
+
+ViewWidget::ViewWidget(ks::WorkState& state, QWidget* parent)
+    : CanvasWidget(parent), state_(state) {
     setMinimumSize(120, 140);
+    SetDraw([this](ks::Canvas& canvas, int width, int height) { Draw(canvas, width, height); });
+    SetOnPress([this](const CanvasMouse& m) { Press(m); });
 }
 
 bool ViewWidget::Loaded() const {
@@ -43,92 +49,46 @@ void ViewWidget::Relayout() {
     Redraw();
 }
 
-void ViewWidget::Redraw() {
-    if (width() <= 0 || height() <= 0) return;
-    // A command drawing over the picture may ask for a full redraw (the
-    // fragment, the tuning's reopening): the image has one painter at a
-    // time, so the redraw follows when that drawing ends.
-    if (drawingOver_) {
-        redrawAfter_ = true;
-        return;
+void ViewWidget::ImageResized() {
+    ks::ViewLayout(state_, AreaForSize(), 100);
+}
+
+void ViewWidget::Draw(ks::Canvas& canvas, int width, int height) {
+    ViewFontOn(canvas);
+    if (Loaded()) {
+        readout_ = ks::RedrawView(state_, canvas);
+    } else {
+        readout_ = {};
+        ks::DrawBlankView(canvas, width, height);
     }
-    if (image_.size() != size()) {
-        // A hidden widget gets its resize event only when shown.
-        image_ = QImage(size(), QImage::Format_RGB32);
-        ks::ViewLayout(state_, AreaForSize(), 100);
-    }
-    image_.fill(Qt::white);
-    {
-        QPainter painter(&image_);
-        QtCanvas canvas(painter);
-        canvas.SetFontSize(11);
-        canvas.SetFontColor(ks::colors::kNavy);
-        if (Loaded()) {
-            readout_ = ks::RedrawView(state_, canvas);
-        } else {
-            readout_ = {};
-            ks::DrawBlankView(canvas, width(), height());
-        }
-    }
+}
+
+void ViewWidget::Redrawn() {
     EmitReadout();
-    update();
 }
 
 void ViewWidget::DrawOver(const std::function<void(ks::Canvas&)>& draw) {
-    if (image_.isNull()) return;
-    drawingOver_ = true;
-    redrawAfter_ = false;
-    try {
-        QPainter painter(&image_);
-        QtCanvas canvas(painter);
-        canvas.SetFontSize(11);
-        canvas.SetFontColor(ks::colors::kNavy);
+    CanvasWidget::DrawOver([&](ks::Canvas& canvas) {
+        ViewFontOn(canvas);
         draw(canvas);
-    } catch (...) {
-        drawingOver_ = false;
-        if (redrawAfter_) Redraw();
-        throw;
-    }
-    drawingOver_ = false;
-    if (redrawAfter_)
-        Redraw();
-    else
-        update();
+    });
 }
 
 void ViewWidget::EmitReadout() {
     emit ReadoutChanged(Q(readout_.time), Q(readout_.signal), Q(readout_.temperature));
 }
 
-void ViewWidget::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    if (image_.isNull())
-        p.fillRect(rect(), Qt::white);
-    else
-        p.drawImage(0, 0, image_);
-}
-
-void ViewWidget::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    Guarded(this, [&] { Relayout(); });
-}
-
-void ViewWidget::mousePressEvent(QMouseEvent* event) {
-    Guarded(this, [&] {
-        const QPoint at = event->position().toPoint();
-        if (rulerFollowsPress_ && Loaded() && !image_.isNull()) {
-            QPainter painter(&image_);
-            QtCanvas canvas(painter);
+void ViewWidget::Press(const CanvasMouse& m) {
+    if (rulerFollowsPress_ && Loaded() && !image().isNull()) {
+        CanvasWidget::DrawOver([&](ks::Canvas& canvas) {
             ks::DrawRuler(canvas, state_);  // XOR: erases the old line
-            ks::RulerMoveTo(state_, at.x());
+            ks::RulerMoveTo(state_, m.at.x());
             ks::DrawRuler(canvas, state_);
-            painter.end();
-            readout_ = ks::RulerReadoutOf(state_);
-            EmitReadout();
-            update();
-        }
-        emit Pressed(at);
-    });
+        });
+        readout_ = ks::RulerReadoutOf(state_);
+        EmitReadout();
+    }
+    emit Pressed(m.at);
 }
 
 }  // namespace ui

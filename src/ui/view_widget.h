@@ -1,27 +1,26 @@
-// The chromatogram view: a paint area that owns its backing image, draws the
-// work state onto it with ks::RedrawView (or the blank fan before the first
-// chromatogram) and shows the image. The ruler follows mouse presses through
-// XOR drawing on the image, without a redraw.
+// The chromatogram view: a canvas widget that draws the work state with
+// ks::RedrawView (or the blank fan before the first chromatogram) and keeps
+// the view laid out in its size. The ruler follows mouse presses through XOR
+// drawing on the image, without a redraw.
 #pragma once
 
-#include <QImage>
 #include <QString>
-#include <QWidget>
 #include <functional>
 
 #include "core/work_state.h"
+#include "ui/canvas_widget.h"
 #include "view/canvas.h"
 #include "view/redraw_view.h"
 
 namespace ui {
 
-class ViewWidget : public QWidget {
+class ViewWidget : public CanvasWidget {
     Q_OBJECT
   public:
     explicit ViewWidget(ks::WorkState& state, QWidget* parent = nullptr);
 
-    // Draws the view anew from the state and shows it.
-    void Redraw();
+    // Draws the view anew from the state and shows it (CanvasWidget::Redraw).
+    using CanvasWidget::Redraw;
 
     // Row of the comment line's top within this paint area; the drawing area
     // starts 30 pixels below it. A resize or a layout change follows.
@@ -39,10 +38,10 @@ class ViewWidget : public QWidget {
     void SetRulerFollowsPress(bool on) { rulerFollowsPress_ = on; }
 
     // Draws over the picture on the screen (rubber band, overlay curve)
-    // without a redraw, and shows the result.
+    // without a redraw, and shows the result; the canvas starts with the
+    // view's font.
     void DrawOver(const std::function<void(ks::Canvas&)>& draw);
 
-    const QImage& image() const { return image_; }
     const ks::RulerReadout& readout() const { return readout_; }
 
   signals:
@@ -51,23 +50,22 @@ class ViewWidget : public QWidget {
     void Pressed(QPoint at);
 
   protected:
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
+    void ImageResized() override;
+    void Redrawn() override;
+    void Resized() override { Relayout(); }
 
   private:
     bool Loaded() const;
     ks::PixelArea AreaForSize() const;
+    void Draw(ks::Canvas& canvas, int width, int height);
+    void Press(const CanvasMouse& m);
     void EmitReadout();
 
     ks::WorkState& state_;
-    QImage image_;
     ks::RulerReadout readout_;
     int commentTop_ = 0;
     int areaBottom_ = 0;
     bool rulerFollowsPress_ = true;
-    bool drawingOver_ = false;
-    bool redrawAfter_ = false;
 };
 
 }  // namespace ui
