@@ -82,7 +82,7 @@ MainWindow::~MainWindow() {
     if (state_.hooks == this) state_.hooks = nullptr;
 }
 
-void MainWindow::AttachWindows(SecondaryWindows* windows) {
+void MainWindow::AttachWindows(Windows* windows) {
     windows_ = windows;
 }
 
@@ -303,11 +303,11 @@ void MainWindow::StartUp() {
 }
 
 void MainWindow::ParametersRefreshed(ks::WorkState&) {
-    if (windows_ && windows_->parameters) windows_->parameters->Refresh();
+    if (windows_) windows_->As<ParametersWindow>(WindowId::Parameters)->Refresh();
 }
 
 void MainWindow::PassportRefreshed(ks::WorkState&) {
-    if (windows_ && windows_->passport) windows_->passport->RefreshIfShown();
+    if (windows_) windows_->As<PassportWindow>(WindowId::Passport)->RefreshIfShown();
 }
 
 void MainWindow::RedrawView(ks::WorkState&) {
@@ -376,21 +376,17 @@ void MainWindow::PeakTableCommand() {
 
 void MainWindow::ShowParametersCommand() {
     Guarded(this, [&] {
-        if (!windows_ || !windows_->parameters) return;
-        windows_->parameters->Refresh();
-        windows_->parameters->show();
-        windows_->parameters->raise();
-        windows_->parameters->activateWindow();
+        if (!windows_) return;
+        windows_->As<ParametersWindow>(WindowId::Parameters)->Refresh();
+        windows_->Show(WindowId::Parameters);
     });
 }
 
 void MainWindow::ShowPassportCommand() {
     Guarded(this, [&] {
-        if (!windows_ || !windows_->passport || !state_.chromatogramLoaded) return;
-        windows_->passport->Refresh();
-        windows_->passport->show();
-        windows_->passport->raise();
-        windows_->passport->activateWindow();
+        if (!windows_ || !state_.chromatogramLoaded) return;
+        windows_->As<PassportWindow>(WindowId::Passport)->Refresh();
+        windows_->Show(WindowId::Passport);
     });
 }
 
@@ -573,8 +569,7 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     Guarded(this, [&] { ks::WriteSettings(state_, &settingsRead_); });
-    if (windows_)
-        for (QWidget* w : windows_->all) w->hide();
+    if (windows_) windows_->HideAll();
     event->accept();
 }
 

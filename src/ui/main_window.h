@@ -31,7 +31,7 @@ namespace ui {
 class PeakGridPanel;
 class PictureFormatsPanel;
 class ViewWidget;
-struct SecondaryWindows;
+class Windows;
 
 class MainWindow : public QMainWindow, public ks::Hooks {
     Q_OBJECT
@@ -41,7 +41,7 @@ class MainWindow : public QMainWindow, public ks::Hooks {
     ~MainWindow() override;
 
     // The windows created after this one; shown by the menu commands.
-    void AttachWindows(SecondaryWindows* windows);
+    void AttachWindows(Windows* windows);
 
     // ks::Hooks
     void ParametersRefreshed(ks::WorkState& state) override;
@@ -175,7 +175,7 @@ class MainWindow : public QMainWindow, public ks::Hooks {
 
     ks::WorkState& state_;
     ks::Prompts& prompts_;
-    SecondaryWindows* windows_ = nullptr;
+    Windows* windows_ = nullptr;
     // The settings files read at start: only these are rewritten at close.
     std::vector<std::string> settingsRead_;
 

@@ -469,11 +469,9 @@ void MainWindow::EnterGroupsCommand() {
 
 void MainWindow::EscapeCommand() {
     Guarded(this, [&] {
-        if (windows_) {
-            if (windows_->help) windows_->help->hide();
-            if (windows_->parameters) windows_->parameters->hide();
-            if (windows_->passport) windows_->passport->hide();
-        }
+        if (windows_)
+            for (WindowId id : {WindowId::Help, WindowId::Parameters, WindowId::Passport})
+                windows_->Get(id)->hide();
         formatsPanel_->hide();
         ks::MarkingEditLeave(state_);
         ShowEditControls();
@@ -597,10 +595,7 @@ void MainWindow::PictureFormatsCommand() {
 
 void MainWindow::ShowPicturesCommand() {
     Guarded(this, [&] {
-        if (!windows_ || !windows_->pictures) return;
-        windows_->pictures->show();
-        windows_->pictures->raise();
-        windows_->pictures->activateWindow();
+        if (windows_) windows_->Show(WindowId::Pictures);
     });
 }
 

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <cstdint>
@@ -22,6 +23,7 @@
 #include "core/chromatogram_file.h"
 #include "core/cp1251.h"
 #include "core/files.h"
+#include "core/help_contexts.h"
 #include "core/settings.h"
 #include "ui/guard.h"
 #include "ui/main_window.h"
@@ -165,17 +167,53 @@ TEST_F(MainWindowTest, SecondaryWindowsInCreationOrder) {
                               "Изображения",
                               "Моделирование пиков",
                               "Протоколы в Excel"};
-    ASSERT_EQ(windows_->all.size(), std::size(captions));
+    ASSERT_EQ(static_cast<std::size_t>(ui::kWindowCount), std::size(captions));
+    auto window = [&](std::size_t i) { return windows_->Get(static_cast<ui::WindowId>(i)); };
     for (std::size_t i = 0; i < std::size(captions); ++i) {
-        EXPECT_EQ(windows_->all[i]->windowTitle(), U(captions[i])) << i;
-        EXPECT_TRUE(windows_->all[i]->isHidden()) << i;
-        EXPECT_FALSE(windows_->all[i]->testAttribute(Qt::WA_QuitOnClose)) << i;
+        EXPECT_EQ(window(i)->windowTitle(), U(captions[i])) << i;
+        EXPECT_TRUE(window(i)->isHidden()) << i;
+        EXPECT_FALSE(window(i)->testAttribute(Qt::WA_QuitOnClose)) << i;
     }
-    EXPECT_TRUE(windows_->help->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(windows_->Get(ui::WindowId::Help)->windowFlags() & Qt::WindowStaysOnTopHint);
 
     window_->ParametersAction()->trigger();
-    EXPECT_TRUE(windows_->all[1]->isVisible());
+    EXPECT_TRUE(window(1)->isVisible());
     EXPECT_EQ(window_->ParametersAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
+}
+
+TEST_F(MainWindowTest, EveryHelpRequestShowsTheHelpWindowOnItsSection) {
+    Install();
+    Start();
+    QWidget* help = windows_->Get(ui::WindowId::Help);
+    const struct {
+        const char* name;
+        ui::WindowId id;
+        int section;
+        bool f1;  // F1 instead of the "?" button
+    } cases[] = {
+        {"parameters", ui::WindowId::Parameters, ks::help::kParameters, false},
+        {"passport", ui::WindowId::Passport, ks::help::kPassport, false},
+        {"pictures", ui::WindowId::Pictures, ks::help::kPictures, false},
+        {"pictures F1", ui::WindowId::Pictures, ks::help::kPictures, true},
+        {"calibration graphs F1", ui::WindowId::CalibrationGraphs, ks::help::kCalibrationGraphs,
+         true},
+    };
+    for (const auto& c : cases) {
+        help->hide();
+        QWidget* w = windows_->Get(c.id);
+        windows_->Show(c.id);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w)) << c.name;
+        if (c.f1) {
+            QTest::keyClick(w, Qt::Key_F1);
+        } else {
+            auto* button = w->findChild<QPushButton*>("help");
+            ASSERT_TRUE(button) << c.name;
+            button->click();
+        }
+        EXPECT_TRUE(help->isVisible()) << c.name;
+        EXPECT_EQ(windows_->HelpSection(), c.section) << c.name;
+        w->hide();
+    }
 }
 
 TEST_F(MainWindowTest, OpensOneFileAndShowsCurveAndComment) {

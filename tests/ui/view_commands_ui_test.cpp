@@ -337,18 +337,18 @@ TEST_F(ViewCommandsUiTest, SetupMenuAndPicturesWindow) {
     // Ctrl+I shows "Изображения".
     EXPECT_EQ(window_->PicturesAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_I));
     window_->PicturesAction()->trigger();
-    EXPECT_TRUE(windows_->pictures->isVisible());
+    EXPECT_TRUE(windows_->Get(ui::WindowId::Pictures)->isVisible());
     EXPECT_EQ(window_->PrinterAction()->text(), U("Принтер"));
 
     // Esc hides the parameters and passport windows as well.
     window_->ShowPassportCommand();
     window_->ParametersAction()->trigger();
-    ASSERT_TRUE(windows_->parameters->isVisible());
+    ASSERT_TRUE(windows_->Get(ui::WindowId::Parameters)->isVisible());
     QApplication::setActiveWindow(window_.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
     Key(Qt::Key_Escape);
-    EXPECT_FALSE(windows_->parameters->isVisible());
-    EXPECT_FALSE(windows_->passport->isVisible());
+    EXPECT_FALSE(windows_->Get(ui::WindowId::Parameters)->isVisible());
+    EXPECT_FALSE(windows_->Get(ui::WindowId::Passport)->isVisible());
 }
 
 TEST_F(ViewCommandsUiTest, ControlsStandWhereTheWindowWidthPutsThem) {

@@ -108,7 +108,7 @@ class MainWindowFixture : public ::testing::Test {
     ks::ScriptedPrompts prompts_;
     std::unique_ptr<ks::WorkState> state_;
     std::unique_ptr<ui::MainWindow> window_;
-    std::unique_ptr<ui::SecondaryWindows> windows_;
+    std::unique_ptr<ui::Windows> windows_;
 };
 
 class ViewUiTest : public MainWindowFixture {
