@@ -108,41 +108,6 @@ void MainWindow::BuildWidgets() {
     toolPanel_->setToolButtonStyle(Qt::ToolButtonTextOnly);
     // Speed buttons: narrow, the hint names the command.
     toolPanel_->setStyleSheet("QToolButton { padding: 1px; min-width: 16px; }");
-    peakTableAction_ = toolPanel_->addAction(U("Таблица пиков (Enter)"));
-    peakTableAction_->setIconText(U("Табл"));
-    peakTableAction_->setToolTip(U("Таблица пиков (Enter)"));
-    editCommentAction_ = new QAction(U("Редактирование комментария"), this);
-    editCommentAction_->setIconText(U("Р"));
-    dosWinAction_ = new QAction(U("D/W"), this);
-    dosWinAction_->setToolTip(U("Конвертирование текста DOS/Win"));
-    editMarkingAction_ = toolPanel_->addAction(U("Редактирование разметки (K)"));
-    editMarkingAction_->setIconText(U("K"));
-    tuningAction_ = new QAction(U("Настройка (W)"), this);
-    tuningAction_->setIconText(U("W"));
-    overlayAction_ = toolPanel_->addAction(U("Наложение (N)"));
-    overlayAction_->setIconText(U("N"));
-    subtractAction_ = toolPanel_->addAction(U("Вычитание (S)"));
-    subtractAction_->setIconText(U("S"));
-    peakModelAction_ = toolPanel_->addAction(U("Моделирование неразделенных пиков (L)"));
-    peakModelAction_->setIconText(U("L"));
-    connect(peakTableAction_, &QAction::triggered, this, [this] { PeakTableCommand(); });
-    enterKeyAction_ = new QAction(this);
-    enterKeyAction_->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
-    enterKeyAction_->setEnabled(false);
-    addAction(enterKeyAction_);
-    connect(enterKeyAction_, &QAction::triggered, this, [this] { PeakTableCommand(); });
-    passportAction_ = toolPanel_->addAction(U("Паспорт (T)"));
-    passportAction_->setIconText(U("T"));
-    passportAction_->setShortcut(QKeySequence(Qt::Key_T));
-    // The key works while the tool panel is hidden too.
-    addAction(passportAction_);
-    connect(passportAction_, &QAction::triggered, this, [this] { ShowPassportCommand(); });
-    BuildViewCommands();
-    for (QAction* a : {editCommentAction_, dosWinAction_, editMarkingAction_, tuningAction_})
-        a->setEnabled(false);
-    overlayAction_->setVisible(false);
-    subtractAction_->setVisible(false);
-    peakModelAction_->setVisible(false);
     toolPanel_->hide();
 
     rulerPanel_ = new QFrame(topRow_);
@@ -164,6 +129,7 @@ void MainWindow::BuildWidgets() {
     }
     rulerPanel_->hide();
     BuildEditPanel();
+    BuildCommands();
 
     // The view above, the table panel below; the splitter between them
     // moves only once a table has been built.
@@ -192,8 +158,8 @@ void MainWindow::BuildWidgets() {
         b->hide();
         return b;
     };
-    commentEditButton_ = commentButton(editCommentAction_);
-    commentDwButton_ = commentButton(dosWinAction_);
+    commentEditButton_ = commentButton(Action(ks::CommandId::EditComment));
+    commentDwButton_ = commentButton(Action(ks::CommandId::DosWin));
 
     promptLine_ = new QLabel(view_);
     QFont promptFont(QStringLiteral("MS Sans Serif"));
@@ -228,8 +194,6 @@ void MainWindow::BuildWidgets() {
     connect(view_, &ViewWidget::Pressed, this, [this](QPoint) { ViewPressed(); });
     connect(tablePanel_->PrintButton(), &QToolButton::clicked, this,
             [this] { PrintTableCommand(); });
-    connect(editCommentAction_, &QAction::triggered, this, [this] { EditCommentCommand(); });
-    connect(dosWinAction_, &QAction::triggered, this, [this] { DosWinCommand(); });
     connect(commentField_, &QLineEdit::returnPressed, this, [this] { SaveCommentCommand(); });
     commentField_->installEventFilter(this);
     // The window sees the keys before its controls.
@@ -238,31 +202,11 @@ void MainWindow::BuildWidgets() {
 
 void MainWindow::BuildMenu() {
     QMenu* file = menuBar()->addMenu(U("Файл"));
-    openAction_ = file->addAction(U("Открыть"));
-    openAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
-    openAction_->setStatusTip(U("Загрузить файл хроматограммы"));
-    openAction_->setToolTip(U("Загрузить файл хроматограммы"));
-    connect(openAction_, &QAction::triggered, this, [this] { OpenCommand(); });
-
-    invertAction_ = file->addAction(U("Инвертировать"));
-    invertAction_->setEnabled(false);
-    connect(invertAction_, &QAction::triggered, this, [this] { InvertCommand(); });
-
-    parametersAction_ = file->addAction(U("Параметры обработки"));
-    parametersAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
-    parametersAction_->setStatusTip(U("Параметры и методики"));
-    parametersAction_->setToolTip(U("Параметры и методики"));
-    connect(parametersAction_, &QAction::triggered, this, [this] { ShowParametersCommand(); });
-
-    picturesAction_ = file->addAction(U("Изображения"));
-    picturesAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
-    connect(picturesAction_, &QAction::triggered, this, [this] { ShowPicturesCommand(); });
-
     QMenu* setup = menuBar()->addMenu(U("Установки"));
-    printerAction_ = setup->addAction(U("Принтер"));
-    connect(printerAction_, &QAction::triggered, this, [this] { PrinterSettingsCommand(); });
-    pictureFormatsAction_ = setup->addAction(U("Картинка"));
-    connect(pictureFormatsAction_, &QAction::triggered, this, [this] { PictureFormatsCommand(); });
+    for (const CommandRow& row : commands_) {
+        if (row.place == Place::FileMenu) file->addAction(Action(row.id));
+        if (row.place == Place::SetupMenu) setup->addAction(Action(row.id));
+    }
 }
 
 void MainWindow::StartUp() {
@@ -300,6 +244,7 @@ void MainWindow::StartUp() {
     state_.chromatogramLoaded = false;
     state_.viewMode = ks::ViewMode::NoChromatogram;
     ui::ReadPrinterResolution(state_);
+    ApplyCommandStates();
 }
 
 void MainWindow::ParametersRefreshed(ks::WorkState&) {
@@ -319,11 +264,6 @@ void MainWindow::TableBuildStarted(ks::WorkState&) {
 }
 
 void MainWindow::TableBuilt(ks::WorkState& state, bool series) {
-    for (QAction* a : {editCommentAction_, dosWinAction_, editMarkingAction_, tuningAction_})
-        a->setEnabled(false);
-    overlayAction_->setVisible(false);
-    subtractAction_->setVisible(false);
-    peakModelAction_->setVisible(true);
     commentField_->setEnabled(false);
     // The internal-standard build rewrites the comment.
     commentField_->setText(Q(ks::ReadComment(ks::FsPath(state.currentFileName))));
@@ -332,7 +272,6 @@ void MainWindow::TableBuilt(ks::WorkState& state, bool series) {
     else
         ShowPeakGrid();
     SetTablePanelHeight(PeakGridPanel::kPanelHeight);
-    UpdateEnterKey();
     ShowEditControls();
     view_->Redraw();
 }
@@ -348,12 +287,6 @@ void MainWindow::SetTablePanelHeight(int height) {
     splitter_->setSizes({std::max(0, total - height), height});
 }
 
-void MainWindow::UpdateEnterKey() {
-    const auto mode = state_.viewMode;
-    enterKeyAction_->setEnabled(state_.chromatogramLoaded && mode != ks::ViewMode::NoChromatogram &&
-                                mode != ks::ViewMode::TableBuilt);
-}
-
 void MainWindow::PeakTableCommand() {
     Guarded(this, [&] {
         if (!state_.chromatogramLoaded) return;
@@ -361,7 +294,7 @@ void MainWindow::PeakTableCommand() {
         try {
             ks::PeakTableBuild(state_, prompts_);
         } catch (...) {
-            UpdateEnterKey();
+            ApplyCommandStates();
             throw;
         }
         // A series goes on with its next file, opened and processed by the
@@ -370,7 +303,7 @@ void MainWindow::PeakTableCommand() {
             setWindowTitle(BaseCaption() + U(" Файл ") + Q(state_.currentFileName));
             ShowLoadedState();
         }
-        UpdateEnterKey();
+        ApplyCommandStates();
     });
 }
 
@@ -446,11 +379,6 @@ void MainWindow::OpenCommand() {
 
 void MainWindow::OpenCurrent() {
     Guarded(this, [&] {
-        for (QAction* a : {editCommentAction_, dosWinAction_, editMarkingAction_, tuningAction_})
-            a->setEnabled(true);
-        peakModelAction_->setVisible(false);
-        overlayAction_->setVisible(true);
-        subtractAction_->setVisible(true);
         setWindowTitle(BaseCaption() + U(" Файл ") + Q(state_.currentFileName));
         commentField_->setEnabled(false);
         try {
@@ -465,12 +393,10 @@ void MainWindow::OpenCurrent() {
 
 void MainWindow::ShowLoadedState() {
     const bool loaded = state_.chromatogramLoaded;
-    invertAction_->setEnabled(loaded);
     // The decorative picture goes with the first chromatogram.
     if (loaded) picture_->hide();
     tablePanel_->HideSubstanceList();
     if (loaded) tablePanel_->FitSideCommands(width());
-    UpdateEnterKey();
     if (loaded) {
         commentField_->show();
         commentField_->setText(Q(ks::ReadComment(ks::FsPath(state_.currentFileName))));

@@ -5,8 +5,11 @@
 // of the work state; it listens to the core through ks::Hooks.
 #pragma once
 
+#include <QKeySequence>
+#include <QList>
 #include <QMainWindow>
 #include <QStringList>
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
@@ -16,6 +19,7 @@
 #include "core/hooks.h"
 #include "core/prompts.h"
 #include "core/work_state.h"
+#include "view/command_states.h"
 #include "view/marking_edit.h"
 #include "view/view_commands.h"
 
@@ -108,12 +112,12 @@ class MainWindow : public QMainWindow, public ks::Hooks {
 
     QLineEdit* CommentField() const { return commentField_; }
     QWidget* ToolPanel() const;
-    QAction* OpenAction() const { return openAction_; }
-    QAction* InvertAction() const { return invertAction_; }
-    QAction* ParametersAction() const { return parametersAction_; }
-    QAction* PassportAction() const { return passportAction_; }
-    QAction* EditCommentAction() const { return editCommentAction_; }
-    QAction* DosWinAction() const { return dosWinAction_; }
+    QAction* OpenAction() const { return Action(ks::CommandId::Open); }
+    QAction* InvertAction() const { return Action(ks::CommandId::InvertFile); }
+    QAction* ParametersAction() const { return Action(ks::CommandId::Parameters); }
+    QAction* PassportAction() const { return Action(ks::CommandId::Passport); }
+    QAction* EditCommentAction() const { return Action(ks::CommandId::EditComment); }
+    QAction* DosWinAction() const { return Action(ks::CommandId::DosWin); }
     QLabel* Picture() const { return picture_; }
     ViewWidget* View() const { return view_; }
     QWidget* RulerPanel() const { return rulerPanel_; }
@@ -125,24 +129,24 @@ class MainWindow : public QMainWindow, public ks::Hooks {
     QLabel* PromptLine() const { return promptLine_; }
     QAction* ViewAction(ks::ViewCommand command) const;
     QAction* EditAction(ks::EditCommand command) const;
-    QAction* GroupsAction() const { return groupsAction_; }
-    QAction* UndoAction() const { return undoAction_; }
-    QAction* RedoAction() const { return redoAction_; }
-    QAction* SavePictureAction() const { return savePictureAction_; }
-    QAction* PrintImageAction() const { return printImageAction_; }
-    QAction* PrinterAction() const { return printerAction_; }
-    QAction* PictureFormatsAction() const { return pictureFormatsAction_; }
-    QAction* PicturesAction() const { return picturesAction_; }
+    QAction* GroupsAction() const { return Action(ks::CommandId::EnterGroups); }
+    QAction* UndoAction() const { return Action(ks::CommandId::Undo); }
+    QAction* RedoAction() const { return Action(ks::CommandId::Redo); }
+    QAction* SavePictureAction() const { return Action(ks::CommandId::SavePicture); }
+    QAction* PrintImageAction() const { return Action(ks::CommandId::PrintImage); }
+    QAction* PrinterAction() const { return Action(ks::CommandId::PrinterSettings); }
+    QAction* PictureFormatsAction() const { return Action(ks::CommandId::PictureFormats); }
+    QAction* PicturesAction() const { return Action(ks::CommandId::Pictures); }
     PictureFormatsPanel* FormatsPanel() const { return formatsPanel_; }
     QTableWidget* PeakGrid() const { return peakGrid_; }
     PeakGridPanel* TablePanel() const { return tablePanel_; }
     QSplitter* TableSplitter() const { return splitter_; }
-    QAction* PeakTableAction() const { return peakTableAction_; }
-    QAction* EditMarkingAction() const { return editMarkingAction_; }
-    QAction* TuningAction() const { return tuningAction_; }
-    QAction* OverlayAction() const { return overlayAction_; }
-    QAction* SubtractAction() const { return subtractAction_; }
-    QAction* PeakModelAction() const { return peakModelAction_; }
+    QAction* PeakTableAction() const { return Action(ks::CommandId::PeakTable); }
+    QAction* EditMarkingAction() const { return Action(ks::CommandId::EditMarking); }
+    QAction* TuningAction() const { return Action(ks::CommandId::Tuning); }
+    QAction* OverlayAction() const { return Action(ks::CommandId::Overlay); }
+    QAction* SubtractAction() const { return Action(ks::CommandId::Subtract); }
+    QAction* PeakModelAction() const { return Action(ks::CommandId::PeakModelling); }
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -151,8 +155,38 @@ class MainWindow : public QMainWindow, public ks::Hooks {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // Where a command's control stands.
+    enum class Place {
+        FileMenu,
+        SetupMenu,
+        ToolPanel,
+        ExtraPanel,
+        EditPanel,
+        CommentLine,
+        Window,
+        KeyOnly
+    };
+    // One row per command: the menus, the panels and the keyboard are made
+    // from this table, and CommandStatesOf says which rows are enabled.
+    struct CommandRow {
+        ks::CommandId id;
+        const char* name;     // the action's object name
+        const char* caption;  // UTF-8
+        const char* button;   // the speed button's short caption, or null
+        const char* hint;     // the tooltip (a menu's status tip too), or null
+        QList<QKeySequence> keys;
+        Place place;
+        std::function<void()> run;  // null: the action is only triggered
+    };
+    std::vector<CommandRow> CommandTable();
+    QAction* Action(ks::CommandId id) const { return actions_[static_cast<std::size_t>(id)]; }
+    // The row's handler; keys run it even where the control is disabled.
+    void RunCommand(ks::CommandId id);
+    // Enabled and visible actions from the work state.
+    void ApplyCommandStates();
+
     void BuildWidgets();
-    void BuildViewCommands();
+    void BuildCommands();
     void BuildEditPanel();
     void BuildMenu();
     // Controls around the view from the window's width and the table
@@ -168,9 +202,6 @@ class MainWindow : public QMainWindow, public ks::Hooks {
     void StartUp();
     std::optional<QStringList> RunOpenDialog(const QString& startFolder);
     void ShowLoadedState();
-    // Enter builds the table only while the marking is being looked at or
-    // edited; with a table shown it belongs to the grid's cell editor.
-    void UpdateEnterKey();
     void SetTablePanelHeight(int height);
 
     ks::WorkState& state_;
@@ -200,29 +231,8 @@ class MainWindow : public QMainWindow, public ks::Hooks {
     PeakGridPanel* tablePanel_ = nullptr;
     QSplitter* splitter_ = nullptr;
 
-    QAction* openAction_ = nullptr;
-    QAction* invertAction_ = nullptr;
-    QAction* parametersAction_ = nullptr;
-    QAction* passportAction_ = nullptr;
-    QAction* editCommentAction_ = nullptr;
-    QAction* dosWinAction_ = nullptr;
-    QAction* editMarkingAction_ = nullptr;
-    QAction* tuningAction_ = nullptr;
-    QAction* overlayAction_ = nullptr;
-    QAction* subtractAction_ = nullptr;
-    QAction* peakModelAction_ = nullptr;
-    QAction* peakTableAction_ = nullptr;
-    QAction* enterKeyAction_ = nullptr;
-    std::vector<std::pair<ks::ViewCommand, QAction*>> viewActions_;
-    std::vector<std::pair<ks::EditCommand, QAction*>> editActions_;
-    QAction* groupsAction_ = nullptr;
-    QAction* undoAction_ = nullptr;
-    QAction* redoAction_ = nullptr;
-    QAction* savePictureAction_ = nullptr;
-    QAction* printImageAction_ = nullptr;
-    QAction* printerAction_ = nullptr;
-    QAction* pictureFormatsAction_ = nullptr;
-    QAction* picturesAction_ = nullptr;
+    std::vector<CommandRow> commands_;
+    std::array<QAction*, ks::kCommandCount> actions_{};
 };
 
 }  // namespace ui
