@@ -86,10 +86,6 @@ void MainWindow::AttachWindows(Windows* windows) {
     windows_ = windows;
 }
 
-QWidget* MainWindow::ToolPanel() const {
-    return toolPanel_;
-}
-
 void MainWindow::BuildWidgets() {
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
@@ -104,6 +100,7 @@ void MainWindow::BuildWidgets() {
     layout->addWidget(topRow_);
 
     toolPanel_ = new QToolBar(topRow_);
+    toolPanel_->setObjectName("toolPanel");
     toolPanel_->setIconSize(QSize(16, 16));
     toolPanel_->setToolButtonStyle(Qt::ToolButtonTextOnly);
     // Speed buttons: narrow, the hint names the command.
@@ -111,6 +108,7 @@ void MainWindow::BuildWidgets() {
     toolPanel_->hide();
 
     rulerPanel_ = new QFrame(topRow_);
+    rulerPanel_->setObjectName("rulerPanel");
     static_cast<QFrame*>(rulerPanel_)->setFrameShape(QFrame::StyledPanel);
     rulerPanel_->setFixedSize(236, kTopRowHeight - 2);
     auto* ruler = new QGridLayout(rulerPanel_);
@@ -121,9 +119,11 @@ void MainWindow::BuildWidgets() {
     const char* hints[] = {"Время в минутах", "Напряжение (сигнал)",
                            "Заданная температура колонки"};
     QLabel** captions[] = {&rulerTime_, &rulerSignal_, &rulerTemperature_};
+    const char* names[] = {"rulerTime", "rulerSignal", "rulerTemperature"};
     for (int i = 0; i < 3; ++i) {
         ruler->addWidget(new QLabel(U(units[i]), rulerPanel_), 1, i, Qt::AlignCenter);
         *captions[i] = new QLabel(rulerPanel_);
+        (*captions[i])->setObjectName(names[i]);
         (*captions[i])->setToolTip(U(hints[i]));
         ruler->addWidget(*captions[i], 2, i, Qt::AlignCenter);
     }
@@ -134,19 +134,23 @@ void MainWindow::BuildWidgets() {
     // The view above, the table panel below; the splitter between them
     // moves only once a table has been built.
     splitter_ = new QSplitter(Qt::Vertical, central);
+    splitter_->setObjectName("tableSplitter");
     splitter_->setChildrenCollapsible(false);
     layout->addWidget(splitter_, 1);
 
     view_ = new ViewWidget(state_, splitter_);
+    view_->setObjectName("view");
     view_->setMinimumHeight(100);
     view_->installEventFilter(this);
     view_->SetCommentTop(kCommentTop);
 
     picture_ = new QLabel(view_);
+    picture_->setObjectName("picture");
     picture_->setAlignment(Qt::AlignCenter);
     picture_->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     commentField_ = new QLineEdit(view_);
+    commentField_->setObjectName("commentField");
     commentField_->setEnabled(false);
     commentField_->setMaxLength(255);
     commentField_->setStyleSheet("QLineEdit { background: white; }");
@@ -162,6 +166,7 @@ void MainWindow::BuildWidgets() {
     commentDwButton_ = commentButton(Action(ks::CommandId::DosWin));
 
     promptLine_ = new QLabel(view_);
+    promptLine_->setObjectName("promptLine");
     QFont promptFont(QStringLiteral("MS Sans Serif"));
     promptFont.setPixelSize(13);
     promptFont.setBold(true);
@@ -171,7 +176,9 @@ void MainWindow::BuildWidgets() {
     promptLine_->hide();
 
     tablePanel_ = new PeakGridPanel(state_, prompts_, splitter_);
+    tablePanel_->setObjectName("tablePanel");
     peakGrid_ = tablePanel_->Grid();
+    peakGrid_->setObjectName("peakGrid");
     splitter_->addWidget(view_);
     splitter_->addWidget(tablePanel_);
     splitter_->setStretchFactor(0, 1);
@@ -180,6 +187,7 @@ void MainWindow::BuildWidgets() {
     connect(splitter_, &QSplitter::splitterMoved, this, [this] { ArrangeControls(); });
 
     formatsPanel_ = new PictureFormatsPanel(state_, this);
+    formatsPanel_->setObjectName("formatsPanel");
     formatsPanel_->hide();
 
     setCentralWidget(central);

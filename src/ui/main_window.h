@@ -110,44 +110,6 @@ class MainWindow : public QMainWindow, public ks::Hooks {
     // pixels below it.
     static constexpr int kCommentTop = 4;
 
-    QLineEdit* CommentField() const { return commentField_; }
-    QWidget* ToolPanel() const;
-    QAction* OpenAction() const { return Action(ks::CommandId::Open); }
-    QAction* InvertAction() const { return Action(ks::CommandId::InvertFile); }
-    QAction* ParametersAction() const { return Action(ks::CommandId::Parameters); }
-    QAction* PassportAction() const { return Action(ks::CommandId::Passport); }
-    QAction* EditCommentAction() const { return Action(ks::CommandId::EditComment); }
-    QAction* DosWinAction() const { return Action(ks::CommandId::DosWin); }
-    QLabel* Picture() const { return picture_; }
-    ViewWidget* View() const { return view_; }
-    QWidget* RulerPanel() const { return rulerPanel_; }
-    QLabel* RulerTime() const { return rulerTime_; }
-    QLabel* RulerSignal() const { return rulerSignal_; }
-    QLabel* RulerTemperature() const { return rulerTemperature_; }
-    QWidget* EditPanel() const { return editPanel_; }
-    QWidget* ExtraPanel() const;
-    QLabel* PromptLine() const { return promptLine_; }
-    QAction* ViewAction(ks::ViewCommand command) const;
-    QAction* EditAction(ks::EditCommand command) const;
-    QAction* GroupsAction() const { return Action(ks::CommandId::EnterGroups); }
-    QAction* UndoAction() const { return Action(ks::CommandId::Undo); }
-    QAction* RedoAction() const { return Action(ks::CommandId::Redo); }
-    QAction* SavePictureAction() const { return Action(ks::CommandId::SavePicture); }
-    QAction* PrintImageAction() const { return Action(ks::CommandId::PrintImage); }
-    QAction* PrinterAction() const { return Action(ks::CommandId::PrinterSettings); }
-    QAction* PictureFormatsAction() const { return Action(ks::CommandId::PictureFormats); }
-    QAction* PicturesAction() const { return Action(ks::CommandId::Pictures); }
-    PictureFormatsPanel* FormatsPanel() const { return formatsPanel_; }
-    QTableWidget* PeakGrid() const { return peakGrid_; }
-    PeakGridPanel* TablePanel() const { return tablePanel_; }
-    QSplitter* TableSplitter() const { return splitter_; }
-    QAction* PeakTableAction() const { return Action(ks::CommandId::PeakTable); }
-    QAction* EditMarkingAction() const { return Action(ks::CommandId::EditMarking); }
-    QAction* TuningAction() const { return Action(ks::CommandId::Tuning); }
-    QAction* OverlayAction() const { return Action(ks::CommandId::Overlay); }
-    QAction* SubtractAction() const { return Action(ks::CommandId::Subtract); }
-    QAction* PeakModelAction() const { return Action(ks::CommandId::PeakModelling); }
-
   protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;

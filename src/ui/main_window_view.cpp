@@ -306,50 +306,6 @@ void MainWindow::BuildEditPanel() {
     editPanel_ = panel;
 }
 
-QWidget* MainWindow::ExtraPanel() const {
-    return extraPanel_;
-}
-
-QAction* MainWindow::ViewAction(ks::ViewCommand command) const {
-    switch (command) {
-        case ks::ViewCommand::Magnify:
-            return Action(ks::CommandId::Magnify);
-        case ks::ViewCommand::Reduce:
-            return Action(ks::CommandId::Reduce);
-        case ks::ViewCommand::OriginalScale:
-            return Action(ks::CommandId::OriginalScale);
-        case ks::ViewCommand::WindowLeft:
-            return Action(ks::CommandId::WindowLeft);
-        case ks::ViewCommand::WindowRight:
-            return Action(ks::CommandId::WindowRight);
-        case ks::ViewCommand::HorizontalOverview:
-            return Action(ks::CommandId::HorizontalOverview);
-        case ks::ViewCommand::Fragment:
-            return Action(ks::CommandId::Fragment);
-        case ks::ViewCommand::Tuning:
-            return Action(ks::CommandId::Tuning);
-        case ks::ViewCommand::Invert:
-            return Action(ks::CommandId::Invert);
-        case ks::ViewCommand::TemperatureToggle:
-            return Action(ks::CommandId::TemperatureToggle);
-    }
-    return nullptr;
-}
-
-QAction* MainWindow::EditAction(ks::EditCommand command) const {
-    switch (command) {
-        case ks::EditCommand::Reference:
-            return Action(ks::CommandId::AlignReference);
-        case ks::EditCommand::Delete:
-            return Action(ks::CommandId::DeletePeak);
-        case ks::EditCommand::Insert:
-            return Action(ks::CommandId::InsertPeak);
-        case ks::EditCommand::Correct:
-            return Action(ks::CommandId::CorrectBounds);
-    }
-    return nullptr;
-}
-
 void MainWindow::ArrangeControls() {
     const int w = width();
     const ks::MainWindowLayout l = ks::MainWindowLayoutFor(w, isMaximized());

@@ -253,7 +253,7 @@ TEST(PassportRoad, KeyTShowsThePassportAndLeavingSavesAndReopens) {
         };
         main.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
-        main.OpenAction()->trigger();
+        main.findChild<QAction*>("open")->trigger();
         ASSERT_TRUE(state.chromatogramLoaded);
         ASSERT_EQ(ks::ReadLines(root / "pasp.txt").size(), 17u);
         const auto regn = ks::ReadLines(root / "regn.txt");

@@ -146,9 +146,8 @@ TEST(CommandStates, FollowTheWorkState) {
 
 TEST(CommandStates, MenusStayEnabledInEveryMode) {
     // The menus and the window's windows open whatever the view shows.
-    for (ViewMode mode : {ViewMode::NoChromatogram, ViewMode::Viewing,
-                          ViewMode::MarkingCorrection, ViewMode::GroupEditing,
-                          ViewMode::TableBuilt}) {
+    for (ViewMode mode : {ViewMode::NoChromatogram, ViewMode::Viewing, ViewMode::MarkingCorrection,
+                          ViewMode::GroupEditing, ViewMode::TableBuilt}) {
         auto s = std::make_unique<WorkState>();
         s->viewMode = mode;
         s->chromatogramLoaded = mode != ViewMode::NoChromatogram;
