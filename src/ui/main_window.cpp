@@ -83,12 +83,8 @@ MainWindow::~MainWindow() {
     if (state_.hooks == this) state_.hooks = nullptr;
 }
 
-void MainWindow::AttachWindows(SecondaryWindows* windows) {
+void MainWindow::AttachWindows(Windows* windows) {
     windows_ = windows;
-}
-
-QWidget* MainWindow::ToolPanel() const {
-    return toolPanel_;
 }
 
 void MainWindow::BuildWidgets() {
@@ -105,48 +101,15 @@ void MainWindow::BuildWidgets() {
     layout->addWidget(topRow_);
 
     toolPanel_ = new QToolBar(topRow_);
+    toolPanel_->setObjectName("toolPanel");
     toolPanel_->setIconSize(QSize(16, 16));
     toolPanel_->setToolButtonStyle(Qt::ToolButtonTextOnly);
     // Speed buttons: narrow, the hint names the command.
     toolPanel_->setStyleSheet("QToolButton { padding: 1px; min-width: 16px; }");
-    peakTableAction_ = toolPanel_->addAction(U("Таблица пиков (Enter)"));
-    peakTableAction_->setIconText(U("Табл"));
-    peakTableAction_->setToolTip(U("Таблица пиков (Enter)"));
-    editCommentAction_ = new QAction(U("Редактирование комментария"), this);
-    editCommentAction_->setIconText(U("Р"));
-    dosWinAction_ = new QAction(U("D/W"), this);
-    dosWinAction_->setToolTip(U("Конвертирование текста DOS/Win"));
-    editMarkingAction_ = toolPanel_->addAction(U("Редактирование разметки (K)"));
-    editMarkingAction_->setIconText(U("K"));
-    tuningAction_ = new QAction(U("Настройка (W)"), this);
-    tuningAction_->setIconText(U("W"));
-    overlayAction_ = toolPanel_->addAction(U("Наложение (N)"));
-    overlayAction_->setIconText(U("N"));
-    subtractAction_ = toolPanel_->addAction(U("Вычитание (S)"));
-    subtractAction_->setIconText(U("S"));
-    peakModelAction_ = toolPanel_->addAction(U("Моделирование неразделенных пиков (L)"));
-    peakModelAction_->setIconText(U("L"));
-    connect(peakTableAction_, &QAction::triggered, this, [this] { PeakTableCommand(); });
-    enterKeyAction_ = new QAction(this);
-    enterKeyAction_->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
-    enterKeyAction_->setEnabled(false);
-    addAction(enterKeyAction_);
-    connect(enterKeyAction_, &QAction::triggered, this, [this] { PeakTableCommand(); });
-    passportAction_ = toolPanel_->addAction(U("Паспорт (T)"));
-    passportAction_->setIconText(U("T"));
-    passportAction_->setShortcut(QKeySequence(Qt::Key_T));
-    // The key works while the tool panel is hidden too.
-    addAction(passportAction_);
-    connect(passportAction_, &QAction::triggered, this, [this] { ShowPassportCommand(); });
-    BuildViewCommands();
-    for (QAction* a : {editCommentAction_, dosWinAction_, editMarkingAction_, tuningAction_})
-        a->setEnabled(false);
-    overlayAction_->setVisible(false);
-    subtractAction_->setVisible(false);
-    peakModelAction_->setVisible(false);
     toolPanel_->hide();
 
     rulerPanel_ = new QFrame(topRow_);
+    rulerPanel_->setObjectName("rulerPanel");
     static_cast<QFrame*>(rulerPanel_)->setFrameShape(QFrame::StyledPanel);
     rulerPanel_->setFixedSize(236, kTopRowHeight - 2);
     auto* ruler = new QGridLayout(rulerPanel_);
@@ -157,31 +120,38 @@ void MainWindow::BuildWidgets() {
     const char* hints[] = {"Время в минутах", "Напряжение (сигнал)",
                            "Заданная температура колонки"};
     QLabel** captions[] = {&rulerTime_, &rulerSignal_, &rulerTemperature_};
+    const char* names[] = {"rulerTime", "rulerSignal", "rulerTemperature"};
     for (int i = 0; i < 3; ++i) {
         ruler->addWidget(new QLabel(U(units[i]), rulerPanel_), 1, i, Qt::AlignCenter);
         *captions[i] = new QLabel(rulerPanel_);
+        (*captions[i])->setObjectName(names[i]);
         (*captions[i])->setToolTip(U(hints[i]));
         ruler->addWidget(*captions[i], 2, i, Qt::AlignCenter);
     }
     rulerPanel_->hide();
     BuildEditPanel();
+    BuildCommands();
 
     // The view above, the table panel below; the splitter between them
     // moves only once a table has been built.
     splitter_ = new QSplitter(Qt::Vertical, central);
+    splitter_->setObjectName("tableSplitter");
     splitter_->setChildrenCollapsible(false);
     layout->addWidget(splitter_, 1);
 
     view_ = new ViewWidget(state_, splitter_);
+    view_->setObjectName("view");
     view_->setMinimumHeight(100);
     view_->installEventFilter(this);
     view_->SetCommentTop(kCommentTop);
 
     picture_ = new QLabel(view_);
+    picture_->setObjectName("picture");
     picture_->setAlignment(Qt::AlignCenter);
     picture_->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     commentField_ = new QLineEdit(view_);
+    commentField_->setObjectName("commentField");
     commentField_->setEnabled(false);
     commentField_->setMaxLength(255);
     commentField_->setStyleSheet("QLineEdit { background: white; }");
@@ -193,10 +163,11 @@ void MainWindow::BuildWidgets() {
         b->hide();
         return b;
     };
-    commentEditButton_ = commentButton(editCommentAction_);
-    commentDwButton_ = commentButton(dosWinAction_);
+    commentEditButton_ = commentButton(Action(ks::CommandId::EditComment));
+    commentDwButton_ = commentButton(Action(ks::CommandId::DosWin));
 
     promptLine_ = new QLabel(view_);
+    promptLine_->setObjectName("promptLine");
     QFont promptFont(QStringLiteral("MS Sans Serif"));
     promptFont.setPixelSize(13);
     promptFont.setBold(true);
@@ -206,7 +177,9 @@ void MainWindow::BuildWidgets() {
     promptLine_->hide();
 
     tablePanel_ = new PeakGridPanel(state_, prompts_, splitter_);
+    tablePanel_->setObjectName("tablePanel");
     peakGrid_ = tablePanel_->Grid();
+    peakGrid_->setObjectName("peakGrid");
     splitter_->addWidget(view_);
     splitter_->addWidget(tablePanel_);
     splitter_->setStretchFactor(0, 1);
@@ -215,6 +188,7 @@ void MainWindow::BuildWidgets() {
     connect(splitter_, &QSplitter::splitterMoved, this, [this] { ArrangeControls(); });
 
     formatsPanel_ = new PictureFormatsPanel(state_, this);
+    formatsPanel_->setObjectName("formatsPanel");
     formatsPanel_->hide();
 
     setCentralWidget(central);
@@ -229,8 +203,6 @@ void MainWindow::BuildWidgets() {
     connect(view_, &ViewWidget::Pressed, this, [this](QPoint) { ViewPressed(); });
     connect(tablePanel_->PrintButton(), &QToolButton::clicked, this,
             [this] { PrintTableCommand(); });
-    connect(editCommentAction_, &QAction::triggered, this, [this] { EditCommentCommand(); });
-    connect(dosWinAction_, &QAction::triggered, this, [this] { DosWinCommand(); });
     connect(commentField_, &QLineEdit::returnPressed, this, [this] { SaveCommentCommand(); });
     commentField_->installEventFilter(this);
     // The window sees the keys before its controls.
@@ -239,31 +211,11 @@ void MainWindow::BuildWidgets() {
 
 void MainWindow::BuildMenu() {
     QMenu* file = menuBar()->addMenu(U("Файл"));
-    openAction_ = file->addAction(U("Открыть"));
-    openAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
-    openAction_->setStatusTip(U("Загрузить файл хроматограммы"));
-    openAction_->setToolTip(U("Загрузить файл хроматограммы"));
-    connect(openAction_, &QAction::triggered, this, [this] { OpenCommand(); });
-
-    invertAction_ = file->addAction(U("Инвертировать"));
-    invertAction_->setEnabled(false);
-    connect(invertAction_, &QAction::triggered, this, [this] { InvertCommand(); });
-
-    parametersAction_ = file->addAction(U("Параметры обработки"));
-    parametersAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
-    parametersAction_->setStatusTip(U("Параметры и методики"));
-    parametersAction_->setToolTip(U("Параметры и методики"));
-    connect(parametersAction_, &QAction::triggered, this, [this] { ShowParametersCommand(); });
-
-    picturesAction_ = file->addAction(U("Изображения"));
-    picturesAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
-    connect(picturesAction_, &QAction::triggered, this, [this] { ShowPicturesCommand(); });
-
     QMenu* setup = menuBar()->addMenu(U("Установки"));
-    printerAction_ = setup->addAction(U("Принтер"));
-    connect(printerAction_, &QAction::triggered, this, [this] { PrinterSettingsCommand(); });
-    pictureFormatsAction_ = setup->addAction(U("Картинка"));
-    connect(pictureFormatsAction_, &QAction::triggered, this, [this] { PictureFormatsCommand(); });
+    for (const CommandRow& row : commands_) {
+        if (row.place == Place::FileMenu) file->addAction(Action(row.id));
+        if (row.place == Place::SetupMenu) setup->addAction(Action(row.id));
+    }
 }
 
 void MainWindow::StartUp() {
@@ -301,14 +253,15 @@ void MainWindow::StartUp() {
     state_.chromatogramLoaded = false;
     state_.viewMode = ks::ViewMode::NoChromatogram;
     ui::ReadPrinterResolution(state_);
+    ApplyCommandStates();
 }
 
 void MainWindow::ParametersRefreshed(ks::WorkState&) {
-    if (windows_ && windows_->parameters) windows_->parameters->Refresh();
+    if (windows_) windows_->As<ParametersWindow>(WindowId::Parameters)->Refresh();
 }
 
 void MainWindow::PassportRefreshed(ks::WorkState&) {
-    if (windows_ && windows_->passport) windows_->passport->RefreshIfShown();
+    if (windows_) windows_->As<PassportWindow>(WindowId::Passport)->RefreshIfShown();
 }
 
 void MainWindow::RedrawView(ks::WorkState&) {
@@ -320,11 +273,6 @@ void MainWindow::TableBuildStarted(ks::WorkState&) {
 }
 
 void MainWindow::TableBuilt(ks::WorkState& state, bool series) {
-    for (QAction* a : {editCommentAction_, dosWinAction_, editMarkingAction_, tuningAction_})
-        a->setEnabled(false);
-    overlayAction_->setVisible(false);
-    subtractAction_->setVisible(false);
-    peakModelAction_->setVisible(true);
     commentField_->setEnabled(false);
     // The internal-standard build rewrites the comment.
     commentField_->setText(Q(ks::ReadComment(ks::FsPath(state.currentFileName))));
@@ -333,7 +281,6 @@ void MainWindow::TableBuilt(ks::WorkState& state, bool series) {
     else
         ShowPeakGrid();
     SetTablePanelHeight(PeakGridPanel::kPanelHeight);
-    UpdateEnterKey();
     ShowEditControls();
     view_->Redraw();
 }
@@ -349,12 +296,6 @@ void MainWindow::SetTablePanelHeight(int height) {
     splitter_->setSizes({std::max(0, total - height), height});
 }
 
-void MainWindow::UpdateEnterKey() {
-    const auto mode = state_.viewMode;
-    enterKeyAction_->setEnabled(state_.chromatogramLoaded && mode != ks::ViewMode::NoChromatogram &&
-                                mode != ks::ViewMode::TableBuilt);
-}
-
 void MainWindow::PeakTableCommand() {
     Guarded(this, [&] {
         if (!state_.chromatogramLoaded) return;
@@ -362,7 +303,7 @@ void MainWindow::PeakTableCommand() {
         try {
             ks::PeakTableBuild(state_, prompts_);
         } catch (...) {
-            UpdateEnterKey();
+            ApplyCommandStates();
             throw;
         }
         // A series goes on with its next file, opened and processed by the
@@ -371,27 +312,23 @@ void MainWindow::PeakTableCommand() {
             setWindowTitle(BaseCaption() + U(" Файл ") + Q(state_.currentFileName));
             ShowLoadedState();
         }
-        UpdateEnterKey();
+        ApplyCommandStates();
     });
 }
 
 void MainWindow::ShowParametersCommand() {
     Guarded(this, [&] {
-        if (!windows_ || !windows_->parameters) return;
-        windows_->parameters->Refresh();
-        windows_->parameters->show();
-        windows_->parameters->raise();
-        windows_->parameters->activateWindow();
+        if (!windows_) return;
+        windows_->As<ParametersWindow>(WindowId::Parameters)->Refresh();
+        windows_->Show(WindowId::Parameters);
     });
 }
 
 void MainWindow::ShowPassportCommand() {
     Guarded(this, [&] {
-        if (!windows_ || !windows_->passport || !state_.chromatogramLoaded) return;
-        windows_->passport->Refresh();
-        windows_->passport->show();
-        windows_->passport->raise();
-        windows_->passport->activateWindow();
+        if (!windows_ || !state_.chromatogramLoaded) return;
+        windows_->As<PassportWindow>(WindowId::Passport)->Refresh();
+        windows_->Show(WindowId::Passport);
     });
 }
 
@@ -451,11 +388,6 @@ void MainWindow::OpenCommand() {
 
 void MainWindow::OpenCurrent() {
     Guarded(this, [&] {
-        for (QAction* a : {editCommentAction_, dosWinAction_, editMarkingAction_, tuningAction_})
-            a->setEnabled(true);
-        peakModelAction_->setVisible(false);
-        overlayAction_->setVisible(true);
-        subtractAction_->setVisible(true);
         setWindowTitle(BaseCaption() + U(" Файл ") + Q(state_.currentFileName));
         commentField_->setEnabled(false);
         try {
@@ -470,12 +402,10 @@ void MainWindow::OpenCurrent() {
 
 void MainWindow::ShowLoadedState() {
     const bool loaded = state_.chromatogramLoaded;
-    invertAction_->setEnabled(loaded);
     // The decorative picture goes with the first chromatogram.
     if (loaded) picture_->hide();
     tablePanel_->HideSubstanceList();
     if (loaded) tablePanel_->FitSideCommands(width());
-    UpdateEnterKey();
     if (loaded) {
         commentField_->show();
         commentField_->setText(Q(ks::ReadComment(ks::FsPath(state_.currentFileName))));
@@ -574,8 +504,7 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     Guarded(this, [&] { ks::WriteSettings(state_, &settingsRead_); });
-    if (windows_)
-        for (QWidget* w : windows_->all) w->hide();
+    if (windows_) windows_->HideAll();
     event->accept();
 }
 

@@ -5,8 +5,11 @@
 // of the work state; it listens to the core through ks::Hooks.
 #pragma once
 
+#include <QKeySequence>
+#include <QList>
 #include <QMainWindow>
 #include <QStringList>
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
@@ -16,6 +19,7 @@
 #include "core/hooks.h"
 #include "core/prompts.h"
 #include "core/work_state.h"
+#include "view/command_states.h"
 #include "view/marking_edit.h"
 #include "view/view_commands.h"
 
@@ -31,7 +35,7 @@ namespace ui {
 class PeakGridPanel;
 class PictureFormatsPanel;
 class ViewWidget;
-struct SecondaryWindows;
+class Windows;
 
 class MainWindow : public QMainWindow, public ks::Hooks {
     Q_OBJECT
@@ -41,7 +45,7 @@ class MainWindow : public QMainWindow, public ks::Hooks {
     ~MainWindow() override;
 
     // The windows created after this one; shown by the menu commands.
-    void AttachWindows(SecondaryWindows* windows);
+    void AttachWindows(Windows* windows);
 
     // ks::Hooks
     void ParametersRefreshed(ks::WorkState& state) override;
@@ -106,44 +110,6 @@ class MainWindow : public QMainWindow, public ks::Hooks {
     // pixels below it.
     static constexpr int kCommentTop = 4;
 
-    QLineEdit* CommentField() const { return commentField_; }
-    QWidget* ToolPanel() const;
-    QAction* OpenAction() const { return openAction_; }
-    QAction* InvertAction() const { return invertAction_; }
-    QAction* ParametersAction() const { return parametersAction_; }
-    QAction* PassportAction() const { return passportAction_; }
-    QAction* EditCommentAction() const { return editCommentAction_; }
-    QAction* DosWinAction() const { return dosWinAction_; }
-    QLabel* Picture() const { return picture_; }
-    ViewWidget* View() const { return view_; }
-    QWidget* RulerPanel() const { return rulerPanel_; }
-    QLabel* RulerTime() const { return rulerTime_; }
-    QLabel* RulerSignal() const { return rulerSignal_; }
-    QLabel* RulerTemperature() const { return rulerTemperature_; }
-    QWidget* EditPanel() const { return editPanel_; }
-    QWidget* ExtraPanel() const;
-    QLabel* PromptLine() const { return promptLine_; }
-    QAction* ViewAction(ks::ViewCommand command) const;
-    QAction* EditAction(ks::EditCommand command) const;
-    QAction* GroupsAction() const { return groupsAction_; }
-    QAction* UndoAction() const { return undoAction_; }
-    QAction* RedoAction() const { return redoAction_; }
-    QAction* SavePictureAction() const { return savePictureAction_; }
-    QAction* PrintImageAction() const { return printImageAction_; }
-    QAction* PrinterAction() const { return printerAction_; }
-    QAction* PictureFormatsAction() const { return pictureFormatsAction_; }
-    QAction* PicturesAction() const { return picturesAction_; }
-    PictureFormatsPanel* FormatsPanel() const { return formatsPanel_; }
-    QTableWidget* PeakGrid() const { return peakGrid_; }
-    PeakGridPanel* TablePanel() const { return tablePanel_; }
-    QSplitter* TableSplitter() const { return splitter_; }
-    QAction* PeakTableAction() const { return peakTableAction_; }
-    QAction* EditMarkingAction() const { return editMarkingAction_; }
-    QAction* TuningAction() const { return tuningAction_; }
-    QAction* OverlayAction() const { return overlayAction_; }
-    QAction* SubtractAction() const { return subtractAction_; }
-    QAction* PeakModelAction() const { return peakModelAction_; }
-
   protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -151,8 +117,38 @@ class MainWindow : public QMainWindow, public ks::Hooks {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // Where a command's control stands.
+    enum class Place {
+        FileMenu,
+        SetupMenu,
+        ToolPanel,
+        ExtraPanel,
+        EditPanel,
+        CommentLine,
+        Window,
+        KeyOnly
+    };
+    // One row per command: the menus, the panels and the keyboard are made
+    // from this table, and CommandStatesOf says which rows are enabled.
+    struct CommandRow {
+        ks::CommandId id;
+        const char* name;     // the action's object name
+        const char* caption;  // UTF-8
+        const char* button;   // the speed button's short caption, or null
+        const char* hint;     // the tooltip (a menu's status tip too), or null
+        QList<QKeySequence> keys;
+        Place place;
+        std::function<void()> run;  // null: the action is only triggered
+    };
+    std::vector<CommandRow> CommandTable();
+    QAction* Action(ks::CommandId id) const { return actions_[static_cast<std::size_t>(id)]; }
+    // The row's handler; keys run it even where the control is disabled.
+    void RunCommand(ks::CommandId id);
+    // Enabled and visible actions from the work state.
+    void ApplyCommandStates();
+
     void BuildWidgets();
-    void BuildViewCommands();
+    void BuildCommands();
     void BuildEditPanel();
     void BuildMenu();
     // Controls around the view from the window's width and the table
@@ -168,14 +164,11 @@ class MainWindow : public QMainWindow, public ks::Hooks {
     void StartUp();
     std::optional<QStringList> RunOpenDialog(const QString& startFolder);
     void ShowLoadedState();
-    // Enter builds the table only while the marking is being looked at or
-    // edited; with a table shown it belongs to the grid's cell editor.
-    void UpdateEnterKey();
     void SetTablePanelHeight(int height);
 
     ks::WorkState& state_;
     ks::Prompts& prompts_;
-    SecondaryWindows* windows_ = nullptr;
+    Windows* windows_ = nullptr;
     // The settings files read at start: only these are rewritten at close.
     std::vector<std::string> settingsRead_;
 
@@ -200,29 +193,8 @@ class MainWindow : public QMainWindow, public ks::Hooks {
     PeakGridPanel* tablePanel_ = nullptr;
     QSplitter* splitter_ = nullptr;
 
-    QAction* openAction_ = nullptr;
-    QAction* invertAction_ = nullptr;
-    QAction* parametersAction_ = nullptr;
-    QAction* passportAction_ = nullptr;
-    QAction* editCommentAction_ = nullptr;
-    QAction* dosWinAction_ = nullptr;
-    QAction* editMarkingAction_ = nullptr;
-    QAction* tuningAction_ = nullptr;
-    QAction* overlayAction_ = nullptr;
-    QAction* subtractAction_ = nullptr;
-    QAction* peakModelAction_ = nullptr;
-    QAction* peakTableAction_ = nullptr;
-    QAction* enterKeyAction_ = nullptr;
-    std::vector<std::pair<ks::ViewCommand, QAction*>> viewActions_;
-    std::vector<std::pair<ks::EditCommand, QAction*>> editActions_;
-    QAction* groupsAction_ = nullptr;
-    QAction* undoAction_ = nullptr;
-    QAction* redoAction_ = nullptr;
-    QAction* savePictureAction_ = nullptr;
-    QAction* printImageAction_ = nullptr;
-    QAction* printerAction_ = nullptr;
-    QAction* pictureFormatsAction_ = nullptr;
-    QAction* picturesAction_ = nullptr;
+    std::vector<CommandRow> commands_;
+    std::array<QAction*, ks::kCommandCount> actions_{};
 };
 
 }  // namespace ui

@@ -43,31 +43,11 @@ QString U(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
 
-// Short captions of the speed buttons; the hints are the commands' names.
-const char* ButtonCaption(ks::ViewCommand command) {
-    switch (command) {
-        case ks::ViewCommand::Magnify:
-            return "\u2191";
-        case ks::ViewCommand::Reduce:
-            return "\u2193";
-        case ks::ViewCommand::OriginalScale:
-            return "M";
-        case ks::ViewCommand::WindowLeft:
-            return "\u2190";
-        case ks::ViewCommand::WindowRight:
-            return "\u2192";
-        case ks::ViewCommand::HorizontalOverview:
-            return "O";
-        case ks::ViewCommand::Fragment:
-            return "F";
-        case ks::ViewCommand::Tuning:
-            return "W";
-        case ks::ViewCommand::Invert:
-            return "-";
-        case ks::ViewCommand::TemperatureToggle:
-            return "U";
-    }
-    return "?";
+// The tool button's hint of a view command, as the core names it.
+const char* ViewHint(ks::ViewCommand command) {
+    for (const ks::ViewCommandEntry& e : ks::ViewCommandTable())
+        if (e.command == command) return e.hint;
+    return "";
 }
 
 ks::ViewKey ViewKeyOf(int key, const QString& text) {
@@ -132,114 +112,199 @@ class SecondFilePrompts : public ks::Prompts {
 
 }  // namespace
 
-void MainWindow::BuildViewCommands() {
-    for (const ks::ViewCommandEntry& entry : ks::ViewCommandTable()) {
-        QAction* action = nullptr;
-        if (entry.command == ks::ViewCommand::Tuning) {
-            action = tuningAction_;
-            toolPanel_->addAction(action);
-        } else {
-            action = new QAction(U(entry.hint), this);
-            action->setIconText(U(ButtonCaption(entry.command)));
-            // Inversion in memory and the temperature trace stand on the
-            // extra panel; the other commands on the tool panel.
-            if (entry.command != ks::ViewCommand::Invert &&
-                entry.command != ks::ViewCommand::TemperatureToggle)
-                toolPanel_->addAction(action);
-        }
-        action->setToolTip(U(entry.hint));
-        const ks::ViewCommand command = entry.command;
-        connect(action, &QAction::triggered, this, [this, command] { RunViewCommand(command); });
-        viewActions_.emplace_back(command, action);
-    }
+std::vector<MainWindow::CommandRow> MainWindow::CommandTable() {
+    using ks::CommandId;
+    using ks::EditCommand;
+    using ks::ViewCommand;
+    const QList<QKeySequence> none;
+    auto key = [](QKeyCombination k) { return QList<QKeySequence>{QKeySequence(k)}; };
+    auto view = [this](CommandId id, const char* name, ViewCommand command, const char* button,
+                       Place place) {
+        return CommandRow{
+            id, name, ViewHint(command), button, ViewHint(command), {}, place, [this, command] {
+                RunViewCommand(command);
+            }};
+    };
+    auto edit = [this](EditCommand command) {
+        return [this, command] { EditCommandChosen(command); };
+    };
+    return {
+        {CommandId::Open, "open", "Открыть", nullptr, "Загрузить файл хроматограммы",
+         key(Qt::CTRL | Qt::Key_T), Place::FileMenu, [this] { OpenCommand(); }},
+        {CommandId::InvertFile, "invertFile", "Инвертировать", nullptr, nullptr, none,
+         Place::FileMenu, [this] { InvertCommand(); }},
+        {CommandId::Parameters, "parameters", "Параметры обработки", nullptr,
+         "Параметры и методики", key(Qt::CTRL | Qt::Key_R), Place::FileMenu,
+         [this] { ShowParametersCommand(); }},
+        {CommandId::Pictures, "pictures", "Изображения", nullptr, nullptr,
+         key(Qt::CTRL | Qt::Key_I), Place::FileMenu, [this] { ShowPicturesCommand(); }},
+        {CommandId::PrinterSettings, "printer", "Принтер", nullptr, nullptr, none, Place::SetupMenu,
+         [this] { PrinterSettingsCommand(); }},
+        {CommandId::PictureFormats, "pictureFormats", "Картинка", nullptr, nullptr, none,
+         Place::SetupMenu, [this] { PictureFormatsCommand(); }},
 
-    savePictureAction_ = toolPanel_->addAction(U("Запись изображения в файл (Z)"));
-    savePictureAction_->setIconText(U("Z"));
-    connect(savePictureAction_, &QAction::triggered, this, [this] { SavePictureCommand(); });
-    printImageAction_ = toolPanel_->addAction(U("Печать изображения"));
-    printImageAction_->setIconText(U("П"));
-    connect(printImageAction_, &QAction::triggered, this, [this] { PrintImageCommand(); });
+        {CommandId::PeakTable, "peakTable", "Таблица пиков (Enter)", "Табл",
+         "Таблица пиков (Enter)", none, Place::ToolPanel, [this] { PeakTableCommand(); }},
+        {CommandId::EditMarking, "editMarking", "Редактирование разметки (K)", "K", nullptr, none,
+         Place::ToolPanel, [this] { EditMarkingCommand(); }},
+        {CommandId::Overlay, "overlay", "Наложение (N)", "N", nullptr, none, Place::ToolPanel,
+         [this] { OverlayCommand(); }},
+        {CommandId::Subtract, "subtract", "Вычитание (S)", "S", nullptr, none, Place::ToolPanel,
+         [this] { SubtractCommand(); }},
+        // Its window comes later: the key only triggers the button.
+        {CommandId::PeakModelling, "peakModelling", "Моделирование неразделенных пиков (L)", "L",
+         nullptr, none, Place::ToolPanel, nullptr},
+        // T works while the tool panel is hidden too.
+        {CommandId::Passport, "passport", "Паспорт (T)", "T", nullptr, key(Qt::Key_T),
+         Place::ToolPanel, [this] { ShowPassportCommand(); }},
+        view(CommandId::Magnify, "magnify", ViewCommand::Magnify, "\u2191", Place::ToolPanel),
+        view(CommandId::Reduce, "reduce", ViewCommand::Reduce, "\u2193", Place::ToolPanel),
+        view(CommandId::OriginalScale, "originalScale", ViewCommand::OriginalScale, "M",
+             Place::ToolPanel),
+        view(CommandId::WindowLeft, "windowLeft", ViewCommand::WindowLeft, "\u2190",
+             Place::ToolPanel),
+        view(CommandId::WindowRight, "windowRight", ViewCommand::WindowRight, "\u2192",
+             Place::ToolPanel),
+        view(CommandId::HorizontalOverview, "horizontalOverview", ViewCommand::HorizontalOverview,
+             "O", Place::ToolPanel),
+        view(CommandId::Fragment, "fragment", ViewCommand::Fragment, "F", Place::ToolPanel),
+        view(CommandId::Tuning, "tuning", ViewCommand::Tuning, "W", Place::ToolPanel),
+        {CommandId::SavePicture, "savePicture", "Запись изображения в файл (Z)", "Z", nullptr, none,
+         Place::ToolPanel, [this] { SavePictureCommand(); }},
+        {CommandId::PrintImage, "printImage", "Печать изображения", "П", nullptr, none,
+         Place::ToolPanel, [this] { PrintImageCommand(); }},
 
-    connect(editMarkingAction_, &QAction::triggered, this, [this] { EditMarkingCommand(); });
-    connect(overlayAction_, &QAction::triggered, this, [this] { OverlayCommand(); });
-    connect(subtractAction_, &QAction::triggered, this, [this] { SubtractCommand(); });
-    for (QAction* a : toolPanel_->actions())
-        if (a->toolTip().isEmpty()) a->setToolTip(a->text());
+        // Inversion in memory and the temperature trace stand on the extra
+        // panel.
+        view(CommandId::Invert, "invert", ViewCommand::Invert, "-", Place::ExtraPanel),
+        {CommandId::PrinterPanel, "printerPanel", "Настройка принера", "Пр", "Настройка принера",
+         none, Place::ExtraPanel, [this] { PrinterSettingsCommand(); }},
+        view(CommandId::TemperatureToggle, "temperatureToggle", ViewCommand::TemperatureToggle, "U",
+             Place::ExtraPanel),
 
+        {CommandId::EditComment, "editComment", "Редактирование комментария", "Р", nullptr, none,
+         Place::CommentLine, [this] { EditCommentCommand(); }},
+        {CommandId::DosWin, "dosWin", "D/W", nullptr, "Конвертирование текста DOS/Win", none,
+         Place::CommentLine, [this] { DosWinCommand(); }},
+
+        {CommandId::AlignReference, "editReference", "A", nullptr, "Указать опорный пик", none,
+         Place::EditPanel, edit(EditCommand::Reference)},
+        {CommandId::DeletePeak, "editDelete", "D", nullptr, "Удалить", none, Place::EditPanel,
+         edit(EditCommand::Delete)},
+        {CommandId::InsertPeak, "editInsert", "I", nullptr, "Вставить", none, Place::EditPanel,
+         edit(EditCommand::Insert)},
+        {CommandId::CorrectBounds, "editCorrect", "C", nullptr, "Исправить границы", none,
+         Place::EditPanel, edit(EditCommand::Correct)},
+        {CommandId::EnterGroups, "groups", "G", nullptr, "Группы неразделенных пиков", none,
+         Place::EditPanel, [this] { EnterGroupsCommand(); }},
+        // The keys work while the panel is hidden (groups entered by G).
+        {CommandId::Undo, "undo", "\u21b6", nullptr, "Отменить", key(Qt::ALT | Qt::Key_Backspace),
+         Place::EditPanel, [this] { UndoEditCommand(); }},
+        {CommandId::Redo, "redo", "\u21b7", nullptr, "Повторить",
+         key(Qt::SHIFT | Qt::ALT | Qt::Key_Backspace), Place::EditPanel,
+         [this] { RedoEditCommand(); }},
+
+        // Enter builds the table only while the marking is being looked at
+        // or edited; with a table shown it belongs to the grid's cell editor.
+        {CommandId::PeakTableEnter,
+         "enterKey",
+         "",
+         nullptr,
+         nullptr,
+         {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)},
+         Place::Window,
+         [this] { PeakTableCommand(); }},
+        {CommandId::Escape, "escape", "", nullptr, nullptr, none, Place::KeyOnly,
+         [this] { EscapeCommand(); }},
+        {CommandId::DissolveGroup, "dissolveGroup", "", nullptr, nullptr, none, Place::KeyOnly,
+         edit(EditCommand::Delete)},
+        {CommandId::FormGroup, "formGroup", "", nullptr, nullptr, none, Place::KeyOnly,
+         edit(EditCommand::Insert)},
+    };
+}
+
+void MainWindow::BuildCommands() {
+    commands_ = CommandTable();
     extraPanel_ = new QToolBar(topRow_);
+    extraPanel_->setObjectName("extraPanel");
     extraPanel_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    extraPanel_->addAction(ViewAction(ks::ViewCommand::Invert));
-    QAction* printer = extraPanel_->addAction(U("Настройка принера"));
-    printer->setIconText(U("Пр"));
-    printer->setToolTip(U("Настройка принера"));
-    connect(printer, &QAction::triggered, this, [this] { PrinterSettingsCommand(); });
-    extraPanel_->addAction(ViewAction(ks::ViewCommand::TemperatureToggle));
+    auto* editRow = static_cast<QHBoxLayout*>(editPanel_->layout());
+    for (const CommandRow& row : commands_) {
+        if (row.place == Place::KeyOnly) continue;
+        auto* action = new QAction(U(row.caption), this);
+        action->setObjectName(QString::fromLatin1(row.name));
+        if (row.button) action->setIconText(U(row.button));
+        if (row.hint) action->setToolTip(U(row.hint));
+        if (!row.keys.isEmpty()) action->setShortcuts(row.keys);
+        if (row.run) connect(action, &QAction::triggered, this, row.run);
+        actions_[static_cast<std::size_t>(row.id)] = action;
+        switch (row.place) {
+            case Place::FileMenu:
+            case Place::SetupMenu:
+                if (row.hint) action->setStatusTip(U(row.hint));
+                break;
+            case Place::ToolPanel:
+                // Speed buttons: narrow, the hint names the command.
+                if (!row.hint) action->setToolTip(U(row.caption));
+                toolPanel_->addAction(action);
+                break;
+            case Place::ExtraPanel:
+                extraPanel_->addAction(action);
+                break;
+            case Place::EditPanel: {
+                auto* button = new QToolButton(editPanel_);
+                button->setDefaultAction(action);
+                button->setFixedSize(26, 24);
+                editRow->addWidget(button);
+                break;
+            }
+            case Place::CommentLine:
+            case Place::Window:
+            case Place::KeyOnly:
+                break;
+        }
+        // A shortcut works while its panel is hidden.
+        if (!row.keys.isEmpty() && row.place != Place::FileMenu && row.place != Place::SetupMenu)
+            addAction(action);
+    }
     extraPanel_->adjustSize();
     extraPanel_->hide();
     extraPicture_ = new QLabel(topRow_);
     extraPicture_->setFixedSize(60, kTopRowHeight - 2);
     extraPicture_->hide();
+    editPanel_->adjustSize();
+}
+
+void MainWindow::RunCommand(ks::CommandId id) {
+    for (const CommandRow& row : commands_) {
+        if (row.id != id) continue;
+        if (row.run)
+            row.run();
+        else if (QAction* action = Action(id))
+            action->trigger();
+        return;
+    }
+}
+
+void MainWindow::ApplyCommandStates() {
+    const ks::CommandStates states = ks::CommandStatesOf(state_);
+    for (std::size_t i = 0; i < ks::kCommandCount; ++i) {
+        QAction* action = actions_[i];
+        if (!action) continue;
+        action->setEnabled(states.of[i].enabled);
+        action->setVisible(states.of[i].visible);
+    }
 }
 
 void MainWindow::BuildEditPanel() {
     auto* panel = new QFrame(topRow_);
+    panel->setObjectName("editPanel");
     panel->setFrameShape(QFrame::StyledPanel);
     auto* row = new QHBoxLayout(panel);
     row->setContentsMargins(2, 2, 2, 2);
     row->setSpacing(2);
-    auto add = [&](const char* caption, const char* hint) {
-        auto* action = new QAction(U(caption), this);
-        action->setToolTip(U(hint));
-        auto* button = new QToolButton(panel);
-        button->setDefaultAction(action);
-        button->setFixedSize(26, 24);
-        row->addWidget(button);
-        return action;
-    };
-    const struct {
-        ks::EditCommand command;
-        const char* caption;
-        const char* hint;
-    } commands[] = {{ks::EditCommand::Reference, "A", "Указать опорный пик"},
-                    {ks::EditCommand::Delete, "D", "Удалить"},
-                    {ks::EditCommand::Insert, "I", "Вставить"},
-                    {ks::EditCommand::Correct, "C", "Исправить границы"}};
-    for (const auto& c : commands) {
-        QAction* action = add(c.caption, c.hint);
-        const ks::EditCommand command = c.command;
-        connect(action, &QAction::triggered, this, [this, command] { EditCommandChosen(command); });
-        editActions_.emplace_back(command, action);
-    }
-    groupsAction_ = add("G", "Группы неразделенных пиков");
-    connect(groupsAction_, &QAction::triggered, this, [this] { EnterGroupsCommand(); });
-    undoAction_ = add("\u21b6", "Отменить");
-    undoAction_->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Backspace));
-    connect(undoAction_, &QAction::triggered, this, [this] { UndoEditCommand(); });
-    redoAction_ = add("\u21b7", "Повторить");
-    redoAction_->setShortcut(QKeySequence(Qt::SHIFT | Qt::ALT | Qt::Key_Backspace));
-    connect(redoAction_, &QAction::triggered, this, [this] { RedoEditCommand(); });
-    // The keys work while the panel is hidden (groups entered by G).
-    addAction(undoAction_);
-    addAction(redoAction_);
-    panel->adjustSize();
     panel->hide();
     editPanel_ = panel;
-}
-
-QWidget* MainWindow::ExtraPanel() const {
-    return extraPanel_;
-}
-
-QAction* MainWindow::ViewAction(ks::ViewCommand command) const {
-    for (const auto& [c, a] : viewActions_)
-        if (c == command) return a;
-    return nullptr;
-}
-
-QAction* MainWindow::EditAction(ks::EditCommand command) const {
-    for (const auto& [c, a] : editActions_)
-        if (c == command) return a;
-    return nullptr;
 }
 
 void MainWindow::ArrangeControls() {
@@ -290,18 +355,11 @@ void MainWindow::ShowEditControls() {
     const bool started = !toolPanel_->isHidden();
     editPanel_->setVisible(c.panelVisible);
     rulerPanel_->setVisible(started && !c.panelVisible);
-    EditAction(ks::EditCommand::Reference)->setVisible(c.referenceButton);
-    EditAction(ks::EditCommand::Delete)->setVisible(c.deleteButton);
-    EditAction(ks::EditCommand::Insert)->setVisible(c.insertButton);
-    EditAction(ks::EditCommand::Correct)->setVisible(c.correctButton);
-    groupsAction_->setVisible(c.groupsButton);
-    undoAction_->setEnabled(ks::MarkingEditCanUndo(state_));
-    redoAction_->setEnabled(ks::MarkingEditCanRedo(state_));
+    ApplyCommandStates();
     editPanel_->adjustSize();
     promptLine_->setText(Q(ks::MarkingEditPrompt(state_)));
     promptLine_->move(8, ks::PromptLineY(state_.view.drawingArea));
     promptLine_->setVisible(c.promptVisible);
-    UpdateEnterKey();
     ArrangeControls();
 }
 
@@ -323,55 +381,13 @@ bool MainWindow::HandleViewKey(int key, const QString& text) {
     Guarded(this, [&] {
         const ks::KeyResult r = ks::KeyPress(state_, viewKey);
         acted = r.action != ks::KeyAction::None;
-        switch (r.action) {
-            case ks::KeyAction::None:
-                break;
-            case ks::KeyAction::Escape:
-                EscapeCommand();
-                break;
-            case ks::KeyAction::Passport:
-                ShowPassportCommand();
-                break;
-            case ks::KeyAction::SavePicture:
-                SavePictureCommand();
-                break;
-            case ks::KeyAction::PeakModelling:
-                peakModelAction_->trigger();
-                break;
-            case ks::KeyAction::BuildTable:
-                PeakTableCommand();
-                break;
-            case ks::KeyAction::Overlay:
-                OverlayCommand();
-                break;
-            case ks::KeyAction::Subtract:
-                SubtractCommand();
-                break;
-            case ks::KeyAction::EditMarking:
-                EditMarkingCommand();
-                break;
-            case ks::KeyAction::EnterGroups:
-                EnterGroupsCommand();
-                break;
-            case ks::KeyAction::AlignReference:
-                EditCommandChosen(ks::EditCommand::Reference);
-                break;
-            case ks::KeyAction::DeletePeak:
-            case ks::KeyAction::DissolveGroup:
-                EditCommandChosen(ks::EditCommand::Delete);
-                break;
-            case ks::KeyAction::InsertPeak:
-            case ks::KeyAction::FormGroup:
-                EditCommandChosen(ks::EditCommand::Insert);
-                break;
-            case ks::KeyAction::CorrectBounds:
-                EditCommandChosen(ks::EditCommand::Correct);
-                break;
-            default:
-                // A view command, already carried out by the key map.
-                if (r.outcome == ks::ViewOutcome::Reopened) AfterReopening();
-                break;
+        if (!acted) return;
+        if (ks::ViewCommandOf(r.action)) {
+            // Already carried out by the key map.
+            if (r.outcome == ks::ViewOutcome::Reopened) AfterReopening();
+            return;
         }
+        RunCommand(ks::CommandOf(r.action));
     });
     return acted;
 }
@@ -470,11 +486,9 @@ void MainWindow::EnterGroupsCommand() {
 
 void MainWindow::EscapeCommand() {
     Guarded(this, [&] {
-        if (windows_) {
-            if (windows_->help) windows_->help->hide();
-            if (windows_->parameters) windows_->parameters->hide();
-            if (windows_->passport) windows_->passport->hide();
-        }
+        if (windows_)
+            for (WindowId id : {WindowId::Help, WindowId::Parameters, WindowId::Passport})
+                windows_->Get(id)->hide();
         formatsPanel_->hide();
         ks::MarkingEditLeave(state_);
         ShowEditControls();
@@ -598,10 +612,7 @@ void MainWindow::PictureFormatsCommand() {
 
 void MainWindow::ShowPicturesCommand() {
     Guarded(this, [&] {
-        if (!windows_ || !windows_->pictures) return;
-        windows_->pictures->show();
-        windows_->pictures->raise();
-        windows_->pictures->activateWindow();
+        if (windows_) windows_->Show(WindowId::Pictures);
     });
 }
 

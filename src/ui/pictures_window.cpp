@@ -76,6 +76,7 @@ PicturesWindow::PicturesWindow(ks::WorkState& state, ks::Prompts& prompts, QWidg
     picture_->setAutoFillBackground(true);
     load_ = new QPushButton(QString::fromUtf8("Выбор и загрузка (F3)"), this);
     help_ = new QPushButton(QStringLiteral("?"), this);
+    help_->setObjectName("help");
     help_->setToolTip(QString::fromUtf8("Подсказка (F1)"));
     load_->adjustSize();
     help_->resize(25, load_->height());

@@ -1,44 +1,77 @@
-// The secondary windows of the program, created at start after the main
-// window, in a fixed order. They stay hidden until a command shows them, are
-// never modal and do not keep the program running once the main window closes.
+// The secondary windows of the program, one per WindowId, created at start
+// after the main window in the order of the ids. They stay hidden until a
+// command shows them, are never modal and do not keep the program running
+// once the main window closes. A window not written yet is a placeholder:
+// its factory is the one line to change when it comes.
 #pragma once
 
+#include <QObject>
 #include <QWidget>
+#include <array>
 #include <memory>
-#include <vector>
 
 #include "core/prompts.h"
 #include "core/work_state.h"
 
 namespace ui {
 
-class ParametersWindow;
-class PassportWindow;
-class PicturesWindow;
+enum class WindowId {
+    Help,                // "Подсказка"
+    Parameters,          // "Параметры обработки"
+    Passport,            // "Паспорт хроматограммы"
+    CalibrationArchive,  // "Архив градуировок"
+    CalibrationGraphs,  // "Градуировочные графики для актуальных компонентов"
+    VerificationX,  // "Поверка хроматографа по методу X"
+    VerificationY,  // "Поверка хроматографа по методу Y"
+    ResultsDatabases,  // "Накопление данных по результатам анализов"
+    HtmlProtocols,          // "Протоколы HTML"
+    ExaminedMedia,          // "Обследуемые среды , ПДК или нормы"
+    SampleSums,             // "Выборочные суммы"
+    ChromatogramModelling,  // "Моделирование хроматограмм"
+    Pictures,               // "Изображения"
+    PeakModelling,          // "Моделирование пиков"
+    SpreadsheetProtocols,   // "Протоколы в Excel"
+};
+inline constexpr int kWindowCount = static_cast<int>(WindowId::SpreadsheetProtocols) + 1;
 
-// A window whose content comes later: its caption and an empty body.
+// A window whose content comes later: its caption and an empty body; F1
+// asks for its help section.
 class PlaceholderWindow : public QWidget {
     Q_OBJECT
   public:
     explicit PlaceholderWindow(const QString& caption, QWidget* parent = nullptr);
+
+  signals:
+    void HelpRequested();
 };
 
-struct SecondaryWindows {
-    SecondaryWindows() = default;
-    SecondaryWindows(const SecondaryWindows&) = delete;
-    SecondaryWindows& operator=(const SecondaryWindows&) = delete;
-    ~SecondaryWindows();
+class Windows : public QObject {
+    Q_OBJECT
+  public:
+    Windows(ks::WorkState& state, ks::Prompts& prompts);
+    ~Windows() override;
 
-    QWidget* help = nullptr;  // "Подсказка", stays on top
-    ParametersWindow* parameters = nullptr;
-    PassportWindow* passport = nullptr;
-    PicturesWindow* pictures = nullptr;  // "Изображения"
-    // Every window in the order of creation (help first); owned here.
-    std::vector<QWidget*> all;
+    QWidget* Get(WindowId id) const { return windows_[static_cast<std::size_t>(id)]; }
+    template <class T>
+    T* As(WindowId id) const {
+        return qobject_cast<T*>(Get(id));
+    }
+    // Shows the window on top of the others and gives it the keyboard.
+    void Show(WindowId id);
+    void HideAll();
+    // The section the help window was last asked for; 0 before any request.
+    int HelpSection() const { return helpSection_; }
+
+  public slots:
+    // Every window's help request ("?", F1): the help window, on the section
+    // once it has pages.
+    void ShowHelp(int context);
+
+  private:
+    int helpSection_ = 0;
+    std::array<QWidget*, kWindowCount> windows_{};
 };
 
-// Creates the fifteen windows that follow the main window.
-std::unique_ptr<SecondaryWindows> CreateSecondaryWindows(ks::WorkState& state,
-                                                         ks::Prompts& prompts);
+std::unique_ptr<Windows> CreateSecondaryWindows(ks::WorkState& state, ks::Prompts& prompts);
 
 }  // namespace ui

@@ -3,39 +3,21 @@
 namespace ks {
 namespace {
 
-constexpr unsigned kViewing = ModeBit(ViewMode::Viewing);
-constexpr unsigned kCorrection = ModeBit(ViewMode::MarkingCorrection);
-constexpr unsigned kGroups = ModeBit(ViewMode::GroupEditing);
-constexpr unsigned kTable = ModeBit(ViewMode::TableBuilt);
-constexpr unsigned kLoaded = kViewing | kCorrection | kGroups | kTable;
-constexpr unsigned kAny = kLoaded | ModeBit(ViewMode::NoChromatogram);
-
+// A key with two actions (D, I) names the editing mode's first.
 constexpr KeyBinding kBindings[] = {
-    {ViewKey::Escape, kAny, KeyAction::Escape},
-    {ViewKey::T, kLoaded, KeyAction::Passport},
-    {ViewKey::M, kLoaded, KeyAction::OriginalScale},
-    {ViewKey::O, kLoaded, KeyAction::HorizontalOverview},
-    {ViewKey::U, kLoaded, KeyAction::TemperatureToggle},
-    {ViewKey::F, kLoaded, KeyAction::Fragment},
-    {ViewKey::Z, kLoaded, KeyAction::SavePicture},
-    {ViewKey::Up, kLoaded, KeyAction::Magnify},
-    {ViewKey::Down, kLoaded, KeyAction::Reduce},
-    {ViewKey::Left, kLoaded, KeyAction::WindowLeft},
-    {ViewKey::Right, kLoaded, KeyAction::WindowRight},
-    {ViewKey::L, kTable, KeyAction::PeakModelling},
-    {ViewKey::Enter, kViewing, KeyAction::BuildTable},
-    {ViewKey::W, kViewing, KeyAction::Tuning},
-    {ViewKey::Minus, kViewing, KeyAction::Invert},
-    {ViewKey::N, kViewing, KeyAction::Overlay},
-    {ViewKey::S, kViewing, KeyAction::Subtract},
-    {ViewKey::K, kViewing, KeyAction::EditMarking},
-    {ViewKey::A, kCorrection, KeyAction::AlignReference},
-    {ViewKey::D, kCorrection, KeyAction::DeletePeak},
-    {ViewKey::I, kCorrection, KeyAction::InsertPeak},
-    {ViewKey::C, kCorrection, KeyAction::CorrectBounds},
-    {ViewKey::G, kViewing | kCorrection, KeyAction::EnterGroups},
-    {ViewKey::D, kGroups, KeyAction::DissolveGroup},
-    {ViewKey::I, kGroups, KeyAction::FormGroup},
+    {ViewKey::Escape, KeyAction::Escape},       {ViewKey::T, KeyAction::Passport},
+    {ViewKey::M, KeyAction::OriginalScale},     {ViewKey::O, KeyAction::HorizontalOverview},
+    {ViewKey::U, KeyAction::TemperatureToggle}, {ViewKey::F, KeyAction::Fragment},
+    {ViewKey::Z, KeyAction::SavePicture},       {ViewKey::Up, KeyAction::Magnify},
+    {ViewKey::Down, KeyAction::Reduce},         {ViewKey::Left, KeyAction::WindowLeft},
+    {ViewKey::Right, KeyAction::WindowRight},   {ViewKey::L, KeyAction::PeakModelling},
+    {ViewKey::Enter, KeyAction::BuildTable},    {ViewKey::W, KeyAction::Tuning},
+    {ViewKey::Minus, KeyAction::Invert},        {ViewKey::N, KeyAction::Overlay},
+    {ViewKey::S, KeyAction::Subtract},          {ViewKey::K, KeyAction::EditMarking},
+    {ViewKey::A, KeyAction::AlignReference},    {ViewKey::D, KeyAction::DeletePeak},
+    {ViewKey::I, KeyAction::InsertPeak},        {ViewKey::C, KeyAction::CorrectBounds},
+    {ViewKey::G, KeyAction::EnterGroups},       {ViewKey::D, KeyAction::DissolveGroup},
+    {ViewKey::I, KeyAction::FormGroup},
 };
 
 }  // namespace
@@ -95,9 +77,66 @@ std::span<const KeyBinding> KeyBindings() {
     return kBindings;
 }
 
-KeyAction KeyActionOf(ViewKey key, ViewMode mode) {
+CommandId CommandOf(KeyAction action) {
+    switch (action) {
+        case KeyAction::None:
+        case KeyAction::Escape:
+            return CommandId::Escape;
+        case KeyAction::Passport:
+            return CommandId::Passport;
+        case KeyAction::SavePicture:
+            return CommandId::SavePicture;
+        case KeyAction::PeakModelling:
+            return CommandId::PeakModelling;
+        case KeyAction::BuildTable:
+            return CommandId::PeakTable;
+        case KeyAction::Overlay:
+            return CommandId::Overlay;
+        case KeyAction::Subtract:
+            return CommandId::Subtract;
+        case KeyAction::EditMarking:
+            return CommandId::EditMarking;
+        case KeyAction::EnterGroups:
+            return CommandId::EnterGroups;
+        case KeyAction::AlignReference:
+            return CommandId::AlignReference;
+        case KeyAction::DeletePeak:
+            return CommandId::DeletePeak;
+        case KeyAction::InsertPeak:
+            return CommandId::InsertPeak;
+        case KeyAction::CorrectBounds:
+            return CommandId::CorrectBounds;
+        case KeyAction::DissolveGroup:
+            return CommandId::DissolveGroup;
+        case KeyAction::FormGroup:
+            return CommandId::FormGroup;
+        case KeyAction::Magnify:
+            return CommandId::Magnify;
+        case KeyAction::Reduce:
+            return CommandId::Reduce;
+        case KeyAction::OriginalScale:
+            return CommandId::OriginalScale;
+        case KeyAction::WindowLeft:
+            return CommandId::WindowLeft;
+        case KeyAction::WindowRight:
+            return CommandId::WindowRight;
+        case KeyAction::HorizontalOverview:
+            return CommandId::HorizontalOverview;
+        case KeyAction::Fragment:
+            return CommandId::Fragment;
+        case KeyAction::Tuning:
+            return CommandId::Tuning;
+        case KeyAction::Invert:
+            return CommandId::Invert;
+        case KeyAction::TemperatureToggle:
+            return CommandId::TemperatureToggle;
+    }
+    return CommandId::Escape;
+}
+
+KeyAction KeyActionOf(ViewKey key, const CommandStates& states) {
     for (const KeyBinding& b : kBindings)
-        if (b.key == key && (b.modes & ModeBit(mode)) != 0) return b.action;
+        if (b.key == key && states[CommandOf(b.action)].keyActive) return b.action;
     return KeyAction::None;
 }
 
@@ -130,7 +169,7 @@ std::optional<ViewCommand> ViewCommandOf(KeyAction action) {
 
 KeyResult KeyPress(WorkState& state, ViewKey key) {
     KeyResult result;
-    result.action = KeyActionOf(key, state.viewMode);
+    result.action = KeyActionOf(key, CommandStatesOf(state));
     if (auto command = ViewCommandOf(result.action))
         result.outcome = ViewCommandRun(state, *command);
     return result;

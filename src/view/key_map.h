@@ -1,6 +1,6 @@
-// The main window's keyboard: which key acts in which view mode, and what it
-// does. The window turns its key event into a ViewKey, asks for the action
-// and carries it out (view commands through ViewCommandRun, the rest through
+// The main window's keyboard: which key stands for which action, and what it
+// does; where it acts comes from the command states. The window turns its key event into a ViewKey,
+// asks for the action and carries it out (view commands through ViewCommandRun, the rest through
 // their own windows and operations).
 #pragma once
 
@@ -8,6 +8,7 @@
 #include <span>
 
 #include "core/work_state.h"
+#include "view/command_states.h"
 #include "view/view_commands.h"
 
 namespace ks {
@@ -77,21 +78,20 @@ enum class KeyAction {
     TemperatureToggle,
 };
 
-// One row of the keyboard map: the key acts in the modes of the mask.
+// One row of the keyboard map: the key stands for the action wherever the
+// action's command has its key active (CommandStatesOf).
 struct KeyBinding {
     ViewKey key;
-    unsigned modes;  // bit ModeBit(mode) for each mode the key acts in
     KeyAction action;
 };
 
-constexpr unsigned ModeBit(ViewMode mode) {
-    return 1u << static_cast<unsigned>(mode);
-}
-
 std::span<const KeyBinding> KeyBindings();
 
-// The action of a key in a mode; None when the key does nothing there.
-KeyAction KeyActionOf(ViewKey key, ViewMode mode);
+// The command whose key state decides where an action's key acts.
+CommandId CommandOf(KeyAction action);
+
+// The action of a key in the given states; None when the key does nothing.
+KeyAction KeyActionOf(ViewKey key, const CommandStates& states);
 
 // The view command an action stands for, if it is one.
 std::optional<ViewCommand> ViewCommandOf(KeyAction action);

@@ -83,20 +83,20 @@ class EditingUiTest : public ViewUiTest {
     // The edit just finished is undone by the key and redone by the key:
     // the marking goes back exactly to `before` and forth to `after`.
     void ExpectUndoRedo(const std::string& before, const std::string& after) {
-        ASSERT_TRUE(window_->UndoAction()->isEnabled());
+        ASSERT_TRUE(Find("undo")->isEnabled());
         Key(Qt::Key_Backspace, Qt::AltModifier);
         EXPECT_EQ(Marking(), before) << "after undo";
-        ASSERT_TRUE(window_->RedoAction()->isEnabled());
+        ASSERT_TRUE(Find("redo")->isEnabled());
         Key(Qt::Key_Backspace, Qt::AltModifier | Qt::ShiftModifier);
         EXPECT_EQ(Marking(), after) << "after redo";
-        EXPECT_FALSE(window_->RedoAction()->isEnabled());
+        EXPECT_FALSE(Find("redo")->isEnabled());
     }
     std::string Kinds() const {
         std::string k;
         for (int i = 1; i <= state_->peaks.markCount; ++i) k += state_->peaks.kind[i];
         return k;
     }
-    QString Prompt() const { return window_->PromptLine()->text(); }
+    QString Prompt() const { return Find<QLabel>("promptLine")->text(); }
     bool Shown(QWidget* w) const { return !w->isHidden(); }
 };
 
@@ -106,18 +106,18 @@ const std::vector<Peak> kSix = {{20, 40}, {60, 80}, {100, 120}, {140, 160}, {180
 TEST_F(EditingUiTest, EditModeSwapsTheRulerPanelForTheEditPanel) {
     StartWithChromatogram();
     SetMarking(kSix);
-    EXPECT_TRUE(Shown(window_->RulerPanel()));
-    EXPECT_FALSE(Shown(window_->EditPanel()));
-    EXPECT_FALSE(Shown(window_->PromptLine()));
+    EXPECT_TRUE(Shown(Find<QWidget>("rulerPanel")));
+    EXPECT_FALSE(Shown(Find<QWidget>("editPanel")));
+    EXPECT_FALSE(Shown(Find<QLabel>("promptLine")));
 
-    window_->EditMarkingAction()->trigger();
+    Find("editMarking")->trigger();
     EXPECT_EQ(state_->viewMode, ViewMode::MarkingCorrection);
-    EXPECT_TRUE(Shown(window_->EditPanel()));
-    EXPECT_FALSE(Shown(window_->RulerPanel()));
-    EXPECT_TRUE(Shown(window_->PromptLine()));
+    EXPECT_TRUE(Shown(Find<QWidget>("editPanel")));
+    EXPECT_FALSE(Shown(Find<QWidget>("rulerPanel")));
+    EXPECT_TRUE(Shown(Find<QLabel>("promptLine")));
     EXPECT_EQ(Prompt(), U("Исправление разметки"));
-    EXPECT_EQ(window_->PromptLine()->y(), state_->view.drawingArea.bottom - 20);
-    EXPECT_TRUE(window_->PromptLine()->font().bold());
+    EXPECT_EQ(Find<QLabel>("promptLine")->y(), state_->view.drawingArea.bottom - 20);
+    EXPECT_TRUE(Find<QLabel>("promptLine")->font().bold());
     struct {
         ks::EditCommand command;
         const char* hint;
@@ -126,32 +126,32 @@ TEST_F(EditingUiTest, EditModeSwapsTheRulerPanelForTheEditPanel) {
                    {ks::EditCommand::Insert, "Вставить"},
                    {ks::EditCommand::Correct, "Исправить границы"}};
     for (const auto& b : buttons) {
-        EXPECT_EQ(window_->EditAction(b.command)->toolTip(), U(b.hint));
-        EXPECT_TRUE(window_->EditAction(b.command)->isVisible()) << b.hint;
+        EXPECT_EQ(EditAction(b.command)->toolTip(), U(b.hint));
+        EXPECT_TRUE(EditAction(b.command)->isVisible()) << b.hint;
     }
-    EXPECT_EQ(window_->GroupsAction()->toolTip(), U("Группы неразделенных пиков"));
-    EXPECT_EQ(window_->UndoAction()->toolTip(), U("Отменить"));
-    EXPECT_EQ(window_->RedoAction()->toolTip(), U("Повторить"));
+    EXPECT_EQ(Find("groups")->toolTip(), U("Группы неразделенных пиков"));
+    EXPECT_EQ(Find("undo")->toolTip(), U("Отменить"));
+    EXPECT_EQ(Find("redo")->toolTip(), U("Повторить"));
 
     // Groups from the panel: A, C and G go, D and I stay.
-    window_->GroupsAction()->trigger();
+    Find("groups")->trigger();
     EXPECT_EQ(state_->viewMode, ViewMode::GroupEditing);
     EXPECT_EQ(Prompt(), U("Группы пиков"));
-    EXPECT_FALSE(window_->EditAction(ks::EditCommand::Reference)->isVisible());
-    EXPECT_FALSE(window_->EditAction(ks::EditCommand::Correct)->isVisible());
-    EXPECT_FALSE(window_->GroupsAction()->isVisible());
-    EXPECT_TRUE(window_->EditAction(ks::EditCommand::Delete)->isVisible());
-    EXPECT_TRUE(Shown(window_->EditPanel()));
+    EXPECT_FALSE(EditAction(ks::EditCommand::Reference)->isVisible());
+    EXPECT_FALSE(EditAction(ks::EditCommand::Correct)->isVisible());
+    EXPECT_FALSE(Find("groups")->isVisible());
+    EXPECT_TRUE(EditAction(ks::EditCommand::Delete)->isVisible());
+    EXPECT_TRUE(Shown(Find<QWidget>("editPanel")));
 
     // The button leaves editing from groups; G typed in Viewing enters
     // groups with the panel and the prompt hidden.
-    window_->EditMarkingAction()->trigger();
+    Find("editMarking")->trigger();
     EXPECT_EQ(state_->viewMode, ViewMode::Viewing);
-    EXPECT_TRUE(Shown(window_->RulerPanel()));
+    EXPECT_TRUE(Shown(Find<QWidget>("rulerPanel")));
     Key(Qt::Key_G);
     EXPECT_EQ(state_->viewMode, ViewMode::GroupEditing);
-    EXPECT_FALSE(Shown(window_->EditPanel()));
-    EXPECT_FALSE(Shown(window_->PromptLine()));
+    EXPECT_FALSE(Shown(Find<QWidget>("editPanel")));
+    EXPECT_FALSE(Shown(Find<QLabel>("promptLine")));
     EXPECT_TRUE(errors_.empty());
 }
 
@@ -177,7 +177,7 @@ TEST_F(EditingUiTest, PeakInsertedBeforeTheFirstBecomesNumberOne) {
     StartWithChromatogram();
     SetMarking({{100, 120}, {140, 160}});
     Key(Qt::Key_K);
-    window_->EditAction(ks::EditCommand::Insert)->trigger();
+    EditAction(ks::EditCommand::Insert)->trigger();
     EXPECT_EQ(Prompt(), U("Укажите место"));
     ClickPoint(50);
     EXPECT_EQ(Prompt(), U("Левая граница"));
@@ -197,8 +197,8 @@ TEST_F(EditingUiTest, PeakInsertedBeforeTheFirstBecomesNumberOne) {
 TEST_F(EditingUiTest, GroupOfPeaksThreeToSixIsFormedAndDissolved) {
     StartWithChromatogram();
     SetMarking(kSix);
-    window_->EditMarkingAction()->trigger();
-    window_->GroupsAction()->trigger();
+    Find("editMarking")->trigger();
+    Find("groups")->trigger();
     Key(Qt::Key_I);
     EXPECT_EQ(Prompt(), U("Укажите первый пик"));
     ClickPoint(110);
@@ -228,9 +228,9 @@ TEST_F(EditingUiTest, InsertionAbandonedByEscapeLeavesTheMarking) {
 
     EXPECT_EQ(state_->viewMode, ViewMode::Viewing);
     EXPECT_TRUE(ks::MarkingSnapshotOf(state_->peaks).SameMarking(before));
-    EXPECT_FALSE(Shown(window_->PromptLine()));
-    EXPECT_FALSE(Shown(window_->EditPanel()));
-    EXPECT_TRUE(Shown(window_->RulerPanel()));
+    EXPECT_FALSE(Shown(Find<QLabel>("promptLine")));
+    EXPECT_FALSE(Shown(Find<QWidget>("editPanel")));
+    EXPECT_TRUE(Shown(Find<QWidget>("rulerPanel")));
     // Clicks in Viewing edit nothing.
     ClickPoint(30);
     EXPECT_EQ(state_->peaks.markCount, 6);
@@ -240,26 +240,26 @@ TEST_F(EditingUiTest, UndoAndRedoByKeysAndButtons) {
     StartWithChromatogram();
     SetMarking(kSix);
     Key(Qt::Key_K);
-    EXPECT_FALSE(window_->UndoAction()->isEnabled());
+    EXPECT_FALSE(Find("undo")->isEnabled());
     Key(Qt::Key_D);
     ClickPoint(62);
     ASSERT_EQ(state_->peaks.markCount, 5);
     EXPECT_EQ(state_->peaks.start[2], 100);
-    EXPECT_TRUE(window_->UndoAction()->isEnabled());
-    EXPECT_FALSE(window_->RedoAction()->isEnabled());
+    EXPECT_TRUE(Find("undo")->isEnabled());
+    EXPECT_FALSE(Find("redo")->isEnabled());
 
     Key(Qt::Key_Backspace, Qt::AltModifier);
     EXPECT_EQ(state_->peaks.markCount, 6);
     EXPECT_EQ(state_->peaks.start[2], 60);
-    EXPECT_TRUE(window_->RedoAction()->isEnabled());
+    EXPECT_TRUE(Find("redo")->isEnabled());
 
     Key(Qt::Key_Backspace, Qt::AltModifier | Qt::ShiftModifier);
     EXPECT_EQ(state_->peaks.markCount, 5);
     EXPECT_EQ(state_->peaks.start[2], 100);
 
-    window_->UndoAction()->trigger();
+    Find("undo")->trigger();
     EXPECT_EQ(state_->peaks.markCount, 6);
-    window_->RedoAction()->trigger();
+    Find("redo")->trigger();
     EXPECT_EQ(state_->peaks.markCount, 5);
     EXPECT_EQ(Prompt(), U("Исправление разметки"));
     EXPECT_TRUE(errors_.empty());
@@ -270,11 +270,11 @@ TEST_F(EditingUiTest, TableBuiltFromAnEditingModeLeavesIt) {
     SetMarking(kSix);
     Key(Qt::Key_K);
     Key(Qt::Key_D);
-    window_->PeakTableAction()->trigger();
+    Find("peakTable")->trigger();
     EXPECT_EQ(state_->viewMode, ViewMode::TableBuilt);
-    EXPECT_FALSE(Shown(window_->EditPanel()));
-    EXPECT_FALSE(Shown(window_->PromptLine()));
-    EXPECT_TRUE(Shown(window_->RulerPanel()));
+    EXPECT_FALSE(Shown(Find<QWidget>("editPanel")));
+    EXPECT_FALSE(Shown(Find<QLabel>("promptLine")));
+    EXPECT_TRUE(Shown(Find<QWidget>("rulerPanel")));
     // The marking can no longer be edited: clicks and edit keys do nothing.
     Key(Qt::Key_K);
     Key(Qt::Key_D);
@@ -370,7 +370,7 @@ TEST_F(EditingUiTest, GroupDissolvedFromTheClickedPeakOn) {
     StartWithChromatogram();
     SetMarking(grouped);
     Key(Qt::Key_K);
-    window_->GroupsAction()->trigger();
+    Find("groups")->trigger();
     ASSERT_EQ(state_->viewMode, ViewMode::GroupEditing);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.click);

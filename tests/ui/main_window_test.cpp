@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <cstdint>
@@ -22,6 +23,7 @@
 #include "core/chromatogram_file.h"
 #include "core/cp1251.h"
 #include "core/files.h"
+#include "core/help_contexts.h"
 #include "road/settings.h"
 #include "ui/guard.h"
 #include "ui/main_window.h"
@@ -83,7 +85,7 @@ class MainWindowTest : public viewtest::MainWindowFixture {
     }
     void Open(const QStringList& files) {
         choice_ = files;
-        window_->OpenAction()->trigger();
+        Find("open")->trigger();
     }
     void Type(QWidget* w, const QString& text) {
         for (QChar ch : text)
@@ -114,9 +116,9 @@ TEST_F(MainWindowTest, FreshInstallationIsCreatedAndAnnouncedOnce) {
     EXPECT_EQ(state_->helpContext, 10);
     EXPECT_EQ(state_->viewMode, ks::ViewMode::NoChromatogram);
     EXPECT_TRUE(fs::is_regular_file(root_ / "home" / "ksdoc" / "lab3.gif"));
-    EXPECT_FALSE(window_->Picture()->pixmap().isNull());
-    EXPECT_FALSE(window_->InvertAction()->isEnabled());
-    EXPECT_TRUE(window_->CommentField()->isHidden());
+    EXPECT_FALSE(Find<QLabel>("picture")->pixmap().isNull());
+    EXPECT_FALSE(Find("invertFile")->isEnabled());
+    EXPECT_TRUE(Find<QLineEdit>("commentField")->isHidden());
 
     // A second start finds everything in place and says nothing.
     window_->close();
@@ -165,17 +167,53 @@ TEST_F(MainWindowTest, SecondaryWindowsInCreationOrder) {
                               "Изображения",
                               "Моделирование пиков",
                               "Протоколы в Excel"};
-    ASSERT_EQ(windows_->all.size(), std::size(captions));
+    ASSERT_EQ(static_cast<std::size_t>(ui::kWindowCount), std::size(captions));
+    auto window = [&](std::size_t i) { return windows_->Get(static_cast<ui::WindowId>(i)); };
     for (std::size_t i = 0; i < std::size(captions); ++i) {
-        EXPECT_EQ(windows_->all[i]->windowTitle(), U(captions[i])) << i;
-        EXPECT_TRUE(windows_->all[i]->isHidden()) << i;
-        EXPECT_FALSE(windows_->all[i]->testAttribute(Qt::WA_QuitOnClose)) << i;
+        EXPECT_EQ(window(i)->windowTitle(), U(captions[i])) << i;
+        EXPECT_TRUE(window(i)->isHidden()) << i;
+        EXPECT_FALSE(window(i)->testAttribute(Qt::WA_QuitOnClose)) << i;
     }
-    EXPECT_TRUE(windows_->help->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(windows_->Get(ui::WindowId::Help)->windowFlags() & Qt::WindowStaysOnTopHint);
 
-    window_->ParametersAction()->trigger();
-    EXPECT_TRUE(windows_->all[1]->isVisible());
-    EXPECT_EQ(window_->ParametersAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
+    Find("parameters")->trigger();
+    EXPECT_TRUE(window(1)->isVisible());
+    EXPECT_EQ(Find("parameters")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
+}
+
+TEST_F(MainWindowTest, EveryHelpRequestShowsTheHelpWindowOnItsSection) {
+    Install();
+    Start();
+    QWidget* help = windows_->Get(ui::WindowId::Help);
+    const struct {
+        const char* name;
+        ui::WindowId id;
+        int section;
+        bool f1;  // F1 instead of the "?" button
+    } cases[] = {
+        {"parameters", ui::WindowId::Parameters, ks::help::kParameters, false},
+        {"passport", ui::WindowId::Passport, ks::help::kPassport, false},
+        {"pictures", ui::WindowId::Pictures, ks::help::kPictures, false},
+        {"pictures F1", ui::WindowId::Pictures, ks::help::kPictures, true},
+        {"calibration graphs F1", ui::WindowId::CalibrationGraphs, ks::help::kCalibrationGraphs,
+         true},
+    };
+    for (const auto& c : cases) {
+        help->hide();
+        QWidget* w = windows_->Get(c.id);
+        windows_->Show(c.id);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w)) << c.name;
+        if (c.f1) {
+            QTest::keyClick(w, Qt::Key_F1);
+        } else {
+            auto* button = w->findChild<QPushButton*>("help");
+            ASSERT_TRUE(button) << c.name;
+            button->click();
+        }
+        EXPECT_TRUE(help->isVisible()) << c.name;
+        EXPECT_EQ(windows_->HelpSection(), c.section) << c.name;
+        w->hide();
+    }
 }
 
 TEST_F(MainWindowTest, OpensOneFileAndShowsCurveAndComment) {
@@ -198,19 +236,19 @@ TEST_F(MainWindowTest, OpensOneFileAndShowsCurveAndComment) {
     EXPECT_EQ(state_->helpContext, 12);
     EXPECT_EQ(state_->pointCount, 250);
 
-    EXPECT_EQ(window_->CommentField()->text(), U("проба 1"));
-    EXPECT_TRUE(window_->CommentField()->isVisible());
-    EXPECT_FALSE(window_->CommentField()->isEnabled());
-    EXPECT_TRUE(window_->ToolPanel()->isVisible());
-    EXPECT_TRUE(window_->EditCommentAction()->isEnabled());
-    EXPECT_TRUE(window_->DosWinAction()->isEnabled());
-    EXPECT_EQ(window_->DosWinAction()->toolTip(), U("Конвертирование текста DOS/Win"));
-    EXPECT_TRUE(window_->InvertAction()->isEnabled());
-    EXPECT_TRUE(window_->Picture()->isHidden());
+    EXPECT_EQ(Find<QLineEdit>("commentField")->text(), U("проба 1"));
+    EXPECT_TRUE(Find<QLineEdit>("commentField")->isVisible());
+    EXPECT_FALSE(Find<QLineEdit>("commentField")->isEnabled());
+    EXPECT_TRUE(Find<QWidget>("toolPanel")->isVisible());
+    EXPECT_TRUE(Find("editComment")->isEnabled());
+    EXPECT_TRUE(Find("dosWin")->isEnabled());
+    EXPECT_EQ(Find("dosWin")->toolTip(), U("Конвертирование текста DOS/Win"));
+    EXPECT_TRUE(Find("invertFile")->isEnabled());
+    EXPECT_TRUE(Find<QLabel>("picture")->isHidden());
 
     // The curve is drawn: dark pixels on the white plot.
-    ASSERT_TRUE(window_->View()->isVisible());
-    const QImage image = window_->View()->grab().toImage();
+    ASSERT_TRUE(Find<ui::ViewWidget>("view")->isVisible());
+    const QImage image = Find<ui::ViewWidget>("view")->grab().toImage();
     int dark = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) dark += qGray(image.pixel(x, y)) < 128;
@@ -240,8 +278,8 @@ TEST_F(MainWindowTest, MissingSeriesFolderAndCancel) {
     EXPECT_EQ(prompts_.said[0].text, "Нет папки NOPE"_cp);
     ASSERT_EQ(startFolders_.size(), 1u);
     EXPECT_EQ(startFolders_[0], Text(root_ / "DATA"));
-    EXPECT_TRUE(window_->CommentField()->isHidden());
-    EXPECT_TRUE(window_->ToolPanel()->isHidden());
+    EXPECT_TRUE(Find<QLineEdit>("commentField")->isHidden());
+    EXPECT_TRUE(Find<QWidget>("toolPanel")->isHidden());
     EXPECT_FALSE(state_->chromatogramLoaded);
     EXPECT_EQ(window_->windowTitle().left(16), U("Кварсет-6.  верс"));
 }
@@ -257,13 +295,13 @@ TEST_F(MainWindowTest, DialogPreviewsCommentsAndCancelRestoresTheCurrentOne) {
     window_->chooseFiles = [&](const QString&) -> std::optional<QStringList> {
         window_->ShowCommentOf(Text(Series("H2A.hrm")));
         window_->ShowCommentOf(Text(root_ / "DATA" / "S1"));  // a folder: no change
-        previewed = window_->CommentField()->text();
+        previewed = Find<QLineEdit>("commentField")->text();
         return std::nullopt;
     };
-    window_->OpenAction()->trigger();
+    Find("open")->trigger();
     EXPECT_EQ(previewed, U("второй"));
-    EXPECT_EQ(window_->CommentField()->text(), U("первый"));
-    EXPECT_TRUE(window_->CommentField()->isVisible());
+    EXPECT_EQ(Find<QLineEdit>("commentField")->text(), U("первый"));
+    EXPECT_TRUE(Find<QLineEdit>("commentField")->isVisible());
     EXPECT_EQ(state_->currentFileName, ks::CpName(Series("H1A.hrm")));
 }
 
@@ -285,9 +323,12 @@ TEST_F(MainWindowTest, OpenDialogStartsInTheSeriesFolderOnTheCurrentFile) {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         if (!dialog) return;
         poll.stop();
-        seen = {dialog->windowTitle(),           dialog->directory().absolutePath(),
-                window_->CommentField()->text(), dialog->nameFilters(),
-                dialog->selectedFiles(),         dialog->fileMode()};
+        seen = {dialog->windowTitle(),
+                dialog->directory().absolutePath(),
+                Find<QLineEdit>("commentField")->text(),
+                dialog->nameFilters(),
+                dialog->selectedFiles(),
+                dialog->fileMode()};
         if (accept)
             static_cast<QDialog*>(dialog)->accept();
         else
@@ -295,7 +336,7 @@ TEST_F(MainWindowTest, OpenDialogStartsInTheSeriesFolderOnTheCurrentFile) {
     });
 
     poll.start(10);
-    window_->OpenAction()->trigger();
+    Find("open")->trigger();
     EXPECT_EQ(seen.title, U("Загрузка хроматограмм"));
     EXPECT_EQ(seen.directory, Text(root_ / "DATA" / "S1"));
     EXPECT_EQ(seen.mode, QFileDialog::ExistingFiles);
@@ -310,10 +351,10 @@ TEST_F(MainWindowTest, OpenDialogStartsInTheSeriesFolderOnTheCurrentFile) {
     // OK on the preselected file opens it.
     accept = true;
     poll.start(10);
-    window_->OpenAction()->trigger();
+    Find("open")->trigger();
     EXPECT_EQ(state_->currentFileName, ks::CpName(Series("H1A.hrm")));
     EXPECT_EQ(state_->viewMode, ks::ViewMode::Viewing);
-    EXPECT_EQ(window_->CommentField()->text(), U("один"));
+    EXPECT_EQ(Find<QLineEdit>("commentField")->text(), U("один"));
 }
 
 TEST_F(MainWindowTest, EmptyFileLeavesNothingLoaded) {
@@ -324,8 +365,8 @@ TEST_F(MainWindowTest, EmptyFileLeavesNothingLoaded) {
     ASSERT_FALSE(prompts_.said.empty());
     EXPECT_EQ(prompts_.said.back().text, "Файл пустой"_cp);
     EXPECT_FALSE(state_->chromatogramLoaded);
-    EXPECT_FALSE(window_->InvertAction()->isEnabled());
-    EXPECT_FALSE(window_->Picture()->isHidden());
+    EXPECT_FALSE(Find("invertFile")->isEnabled());
+    EXPECT_FALSE(Find<QLabel>("picture")->isHidden());
 }
 
 TEST_F(MainWindowTest, EditedCommentIsSavedOnEnter) {
@@ -333,14 +374,14 @@ TEST_F(MainWindowTest, EditedCommentIsSavedOnEnter) {
     WriteHrm(Series("H1A.hrm"), {2000, "old"});
     Start();
     Open({Text(Series("H1A.hrm"))});
-    QLineEdit* field = window_->CommentField();
+    QLineEdit* field = Find<QLineEdit>("commentField");
 
     // Only while viewing.
     state_->viewMode = ks::ViewMode::TableBuilt;
-    window_->EditCommentAction()->trigger();
+    Find("editComment")->trigger();
     EXPECT_FALSE(field->isEnabled());
     state_->viewMode = ks::ViewMode::Viewing;
-    window_->EditCommentAction()->trigger();
+    Find("editComment")->trigger();
     ASSERT_TRUE(field->isEnabled());
 
     // Enter belongs to the field although it builds the peak table
@@ -359,7 +400,7 @@ TEST_F(MainWindowTest, EditedCommentIsSavedOnEnter) {
     EXPECT_TRUE(prompts_.said.empty());
 
     // A character CP1251 lacks is written as "?" and the analyst is told.
-    window_->EditCommentAction()->trigger();
+    Find("editComment")->trigger();
     field->clear();
     Type(field, U("a☺b"));
     QTest::keyClick(field, Qt::Key_Return);
@@ -375,8 +416,8 @@ TEST_F(MainWindowTest, DosWinConvertsShowsAndSaves) {
     WriteHrm(Series("H1A.hrm"), {2000, "\x8f\xe0\xa8\xa2\xa5\xe2"});
     Start();
     Open({Text(Series("H1A.hrm"))});
-    window_->DosWinAction()->trigger();
-    EXPECT_EQ(window_->CommentField()->text(), U("Привет"));
+    Find("dosWin")->trigger();
+    EXPECT_EQ(Find<QLineEdit>("commentField")->text(), U("Привет"));
     EXPECT_EQ(ks::ReadComment(Series("H1A.hrm")), "Привет"_cp);
 }
 
@@ -389,7 +430,7 @@ TEST_F(MainWindowTest, InvertNegatesTheFileAndReopensIt) {
     const auto signal = state_->workSignal;
     state_->viewMode = ks::ViewMode::TableBuilt;
 
-    window_->InvertAction()->trigger();
+    Find("invertFile")->trigger();
     EXPECT_TRUE(errors_.empty()) << errors_.front().toStdString();
     const auto after = ks::FileWords(Series("H1A.hrm"));
     ASSERT_EQ(after.size(), before.size());
@@ -397,7 +438,7 @@ TEST_F(MainWindowTest, InvertNegatesTheFileAndReopensIt) {
         ASSERT_EQ(after[i], static_cast<std::int16_t>(-before[i])) << i;
     EXPECT_EQ(state_->viewMode, ks::ViewMode::Viewing);
     EXPECT_EQ(state_->workSignal[100], -signal[100]);
-    EXPECT_EQ(window_->CommentField()->text(), U("c"));
+    EXPECT_EQ(Find<QLineEdit>("commentField")->text(), U("c"));
 }
 
 TEST_F(MainWindowTest, ShippedWorkplaceOpensAndClosesWithSettingsUnchanged) {

@@ -51,10 +51,10 @@ TEST_F(OverlayUiTest, TwoOverlaysInGreenThenRedAndTheOriginalScaleRedrawsTheLast
     EXPECT_EQ(state_->currentFileName, ks::CpName(Series("H2A.hrm")));
     EXPECT_GT(CountColour(green, LabelArea(1)), 0);
     EXPECT_EQ(CountColour(red, LabelArea(2)), 0);
-    EXPECT_EQ(window_->CommentField()->text(), U("second"));
+    EXPECT_EQ(Find<QLineEdit>("commentField")->text(), U("second"));
 
     Choose({Series("H3A.hrm")});
-    window_->OverlayAction()->trigger();
+    Find("overlay")->trigger();
     EXPECT_EQ(state_->view.overlayCount, 2);
     EXPECT_GT(CountColour(red, LabelArea(2)), 0);
     EXPECT_GT(CountColour(green, LabelArea(1)), 0);  // the earlier layers stay
@@ -110,10 +110,10 @@ TEST_F(OverlayUiTest, FileSubtractedFromItselfLeavesMinusTheRemovedOffset) {
     EXPECT_GT(CountColour(Rgb(ks::colors::kBlue), line), 0);
     EXPECT_GT(CountColour(Rgb(ks::colors::kBlue), line) + CountColour(qRgb(0, 255, 0), line),
               w * 9 / 10);
-    EXPECT_EQ(window_->CommentField()->text(), U("first"));
+    EXPECT_EQ(Find<QLineEdit>("commentField")->text(), U("first"));
     // The file on disk is left as it was: opening it again gives its signal.
     Choose({Series("H1A.hrm")});
-    window_->OpenAction()->trigger();
+    Find("open")->trigger();
     EXPECT_NE(state_->workSignal[100], state_->workSignal[1]);
 }
 

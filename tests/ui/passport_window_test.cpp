@@ -253,7 +253,7 @@ TEST(PassportRoad, KeyTShowsThePassportAndLeavingSavesAndReopens) {
         };
         main.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
-        main.OpenAction()->trigger();
+        main.findChild<QAction*>("open")->trigger();
         ASSERT_TRUE(state.chromatogramLoaded);
         ASSERT_EQ(ks::ReadLines(root / "pasp.txt").size(), 17u);
         const auto regn = ks::ReadLines(root / "regn.txt");
@@ -262,7 +262,7 @@ TEST(PassportRoad, KeyTShowsThePassportAndLeavingSavesAndReopens) {
         main.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
         QTest::keyClick(&main, Qt::Key_T);
-        ui::PassportWindow* passport = windows->passport;
+        auto* passport = windows->As<ui::PassportWindow>(ui::WindowId::Passport);
         ASSERT_NE(passport, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowActive(passport));
         auto* table = passport->findChild<QTableWidget*>("passport");

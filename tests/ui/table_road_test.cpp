@@ -65,13 +65,13 @@ class TableRoadTest : public viewtest::MainWindowFixture {
     }
     void Open(const QStringList& files) {
         choice_ = files;
-        window_->OpenAction()->trigger();
+        Find("open")->trigger();
         ASSERT_EQ(state_->viewMode, ks::ViewMode::Viewing);
     }
     void Enter() { QTest::keyClick(window_.get(), Qt::Key_Return); }
 
-    ui::PeakGridPanel* Panel() const { return window_->TablePanel(); }
-    QTableWidget* Grid() const { return window_->PeakGrid(); }
+    ui::PeakGridPanel* Panel() const { return Find<ui::PeakGridPanel>("tablePanel"); }
+    QTableWidget* Grid() const { return Find<QTableWidget>("peakGrid"); }
     QString Cell(int r, int c) const {
         const QTableWidgetItem* item = Grid()->item(r, c);
         return item ? item->text() : QString("<none>");
@@ -103,9 +103,9 @@ class TableRoadTest : public viewtest::MainWindowFixture {
 
 TEST_F(TableRoadTest, EnterBuildsTheTableAndShowsItInTheGrid) {
     Open({Demo("H1A.hrm")});
-    ASSERT_TRUE(window_->PeakTableAction()->isVisible());
-    EXPECT_EQ(window_->PeakTableAction()->toolTip(), U("Таблица пиков (Enter)"));
-    EXPECT_FALSE(window_->TableSplitter()->handle(1)->isEnabled());
+    ASSERT_TRUE(Find("peakTable")->isVisible());
+    EXPECT_EQ(Find("peakTable")->toolTip(), U("Таблица пиков (Enter)"));
+    EXPECT_FALSE(Find<QSplitter>("tableSplitter")->handle(1)->isEnabled());
     Enter();
     ASSERT_TRUE(errors_.empty()) << errors_.front().toStdString();
     ASSERT_EQ(state_->viewMode, ks::ViewMode::TableBuilt);
@@ -142,23 +142,23 @@ TEST_F(TableRoadTest, EnterBuildsTheTableAndShowsItInTheGrid) {
     EXPECT_EQ(Panel()->SendButton()->toolTip(), U("Обращение в градуировку"));
     EXPECT_EQ(Panel()->height(), 120);
     EXPECT_EQ(Grid()->height(), 120 - 32);
-    EXPECT_TRUE(window_->TableSplitter()->handle(1)->isEnabled());
+    EXPECT_TRUE(Find<QSplitter>("tableSplitter")->handle(1)->isEnabled());
 
     // The commands of a built table.
-    EXPECT_FALSE(window_->EditCommentAction()->isEnabled());
-    EXPECT_FALSE(window_->DosWinAction()->isEnabled());
-    EXPECT_FALSE(window_->EditMarkingAction()->isEnabled());
-    EXPECT_FALSE(window_->TuningAction()->isEnabled());
-    EXPECT_FALSE(window_->OverlayAction()->isVisible());
-    EXPECT_FALSE(window_->SubtractAction()->isVisible());
-    EXPECT_TRUE(window_->PeakModelAction()->isVisible());
+    EXPECT_FALSE(Find("editComment")->isEnabled());
+    EXPECT_FALSE(Find("dosWin")->isEnabled());
+    EXPECT_FALSE(Find("editMarking")->isEnabled());
+    EXPECT_FALSE(Find("tuning")->isEnabled());
+    EXPECT_FALSE(Find("overlay")->isVisible());
+    EXPECT_FALSE(Find("subtract")->isVisible());
+    EXPECT_TRUE(Find("peakModelling")->isVisible());
 
     // The grid takes input once its panel is clicked, and no longer after a
     // press in the view.
     EXPECT_FALSE(Grid()->isEnabled());
     QTest::mouseClick(Panel(), Qt::LeftButton, {}, QPoint(4, 4));
     EXPECT_TRUE(Grid()->isEnabled());
-    QTest::mousePress(window_->View(), Qt::LeftButton, {}, QPoint(20, 20));
+    QTest::mousePress(Find<ui::ViewWidget>("view"), Qt::LeftButton, {}, QPoint(20, 20));
     EXPECT_FALSE(Grid()->isEnabled());
 
     // With the table shown, Enter is no longer the build: the file stays
@@ -169,10 +169,10 @@ TEST_F(TableRoadTest, EnterBuildsTheTableAndShowsItInTheGrid) {
 
     // Opening the file again restores the commands; the button rebuilds.
     Open({Demo("H1A.hrm")});
-    EXPECT_TRUE(window_->EditMarkingAction()->isEnabled());
-    EXPECT_TRUE(window_->OverlayAction()->isVisible());
-    EXPECT_FALSE(window_->PeakModelAction()->isVisible());
-    window_->PeakTableAction()->trigger();
+    EXPECT_TRUE(Find("editMarking")->isEnabled());
+    EXPECT_TRUE(Find("overlay")->isVisible());
+    EXPECT_FALSE(Find("peakModelling")->isVisible());
+    Find("peakTable")->trigger();
     EXPECT_EQ(state_->viewMode, ks::ViewMode::TableBuilt);
     EXPECT_EQ(TableFile(), lines);
 }
@@ -314,8 +314,8 @@ TEST_F(TableRoadTest, SeriesOfTwoEndsInTheSummary) {
         EXPECT_EQ(ui::Cp(Cell(r, 1)), ks::Field(arc[static_cast<std::size_t>(r) + 2], 4, 8)) << r;
         EXPECT_EQ(Cell(r, 9), U("Расчет")) << r;
     }
-    EXPECT_FALSE(window_->OverlayAction()->isVisible());
-    EXPECT_TRUE(window_->PeakModelAction()->isVisible());
+    EXPECT_FALSE(Find("overlay")->isVisible());
+    EXPECT_TRUE(Find("peakModelling")->isVisible());
 
     // The summary's rows are no peaks of the current file: no choice offered.
     ClickCell(1, 8);

@@ -46,8 +46,8 @@ class ViewCommandsUiTest : public ViewUiTest {
         v.fragmentArmed = v.tuningArmed = false;
         v.temperatureShown = false;
         if (mode == ViewMode::MarkingCorrection || mode == ViewMode::GroupEditing)
-            window_->EditMarkingAction()->trigger();
-        if (mode == ViewMode::GroupEditing) window_->GroupsAction()->trigger();
+            Find("editMarking")->trigger();
+        if (mode == ViewMode::GroupEditing) Find("groups")->trigger();
         if (mode == ViewMode::TableBuilt) state_->viewMode = ViewMode::TableBuilt;
         ASSERT_EQ(state_->viewMode, mode);
     }
@@ -114,29 +114,29 @@ TEST_F(ViewCommandsUiTest, NothingActsBeforeAChromatogramIsOpened) {
     EXPECT_EQ(state_->view.magnification, magnification);
     EXPECT_FALSE(state_->view.fragmentArmed);
     EXPECT_TRUE(errors_.empty());
-    EXPECT_FALSE(window_->Picture()->isHidden());
+    EXPECT_FALSE(Find<QLabel>("picture")->isHidden());
 }
 
 TEST_F(ViewCommandsUiTest, ToolButtonsCarryTheirHints) {
     StartWithChromatogram();
     for (const ks::ViewCommandEntry& e : ks::ViewCommandTable()) {
-        QAction* a = window_->ViewAction(e.command);
+        QAction* a = ViewAction(e.command);
         ASSERT_NE(a, nullptr) << e.hint;
         EXPECT_EQ(a->toolTip(), U(e.hint));
     }
     // Inversion in memory and the temperature trace are on the extra panel,
     // which only the maximized window shows.
     EXPECT_TRUE(
-        window_->ExtraPanel()->actions().contains(window_->ViewAction(ks::ViewCommand::Invert)));
-    EXPECT_TRUE(window_->ExtraPanel()->isHidden());
-    EXPECT_EQ(window_->SavePictureAction()->toolTip(), U("Запись изображения в файл (Z)"));
-    EXPECT_EQ(window_->PrintImageAction()->toolTip(), U("Печать изображения"));
+        Find<QWidget>("extraPanel")->actions().contains(ViewAction(ks::ViewCommand::Invert)));
+    EXPECT_TRUE(Find<QWidget>("extraPanel")->isHidden());
+    EXPECT_EQ(Find("savePicture")->toolTip(), U("Запись изображения в файл (Z)"));
+    EXPECT_EQ(Find("printImage")->toolTip(), U("Печать изображения"));
 }
 
 TEST_F(ViewCommandsUiTest, MagnificationStaysWithinItsLimits) {
     StartWithChromatogram();
-    QAction* more = window_->ViewAction(ks::ViewCommand::Magnify);
-    QAction* less = window_->ViewAction(ks::ViewCommand::Reduce);
+    QAction* more = ViewAction(ks::ViewCommand::Magnify);
+    QAction* less = ViewAction(ks::ViewCommand::Reduce);
     for (int i = 0; i < 12; ++i) more->trigger();
     EXPECT_EQ(state_->view.magnification, 1024);
     less->trigger();
@@ -157,7 +157,7 @@ TEST_F(ViewCommandsUiTest, WindowMovesLeftNotBeforeZeroAndRightWithoutLimit) {
     Key(Qt::Key_Left);
     EXPECT_EQ(state_->view.windowStart, 0);
     EXPECT_EQ(state_->view.windowEnd, 300);
-    window_->ViewAction(ks::ViewCommand::WindowRight)->trigger();
+    ViewAction(ks::ViewCommand::WindowRight)->trigger();
     EXPECT_EQ(state_->view.windowStart, 300);
     EXPECT_EQ(state_->view.windowEnd, 600);
     // Past the recording the frame stays and no curve is drawn.
@@ -216,16 +216,16 @@ TEST_F(ViewCommandsUiTest, RulerMovedAwayAndBackRestoresThePixelsAndReadout) {
     const int x1 = Frame().left + 100, x2 = Frame().left + 300;
     Press(x1);
     const QImage atFirst = Image().copy();
-    const QString time = window_->RulerTime()->text();
+    const QString time = Find<QLabel>("rulerTime")->text();
     EXPECT_EQ(time, ui::Q(ks::RulerReadoutOf(*state_).time));
-    EXPECT_EQ(window_->RulerSignal()->text(), ui::Q(ks::RulerReadoutOf(*state_).signal));
+    EXPECT_EQ(Find<QLabel>("rulerSignal")->text(), ui::Q(ks::RulerReadoutOf(*state_).signal));
     EXPECT_EQ(atFirst.pixel(x1, Frame().top + 5) & 0xffffff, 0x00ffff);  // red XOR white
     Press(x2);
     EXPECT_NE(Image(), atFirst);
-    EXPECT_NE(window_->RulerTime()->text(), time);
+    EXPECT_NE(Find<QLabel>("rulerTime")->text(), time);
     Press(x1);
     EXPECT_EQ(Image(), atFirst);
-    EXPECT_EQ(window_->RulerTime()->text(), time);
+    EXPECT_EQ(Find<QLabel>("rulerTime")->text(), time);
     // Presses outside the plot keep the ruler on the frame.
     Press(2);
     EXPECT_EQ(state_->view.rulerX, Frame().left);
@@ -255,13 +255,13 @@ TEST_F(ViewCommandsUiTest, InversionInMemoryLeavesTheFileAndTemperatureToggles) 
     StartWithChromatogram();
     const std::string file = ks::ReadBytes(Series("H1A.hrm"));
     const std::int16_t p = state_->workSignal[50];
-    window_->ViewAction(ks::ViewCommand::Invert)->trigger();
+    ViewAction(ks::ViewCommand::Invert)->trigger();
     EXPECT_EQ(state_->workSignal[50], -p);
     EXPECT_EQ(ks::ReadBytes(Series("H1A.hrm")), file);
     EXPECT_EQ(state_->viewMode, ViewMode::Viewing);
 
     const bool shown = state_->view.temperatureShown;
-    window_->ViewAction(ks::ViewCommand::TemperatureToggle)->trigger();
+    ViewAction(ks::ViewCommand::TemperatureToggle)->trigger();
     EXPECT_EQ(state_->view.temperatureShown, !shown);
 }
 
@@ -287,7 +287,7 @@ TEST_F(ViewCommandsUiTest, TuningRectangleReopensTheChromatogram) {
     EXPECT_EQ(state_->view.magnification, 1);
     EXPECT_EQ(state_->viewMode, ViewMode::Viewing);
     EXPECT_EQ(window_->windowTitle(), U("Кварсет-6.  Файл ") + Text(Series("H1A.hrm")));
-    EXPECT_EQ(window_->CommentField()->text(), U("first"));
+    EXPECT_EQ(Find<QLineEdit>("commentField")->text(), U("first"));
     EXPECT_TRUE(errors_.empty());
 }
 
@@ -313,15 +313,15 @@ TEST_F(ViewCommandsUiTest, PicturesOfTheViewFromTheTableBuildAndTheZKey) {
     Key(Qt::Key_Z);
     EXPECT_TRUE(fs::is_regular_file(docs / "8.bmp"));
     EXPECT_TRUE(fs::is_regular_file(docs / "8.gif"));
-    window_->SavePictureAction()->trigger();
+    Find("savePicture")->trigger();
     EXPECT_TRUE(fs::is_regular_file(docs / "9.bmp"));
     EXPECT_TRUE(errors_.empty());
 
     // Without a printer both printouts go to PDF files there.
     if (!ui::HavePrinter()) {
-        window_->PrintImageAction()->trigger();
+        Find("printImage")->trigger();
         EXPECT_TRUE(fs::is_regular_file(docs / ui::kImagePdfName));
-        window_->TablePanel()->PrintButton()->click();
+        Find<ui::PeakGridPanel>("tablePanel")->PrintButton()->click();
         EXPECT_TRUE(fs::is_regular_file(docs / ui::kTablePdfName));
         EXPECT_TRUE(errors_.empty()) << errors_.front().toStdString();
     }
@@ -330,25 +330,25 @@ TEST_F(ViewCommandsUiTest, PicturesOfTheViewFromTheTableBuildAndTheZKey) {
 TEST_F(ViewCommandsUiTest, SetupMenuAndPicturesWindow) {
     StartWithChromatogram();
     // "Картинка": the formats panel, closed by Esc.
-    window_->PictureFormatsAction()->trigger();
-    EXPECT_TRUE(window_->FormatsPanel()->isVisible());
+    Find("pictureFormats")->trigger();
+    EXPECT_TRUE(Find<ui::PictureFormatsPanel>("formatsPanel")->isVisible());
     Key(Qt::Key_Escape);
-    EXPECT_FALSE(window_->FormatsPanel()->isVisible());
+    EXPECT_FALSE(Find<ui::PictureFormatsPanel>("formatsPanel")->isVisible());
     // Ctrl+I shows "Изображения".
-    EXPECT_EQ(window_->PicturesAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_I));
-    window_->PicturesAction()->trigger();
-    EXPECT_TRUE(windows_->pictures->isVisible());
-    EXPECT_EQ(window_->PrinterAction()->text(), U("Принтер"));
+    EXPECT_EQ(Find("pictures")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_I));
+    Find("pictures")->trigger();
+    EXPECT_TRUE(windows_->Get(ui::WindowId::Pictures)->isVisible());
+    EXPECT_EQ(Find("printer")->text(), U("Принтер"));
 
     // Esc hides the parameters and passport windows as well.
     window_->ShowPassportCommand();
-    window_->ParametersAction()->trigger();
-    ASSERT_TRUE(windows_->parameters->isVisible());
+    Find("parameters")->trigger();
+    ASSERT_TRUE(windows_->Get(ui::WindowId::Parameters)->isVisible());
     QApplication::setActiveWindow(window_.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
     Key(Qt::Key_Escape);
-    EXPECT_FALSE(windows_->parameters->isVisible());
-    EXPECT_FALSE(windows_->passport->isVisible());
+    EXPECT_FALSE(windows_->Get(ui::WindowId::Parameters)->isVisible());
+    EXPECT_FALSE(windows_->Get(ui::WindowId::Passport)->isVisible());
 }
 
 TEST_F(ViewCommandsUiTest, ControlsStandWhereTheWindowWidthPutsThem) {
@@ -358,41 +358,42 @@ TEST_F(ViewCommandsUiTest, ControlsStandWhereTheWindowWidthPutsThem) {
     for (int width : {1000, 500}) {
         window_->resize(width, 640);
         QTRY_COMPARE(window_->width(), width);
-        EXPECT_EQ(window_->RulerPanel()->x(), std::max(width - 240, 392)) << width;
-        EXPECT_EQ(window_->CommentField()->width(), width - 80) << width;
-        EXPECT_TRUE(window_->ExtraPanel()->isHidden());
+        EXPECT_EQ(Find<QWidget>("rulerPanel")->x(), std::max(width - 240, 392)) << width;
+        EXPECT_EQ(Find<QLineEdit>("commentField")->width(), width - 80) << width;
+        EXPECT_TRUE(Find<QWidget>("extraPanel")->isHidden());
         // The drawing area ends 14 pixels above the table panel.
-        const int panelTop = window_->TablePanel()->geometry().top() - View()->geometry().top();
+        const int panelTop =
+            Find<ui::PeakGridPanel>("tablePanel")->geometry().top() - View()->geometry().top();
         EXPECT_EQ(state_->view.drawingArea.bottom, panelTop - 14) << width;
         // The zero line goes back to 3/4 of the plot; the scale stays.
         EXPECT_EQ(state_->view.zeroLine, ks::ZeroLevelFor(Frame())) << width;
         EXPECT_EQ(state_->view.magnification, 2);
     }
-    window_->EditMarkingAction()->trigger();
-    EXPECT_EQ(window_->EditPanel()->x(), 392);
+    Find("editMarking")->trigger();
+    EXPECT_EQ(Find<QWidget>("editPanel")->x(), 392);
 
     window_->showMaximized();
     QTRY_VERIFY(window_->isMaximized());
-    QTRY_VERIFY(!window_->ExtraPanel()->isHidden());
-    EXPECT_EQ(window_->EditPanel()->x(), window_->width() - 240);
+    QTRY_VERIFY(!Find<QWidget>("extraPanel")->isHidden());
+    EXPECT_EQ(Find<QWidget>("editPanel")->x(), window_->width() - 240);
 }
 
 TEST_F(ViewCommandsUiTest, KeysStayWithTheCommentLineAndTheCellEditor) {
     StartWithChromatogram();
-    window_->EditCommentAction()->trigger();
-    ASSERT_TRUE(window_->CommentField()->hasFocus());
+    Find("editComment")->trigger();
+    ASSERT_TRUE(Find<QLineEdit>("commentField")->hasFocus());
     Key(Qt::Key_M);
     Key(Qt::Key_Up);
     EXPECT_EQ(state_->view.magnification, 1);
-    EXPECT_TRUE(window_->CommentField()->text().contains('m'));
+    EXPECT_TRUE(Find<QLineEdit>("commentField")->text().contains('m'));
 
     // With the table built, an open cell editor keeps its keys too.
-    QTest::keyClick(window_->CommentField(), Qt::Key_Return);
-    ASSERT_FALSE(window_->CommentField()->isEnabled());
-    window_->PeakTableAction()->trigger();
+    QTest::keyClick(Find<QLineEdit>("commentField"), Qt::Key_Return);
+    ASSERT_FALSE(Find<QLineEdit>("commentField")->isEnabled());
+    Find("peakTable")->trigger();
     ASSERT_EQ(state_->viewMode, ViewMode::TableBuilt);
-    QTableWidget* grid = window_->PeakGrid();
-    QTest::mouseClick(window_->TablePanel(), Qt::LeftButton, {}, QPoint(4, 4));
+    QTableWidget* grid = Find<QTableWidget>("peakGrid");
+    QTest::mouseClick(Find<ui::PeakGridPanel>("tablePanel"), Qt::LeftButton, {}, QPoint(4, 4));
     ASSERT_TRUE(grid->isEnabled());
     QTableWidgetItem* editable = nullptr;
     for (int r = 1; r < grid->rowCount() && !editable; ++r)

@@ -4,13 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSplitter>
+#include <QTableWidget>
 #include <QDir>
 #include <QImage>
 #include <QTest>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -21,9 +27,13 @@
 #include "core/work_state.h"
 #include "ui/guard.h"
 #include "ui/main_window.h"
+#include "ui/peak_grid.h"
+#include "ui/picture_formats_panel.h"
 #include "ui/view_widget.h"
 #include "ui/windows.h"
 #include "view/canvas.h"
+#include "view/marking_edit.h"
+#include "view/view_commands.h"
 #include "support/words.h"
 #include "view/view_geometry.h"
 
@@ -96,6 +106,35 @@ class MainWindowFixture : public ::testing::Test {
         window_->chooseFiles = std::move(choose);
         window_->show();
     }
+    // A control of the main window by its object name.
+    template <class T = QAction>
+    T* Find(const char* name) const {
+        T* found = window_->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    QAction* ViewAction(ks::ViewCommand command) const {
+        static const std::map<ks::ViewCommand, const char*> names = {
+            {ks::ViewCommand::Magnify, "magnify"},
+            {ks::ViewCommand::Reduce, "reduce"},
+            {ks::ViewCommand::OriginalScale, "originalScale"},
+            {ks::ViewCommand::WindowLeft, "windowLeft"},
+            {ks::ViewCommand::WindowRight, "windowRight"},
+            {ks::ViewCommand::HorizontalOverview, "horizontalOverview"},
+            {ks::ViewCommand::Fragment, "fragment"},
+            {ks::ViewCommand::Tuning, "tuning"},
+            {ks::ViewCommand::Invert, "invert"},
+            {ks::ViewCommand::TemperatureToggle, "temperatureToggle"}};
+        return Find(names.at(command));
+    }
+    QAction* EditAction(ks::EditCommand command) const {
+        static const std::map<ks::EditCommand, const char*> names = {
+            {ks::EditCommand::Reference, "editReference"},
+            {ks::EditCommand::Delete, "editDelete"},
+            {ks::EditCommand::Insert, "editInsert"},
+            {ks::EditCommand::Correct, "editCorrect"}};
+        return Find(names.at(command));
+    }
     bool Activate() {
         QApplication::setActiveWindow(window_.get());
         return QTest::qWaitForWindowActive(window_.get());
@@ -108,7 +147,7 @@ class MainWindowFixture : public ::testing::Test {
     ks::ScriptedPrompts prompts_;
     std::unique_ptr<ks::WorkState> state_;
     std::unique_ptr<ui::MainWindow> window_;
-    std::unique_ptr<ui::SecondaryWindows> windows_;
+    std::unique_ptr<ui::Windows> windows_;
 };
 
 class ViewUiTest : public MainWindowFixture {
@@ -145,7 +184,7 @@ class ViewUiTest : public MainWindowFixture {
         WriteHrm(Series("H1A.hrm"), samples, "first");
         Start();
         Choose({Series("H1A.hrm")});
-        window_->OpenAction()->trigger();
+        Find("open")->trigger();
         ASSERT_TRUE(state_->chromatogramLoaded);
         ASSERT_TRUE(errors_.empty()) << errors_.front().toStdString();
     }
@@ -155,7 +194,7 @@ class ViewUiTest : public MainWindowFixture {
         choices_.push_back(list);
     }
 
-    ui::ViewWidget* View() const { return window_->View(); }
+    ui::ViewWidget* View() const { return Find<ui::ViewWidget>("view"); }
     const QImage& Image() const { return View()->image(); }
     ks::ViewGeometry Geometry() const { return ks::ViewGeometry::Of(*state_); }
     const ks::PixelArea& Frame() const { return state_->view.plotFrame; }

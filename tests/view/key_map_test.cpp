@@ -16,6 +16,15 @@ constexpr ViewMode kModes[] = {ViewMode::NoChromatogram, ViewMode::Viewing,
                                ViewMode::MarkingCorrection, ViewMode::GroupEditing,
                                ViewMode::TableBuilt};
 
+// The command states of a chromatogram opened and in `mode` (none opened for
+// NoChromatogram).
+CommandStates StatesIn(ViewMode mode) {
+    auto s = std::make_unique<WorkState>();
+    s->viewMode = mode;
+    s->chromatogramLoaded = mode != ViewMode::NoChromatogram;
+    return CommandStatesOf(*s);
+}
+
 TEST(KeyMap, EveryKeyInEveryMode) {
     struct Case {
         ViewKey key;
@@ -52,9 +61,11 @@ TEST(KeyMap, EveryKeyInEveryMode) {
         {ViewKey::G, {A::None, A::EnterGroups, A::EnterGroups, A::None, A::None}},
         {ViewKey::None, {A::None, A::None, A::None, A::None, A::None}},
     };
+    CommandStates states[5];
+    for (int m = 0; m < 5; ++m) states[m] = StatesIn(kModes[m]);
     for (const auto& c : cases)
         for (int m = 0; m < 5; ++m)
-            EXPECT_EQ(KeyActionOf(c.key, kModes[m]), c.action[m])
+            EXPECT_EQ(KeyActionOf(c.key, states[m]), c.action[m])
                 << "key " << static_cast<int>(c.key) << " mode " << m;
 }
 

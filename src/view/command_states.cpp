@@ -1,0 +1,55 @@
+#include "view/command_states.h"
+
+#include <initializer_list>
+
+#include "view/marking_edit.h"
+
+namespace ks {
+
+CommandStates CommandStatesOf(const WorkState& state) {
+    CommandStates s;
+    const ViewMode mode = state.viewMode;
+    const bool anyChromatogram = mode != ViewMode::NoChromatogram;
+    const bool viewing = mode == ViewMode::Viewing;
+    const bool correction = mode == ViewMode::MarkingCorrection;
+    const bool groups = mode == ViewMode::GroupEditing;
+    const bool table = mode == ViewMode::TableBuilt;
+    // Looked at or edited, before its table: the marking may still change.
+    const bool beforeTable = state.chromatogramLoaded && anyChromatogram && !table;
+
+    s[CommandId::InvertFile].enabled = state.chromatogramLoaded;
+    for (CommandId id : {CommandId::EditComment, CommandId::DosWin, CommandId::EditMarking,
+                         CommandId::Tuning, CommandId::PeakTableEnter})
+        s[id].enabled = beforeTable;
+    s[CommandId::Overlay].visible = s[CommandId::Subtract].visible = beforeTable;
+    s[CommandId::PeakModelling].visible = table;
+
+    const MarkingEditControls edit = MarkingEditControlsOf(state);
+    s[CommandId::AlignReference].visible = edit.referenceButton;
+    s[CommandId::DeletePeak].visible = edit.deleteButton;
+    s[CommandId::InsertPeak].visible = edit.insertButton;
+    s[CommandId::CorrectBounds].visible = edit.correctButton;
+    s[CommandId::EnterGroups].visible = edit.groupsButton;
+    s[CommandId::Undo].enabled = MarkingEditCanUndo(state);
+    s[CommandId::Redo].enabled = MarkingEditCanRedo(state);
+
+    // The keys follow the view mode alone.
+    auto keys = [&](bool active, std::initializer_list<CommandId> ids) {
+        for (CommandId id : ids) s[id].keyActive = active;
+    };
+    keys(true, {CommandId::Escape});
+    keys(anyChromatogram,
+         {CommandId::Passport, CommandId::OriginalScale, CommandId::HorizontalOverview,
+          CommandId::TemperatureToggle, CommandId::Fragment, CommandId::SavePicture,
+          CommandId::Magnify, CommandId::Reduce, CommandId::WindowLeft, CommandId::WindowRight});
+    keys(table, {CommandId::PeakModelling});
+    keys(viewing, {CommandId::PeakTable, CommandId::Tuning, CommandId::Invert, CommandId::Overlay,
+                   CommandId::Subtract, CommandId::EditMarking});
+    keys(correction, {CommandId::AlignReference, CommandId::DeletePeak, CommandId::InsertPeak,
+                      CommandId::CorrectBounds});
+    keys(viewing || correction, {CommandId::EnterGroups});
+    keys(groups, {CommandId::DissolveGroup, CommandId::FormGroup});
+    return s;
+}
+
+}  // namespace ks

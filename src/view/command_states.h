@@ -1,0 +1,77 @@
+// Which of the main window's commands are enabled and shown, and where their
+// keys act, all derived from the work state. The window's menus and buttons
+// and the keyboard map read these instead of keeping flags of their own.
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+#include "core/work_state.h"
+
+namespace ks {
+
+enum class CommandId {
+    // "Файл" and "Установки".
+    Open,
+    InvertFile,  // "Инвертировать": the file itself
+    Parameters,
+    Pictures,
+    PrinterSettings,
+    PictureFormats,
+    // The tool panel.
+    PeakTable,
+    EditMarking,
+    Overlay,
+    Subtract,
+    PeakModelling,
+    Passport,
+    Magnify,
+    Reduce,
+    OriginalScale,
+    WindowLeft,
+    WindowRight,
+    HorizontalOverview,
+    Fragment,
+    Tuning,
+    SavePicture,
+    PrintImage,
+    // The extra panel of the maximized window.
+    Invert,  // in memory only
+    PrinterPanel,
+    TemperatureToggle,
+    // The comment line's buttons.
+    EditComment,
+    DosWin,
+    // The edit panel.
+    AlignReference,
+    DeletePeak,
+    InsertPeak,
+    CorrectBounds,
+    EnterGroups,
+    Undo,
+    Redo,
+    // Keys without a control of their own.
+    PeakTableEnter,  // Enter while the marking is looked at or edited
+    Escape,
+    DissolveGroup,  // D in group editing
+    FormGroup,      // I in group editing
+};
+inline constexpr std::size_t kCommandCount = static_cast<std::size_t>(CommandId::FormGroup) + 1;
+
+struct CommandState {
+    bool enabled = true;
+    bool visible = true;
+    // The command's letter or arrow key acts (the keyboard map).
+    bool keyActive = false;
+    friend bool operator==(const CommandState&, const CommandState&) = default;
+};
+
+struct CommandStates {
+    std::array<CommandState, kCommandCount> of{};
+    const CommandState& operator[](CommandId id) const { return of[static_cast<std::size_t>(id)]; }
+    CommandState& operator[](CommandId id) { return of[static_cast<std::size_t>(id)]; }
+};
+
+CommandStates CommandStatesOf(const WorkState& state);
+
+}  // namespace ks
