@@ -15,11 +15,8 @@
 #include "core/cp1251.h"
 #include "core/decimation.h"
 #include "core/files.h"
-#include "core/hooks.h"
 #include "core/io_error.h"
 #include "core/numbers.h"
-#include "marking/marking.h"
-#include "methods/methods.h"
 
 namespace ks {
 namespace {
@@ -275,9 +272,7 @@ std::string NextChromatogramName(const std::filesystem::path& seriesFolder,
     return name;
 }
 
-bool ChromatogramLoad(WorkState& state, Prompts& prompts, LoadOptions options) {
-    if (options.asCurrent && state.bindingOn) ApplyChannelBinding(state, state.currentFileName);
-
+bool ReadChromatogram(WorkState& state, Prompts& prompts) {
     const fs::path path = FsPath(state.currentFileName);
     auto& tf = state.params.filterTimeConstant;
     bool restarted = false;
@@ -404,10 +399,8 @@ bool ChromatogramLoad(WorkState& state, Prompts& prompts, LoadOptions options) {
     state.pointCount =
         static_cast<int>(std::clamp<long long>(std::min(byDivision, lastPoint), 0, kMaxPoints));
 
-    state.chromatogramLoaded = true;
-    RefreshParameters(state);
-    HooksOf(state).PassportRefreshed(state);
     OffsetCorrect(state.workSignal, state.pointCount);
+    state.chromatogramLoaded = true;
     return true;
 }
 
@@ -431,7 +424,7 @@ void SaveMarking(WorkState& state) {
     });
 }
 
-void SaveComment(WorkState& state, const std::string& comment) {
+void WriteComment(WorkState& state, const std::string& comment) {
     const fs::path path = FsPath(state.currentFileName);
     const std::string text = comment.substr(0, 255);
     Rewrite(path, [&](ChromatogramRecord& r) {
@@ -440,9 +433,6 @@ void SaveComment(WorkState& state, const std::string& comment) {
     });
     state.header.commentLength = static_cast<std::int16_t>(text.size());
     state.header.words[14] = state.header.commentLength;
-    // The extremum step reruns with the substances kept while this is set.
-    state.view.editingMode = true;
-    ExtremumStep(state);
 }
 
 std::string ReadComment(const std::filesystem::path& path) {

@@ -152,22 +152,18 @@ std::optional<std::int16_t> FrequencyCode(double f);
 // most 255.
 int DecimationWidthFor(double samplingFrequency, int filterTimeConstant);
 
-struct LoadOptions {
-    // Opened as the current chromatogram (not as a second file for overlay or
-    // subtraction): only then the method bound to the channel is loaded.
-    bool asCurrent = true;
-};
-
-// Loads state.currentFileName into the work state. Returns false when the
-// file was refused: as empty ("Файл пустой"; the previous signal stays and
-// state.fileEmpty is set), or because word 0 gives no positive frequency (a
-// warning; nothing is changed). Throws IoError when the file cannot be read.
-// Tf (state.params.filterTimeConstant) is one value for the whole run: a Tf
-// taken from the file's final word or raised by the size check stays. A Tf
-// that would give a width above 255 is replaced by rnd(255 x 1000 / f), so
-// that width and Tf agree. Marks are kept as read, also when they point
-// beyond the signal; the reader itself never indexes the signal with them.
-bool ChromatogramLoad(WorkState& state, Prompts& prompts, LoadOptions options = {});
+// Reads state.currentFileName into the work state's records: header,
+// frequency, width, marks, the decimated and offset-corrected signal. Returns
+// false when the file was refused: as empty ("Файл пустой"; the previous
+// signal stays and state.fileEmpty is set), or because word 0 gives no
+// positive frequency (a warning; nothing is changed). Throws IoError when the
+// file cannot be read. Tf (state.params.filterTimeConstant) is one value for
+// the whole run: a Tf taken from the file's final word or raised by the size
+// check stays. A Tf that would give a width above 255 is replaced by
+// rnd(255 x 1000 / f), so that width and Tf agree. Marks are kept as read,
+// also when they point beyond the signal; the reader itself never indexes
+// the signal with them.
+bool ReadChromatogram(WorkState& state, Prompts& prompts);
 
 // Writes the marking and Tf into the current file, keeping its date-time.
 // Every rewrite builds the complete new file in "z.hrm" beside it and only
@@ -177,8 +173,8 @@ bool ChromatogramLoad(WorkState& state, Prompts& prompts, LoadOptions options = 
 void SaveMarking(WorkState& state);
 
 // Replaces the comment of the current file (CP1251; a longer text is cut to
-// 255 characters), then reruns the extremum step with the substances kept.
-void SaveComment(WorkState& state, const std::string& comment);
+// 255 characters) and the comment length of the header in the state.
+void WriteComment(WorkState& state, const std::string& comment);
 
 // The comment of a chromatogram file (CP1251); empty when the file cannot be
 // read.

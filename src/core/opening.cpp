@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "core/chromatogram_file.h"
+#include "road/chromatogram_load.h"
 #include "core/fields.h"
 #include "core/numbers.h"
 #include "marking/marking.h"

@@ -282,7 +282,8 @@ void PeakTableBuild(WorkState& state, Prompts& prompts) {
         if (cut != std::string::npos) comment.erase(cut);
         comment += " Cst=" + FixedText(state.params.standardA, 7, 3) + "/" +
                    FixedText(state.params.standardB, 7, 3);
-        SaveComment(state, comment);
+        WriteComment(state, comment);
+        ExtremumStep(state);
     }
 
     WriteTableFile(state);

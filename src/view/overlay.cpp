@@ -7,7 +7,9 @@
 #include "core/cp1251.h"
 #include "core/decimation.h"
 #include "core/files.h"
+#include "core/hooks.h"
 #include "core/opening.h"
+#include "methods/methods.h"
 
 namespace ks {
 
@@ -64,9 +66,13 @@ bool OverlayFile(WorkState& state, Prompts& prompts, Canvas& canvas, const std::
     const bool wasOverlayMode = state.view.overlayMode;
     state.view.overlayMode = true;
     try {
-        LoadOptions options;
-        options.asCurrent = false;
-        loaded = ChromatogramLoad(state, prompts, options);
+        // A second file takes no channel method; the parameters and the
+        // passport still follow the file read.
+        loaded = ReadChromatogram(state, prompts);
+        if (loaded) {
+            RefreshParameters(state);
+            HooksOf(state).PassportRefreshed(state);
+        }
     } catch (...) {
         state = *before;
         throw;

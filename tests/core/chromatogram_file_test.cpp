@@ -15,46 +15,13 @@
 #include "core/files.h"
 #include "core/hooks.h"
 #include "core/io_error.h"
-#include "support/words.h"
+#include "support/program_folder.h"
 
 namespace ks {
 namespace {
 
 namespace fs = std::filesystem;
-using Mark = std::array<std::int16_t, 3>;
-
-// A chromatogram built in code: header, samples, comment, marks, final word.
-struct Chrom {
-    Words header = Words(20, 0);
-    Words samples;
-    std::string comment;  // CP1251
-    std::vector<Mark> marks;
-    std::int16_t finalWord = 500;
-
-    Chrom(std::int16_t code, Words s) : samples(std::move(s)) {
-        header[0] = code;
-        header[10] = 1;
-        header[13] = 4;
-    }
-    Words Build() const {
-        Words w = header;
-        w[14] = static_cast<std::int16_t>(comment.size());
-        w[18] = static_cast<std::int16_t>(marks.size());
-        w.insert(w.end(), samples.begin(), samples.end());
-        for (char c : comment)
-            w.push_back(static_cast<std::int16_t>(static_cast<unsigned char>(c)));
-        for (const auto& m : marks) w.insert(w.end(), m.begin(), m.end());
-        w.push_back(finalWord);
-        return w;
-    }
-};
-
-Words Ramp(int n, int from = 0) {
-    Words w(static_cast<std::size_t>(n));
-    for (int k = 0; k < n; ++k)
-        w[static_cast<std::size_t>(k)] = static_cast<std::int16_t>(from + k);
-    return w;
-}
+using Chrom = Hrm;
 
 class RecordingHooks : public Hooks {
   public:
@@ -66,37 +33,28 @@ class RecordingHooks : public Hooks {
 class ChromatogramFileTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::random_device rd;
-        dir_ = fs::temp_directory_path() /
-               ("ks600_chrom_" + std::to_string(rd()) + "_" + std::to_string(rd()));
-        fs::create_directories(dir_);
         state_ = std::make_unique<WorkState>();
         state_->params.filterTimeConstant = 62;  // width 1 at 16 Hz
-    }
-    void TearDown() override {
-        SetWriteFault(nullptr);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
 
     // Writes the file with an old modification time, as an analysis has.
     fs::path Write(const std::string& name, const std::string& bytes) {
-        const fs::path p = dir_ / name;
-        std::ofstream(p, std::ios::binary) << bytes;
+        const fs::path p = folder_.Put(dir_ / name, bytes);
         fs::last_write_time(p, fs::file_time_type::clock::now() - std::chrono::hours(24 * 400));
         return p;
     }
     fs::path Write(const Chrom& c, const std::string& name = "H1A.hrm") {
-        return Write(name, Bytes(c.Build()));
+        return Write(name, c.Bytes());
     }
 
     bool Load(const fs::path& p) {
         state_->currentFileName = CpName(p);
-        return ChromatogramLoad(*state_, prompts_);
+        return ReadChromatogram(*state_, prompts_);
     }
     std::int16_t Point(int i) const { return state_->workSignal[static_cast<std::size_t>(i)]; }
 
-    fs::path dir_;
+    ProgramFolder folder_{"ks600_chrom"};
+    const fs::path dir_ = folder_.Series();
     std::unique_ptr<WorkState> state_;
     ScriptedPrompts prompts_;
 };
@@ -185,8 +143,9 @@ TEST_F(ChromatogramFileTest, LoadsHeaderSamplesMarksAndShiftsPointEightToZero) {
     EXPECT_EQ(s.peaks.kind[2], 'B');
     EXPECT_EQ(s.peaks.kind[3], 'E');
     EXPECT_EQ(s.params.filterTimeConstant, 62);  // the file's Tf only for the "Файл" method
-    EXPECT_EQ(hooks.passport, 1);
-    EXPECT_EQ(hooks.parameters, 1);
+    // Telling the windows is the road's part, not the reader's.
+    EXPECT_EQ(hooks.passport, 0);
+    EXPECT_EQ(hooks.parameters, 0);
     EXPECT_TRUE(prompts_.said.empty());
 }
 
@@ -205,26 +164,6 @@ TEST_F(ChromatogramFileTest, FileMarkingMethodTakesTfFromTheFinalWord) {
     state_->params.filterTimeConstant = 62;
     ASSERT_TRUE(Load(Write(c)));
     EXPECT_EQ(state_->params.filterTimeConstant, 62);
-}
-
-TEST_F(ChromatogramFileTest, ChannelMethodIsTakenOnlyForTheCurrentChromatogram) {
-    const fs::path p = Write(Chrom(16, Ramp(200)), "H3A.hrm");
-    state_->programFolder = dir_;
-    state_->channelMethods[0] = "metA.trp";
-    state_->currentFileName = CpName(p);
-    struct Case {
-        bool bindingOn, asCurrent;
-        const char* method;
-    };
-    const Case cases[] = {{true, false, "?"}, {false, true, "?"}, {true, true, "metA"}};
-    for (const auto& c : cases) {
-        state_->params.methodName = "?";
-        state_->bindingOn = c.bindingOn;
-        LoadOptions options;
-        options.asCurrent = c.asCurrent;
-        ASSERT_TRUE(ChromatogramLoad(*state_, prompts_, options));
-        EXPECT_EQ(state_->params.methodName, c.method) << c.bindingOn << c.asCurrent;
-    }
 }
 
 TEST_F(ChromatogramFileTest, SmallFilesAreRefusedAsEmptyAndKeepThePreviousSignal) {
@@ -260,7 +199,7 @@ TEST_F(ChromatogramFileTest, SmallFilesAreRefusedAsEmptyAndKeepThePreviousSignal
 
 TEST_F(ChromatogramFileTest, MissingFileIsAnIoError) {
     state_->currentFileName = CpName(dir_ / "H9A.hrm");
-    EXPECT_THROW(ChromatogramLoad(*state_, prompts_), IoError);
+    EXPECT_THROW(ReadChromatogram(*state_, prompts_), IoError);
     EXPECT_FALSE(state_->chromatogramLoaded);
 }
 
@@ -383,7 +322,7 @@ TEST_F(ChromatogramFileTest, SaveMarkingReplacesTheMarksAndKeepsTheDate) {
     EXPECT_EQ(none.back(), 375);
 }
 
-TEST_F(ChromatogramFileTest, SaveCommentKeepsMarksAndFinalWord) {
+TEST_F(ChromatogramFileTest, WriteCommentKeepsMarksAndFinalWord) {
     Chrom c(16, Ramp(300));
     c.comment = "old comment";
     c.marks = {{5, 9, 'M'}, {10, 20, 'B'}};
@@ -394,7 +333,7 @@ TEST_F(ChromatogramFileTest, SaveCommentKeepsMarksAndFinalWord) {
 
     // α and ☺ have no CP1251 code and arrive as '?'.
     const std::string text = Cp1251("Ацетон α☺");
-    SaveComment(*state_, text);
+    WriteComment(*state_, text);
     Chrom expected = c;
     expected.comment = "Ацетон ??"_cp;
     EXPECT_EQ(FileWords(p), expected.Build());
@@ -403,10 +342,10 @@ TEST_F(ChromatogramFileTest, SaveCommentKeepsMarksAndFinalWord) {
     EXPECT_EQ(state_->header.commentLength, 9);
 
     // An empty comment, then one longer than 255 characters (cut to 255).
-    SaveComment(*state_, "");
+    WriteComment(*state_, "");
     expected.comment.clear();
     EXPECT_EQ(FileWords(p), expected.Build());
-    SaveComment(*state_, std::string(300, 'q'));
+    WriteComment(*state_, std::string(300, 'q'));
     expected.comment = std::string(255, 'q');
     EXPECT_EQ(FileWords(p), expected.Build());
 }
@@ -452,7 +391,7 @@ TEST_F(ChromatogramFileTest, FailedRewriteLeavesTheOriginalByteForByte) {
     using Op = void (*)(WorkState&);
     const std::pair<const char*, Op> ops[] = {
         {"marking", [](WorkState& s) { SaveMarking(s); }},
-        {"comment", [](WorkState& s) { SaveComment(s, "new"); }},
+        {"comment", [](WorkState& s) { WriteComment(s, "new"); }},
         {"invert", [](WorkState& s) { InvertChromatogram(s); }},
     };
     for (const auto& [what, op] : ops) {
@@ -478,7 +417,7 @@ TEST_F(ChromatogramFileTest, FailedRewriteLeavesTheOriginalByteForByte) {
 TEST_F(ChromatogramFileTest, RewritesOfDamagedCountsStayWithinTheFile) {
     using Op = void (*)(WorkState&);
     const Op ops[] = {[](WorkState& s) { SaveMarking(s); },
-                      [](WorkState& s) { SaveComment(s, "x"); },
+                      [](WorkState& s) { WriteComment(s, "x"); },
                       [](WorkState& s) { InvertChromatogram(s); }};
     const std::pair<std::int16_t, std::int16_t> damaged[] = {
         {30000, 0}, {0, 30000}, {-5, -5}, {-32768, 255}};

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/chromatogram_file.h"
+#include "road/chromatogram_load.h"
 #include "core/cp1251.h"
 #include "core/files.h"
 #include "core/fields.h"
