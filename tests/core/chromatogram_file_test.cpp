@@ -87,6 +87,35 @@ TEST(FrequencyCodes, WidthIsRoundedAndHeldInOneByte) {
     for (const auto& c : cases) EXPECT_EQ(DecimationWidthFor(c.f, c.tf), c.w) << c.f << " " << c.tf;
 }
 
+TEST(ChromatogramLayouts, CutsAsStatedAndClampedWithinTheFile) {
+    struct Case {
+        const char* name;
+        long long size, comment, marks;
+        long long commentStart, marksStart;  // clamped
+    };
+    const Case cases[] = {
+        {"fits", 100, 5, 2, 88, 93},
+        {"no comment, no marks", 21, 0, 0, 20, 20},
+        {"comment longer than the file", 100, 1000, 2, 20, 93},
+        {"marks longer than the file", 100, 5, 1000, 20, 21},  // 26 records, 1 character
+        {"negative counts", 100, -5, -5, 99, 99},
+        {"room for two records and one character", 28, 9, 2, 20, 21},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ChromatogramLayout stated = StatedLayout(c.size, c.comment, c.marks);
+        EXPECT_EQ(stated.marksStart, c.size - 3 * c.marks - 1);
+        EXPECT_EQ(stated.commentStart, stated.marksStart - c.comment);
+        EXPECT_EQ(stated.finalWord, c.size - 1);
+        const ChromatogramLayout lay = ClampedLayout(c.size, c.comment, c.marks);
+        EXPECT_EQ(lay.commentStart, c.commentStart);
+        EXPECT_EQ(lay.marksStart, c.marksStart);
+        EXPECT_EQ(lay.Samples(), c.commentStart - 20);
+        EXPECT_EQ(lay.marksStart - lay.commentStart, lay.comment);
+        EXPECT_EQ(lay.finalWord - lay.marksStart, 3 * lay.marks);
+    }
+}
+
 TEST(FileNames, ChannelLetterIsBeforeTheFirstDotOfTheName) {
     const std::pair<std::string, char> cases[] = {
         {"H12A.hrm", 'A'}, {"h3b.HRM", 'b'}, {"DATA/ser.1/H7C.hrm", 'C'},
@@ -205,17 +234,19 @@ TEST_F(ChromatogramFileTest, MissingFileIsAnIoError) {
 
 TEST_F(ChromatogramFileTest, DamagedCountsGiveNoPointsAndNoCrash) {
     struct Case {
+        const char* name;
         std::int16_t comment, marks;  // words 14 and 18
         int points;
     };
     const Case cases[] = {
-        {30000, 0, 0},     // comment longer than the file
-        {0, 255, 0},       // 255 records reach before the start of the file
-        {0, 0x7F05, 164},  // only the low byte counts: 5 records
-        {-40, 0, 179},     // a negative length is no comment
-        {32767, 255, 0},
+        {"comment longer than the file", 30000, 0, 0},
+        {"records before the start of the file", 0, 255, 0},
+        {"only the low byte counts: 5 records", 0, 0x7F05, 164},
+        {"a negative length is no comment", -40, 0, 179},
+        {"both too long", 32767, 255, 0},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         Words w = Chrom(16, Ramp(179, 1)).Build();  // 200 words
         w[14] = c.comment;
         w[18] = c.marks;
@@ -416,20 +447,28 @@ TEST_F(ChromatogramFileTest, FailedRewriteLeavesTheOriginalByteForByte) {
 
 TEST_F(ChromatogramFileTest, RewritesOfDamagedCountsStayWithinTheFile) {
     using Op = void (*)(WorkState&);
-    const Op ops[] = {[](WorkState& s) { SaveMarking(s); },
-                      [](WorkState& s) { WriteComment(s, "x"); },
-                      [](WorkState& s) { InvertChromatogram(s); }};
-    const std::pair<std::int16_t, std::int16_t> damaged[] = {
-        {30000, 0}, {0, 30000}, {-5, -5}, {-32768, 255}};
-    for (const Op op : ops) {
-        for (const auto& [comment, marks] : damaged) {
+    const std::pair<const char*, Op> ops[] = {
+        {"marking", [](WorkState& s) { SaveMarking(s); }},
+        {"comment", [](WorkState& s) { WriteComment(s, "x"); }},
+        {"invert", [](WorkState& s) { InvertChromatogram(s); }}};
+    struct Damage {
+        const char* name;
+        std::int16_t comment, marks;  // words 14 and 18
+    };
+    const Damage damaged[] = {{"comment longer than the file", 30000, 0},
+                              {"marks longer than the file", 0, 30000},
+                              {"negative counts", -5, -5},
+                              {"most negative comment, 255 marks", -32768, 255}};
+    for (const auto& [what, op] : ops) {
+        for (const auto& d : damaged) {
+            SCOPED_TRACE(std::string(what) + ", " + d.name);
             Words w = Chrom(16, Ramp(150, 7)).Build();
-            w[14] = comment;
-            w[18] = marks;
+            w[14] = d.comment;
+            w[18] = d.marks;
             const fs::path p = Write("H1A.hrm", Bytes(w));
             state_->currentFileName = CpName(p);
             state_->peaks.markCount = 0;
-            ASSERT_NO_THROW(op(*state_)) << comment << " " << marks;
+            ASSERT_NO_THROW(op(*state_)) << d.comment << " " << d.marks;
             const Words got = FileWords(p);
             ASSERT_GE(got.size(), 21u);
             EXPECT_LE(got.size(), w.size() + 2);
@@ -437,6 +476,52 @@ TEST_F(ChromatogramFileTest, RewritesOfDamagedCountsStayWithinTheFile) {
                 EXPECT_EQ(got[static_cast<std::size_t>(k)], w[static_cast<std::size_t>(k)]);
         }
     }
+}
+
+TEST_F(ChromatogramFileTest, RecordReadBackWritesTheSameBytes) {
+    Chrom c(16, Ramp(300, -150));
+    c.comment = "Проба"_cp;
+    c.marks = {{5, 9, 'M'}, {10, 20, static_cast<std::int16_t>(0x4142)}};
+    c.finalWord = -7;
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    Words damaged = c.Build();
+    damaged[14] = 30000;
+    damaged[18] = -3;
+    const Case cases[] = {{"whole", c.Bytes()}, {"damaged counts", Bytes(damaged)}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const fs::path p = Write("H1A.hrm", k.bytes);
+        const ChromatogramRecord r = ReadChromatogramRecord(p);
+        EXPECT_EQ(ChromatogramBytes(r), k.bytes);
+        // The header is kept as it stands, counts included.
+        EXPECT_EQ(r.header[14], WordAt(k.bytes, 14));
+        EXPECT_EQ(r.finalWord, -7);
+    }
+    const ChromatogramRecord whole = ReadChromatogramRecord(Write("H1A.hrm", c.Bytes()));
+    EXPECT_EQ(CommentText(whole.comment), c.comment);
+    ASSERT_EQ(whole.marks.size(), 2u);
+    EXPECT_EQ(whole.marks[1], (MarkWords{10, 20, 0x4142}));
+    EXPECT_EQ(whole.samples.front(), -150);
+    EXPECT_THROW(ReadChromatogramRecord(Write("H2A.hrm", std::string(40, '\0'))), IoError);
+}
+
+TEST_F(ChromatogramFileTest, WrittenThroughAScratchThatIsNeitherTargetNorSource) {
+    const Chrom c(16, Ramp(50));
+    const fs::path source = Write(c, "z.hrm");
+    const std::string before = FileBytes(source);
+    // The working copy "z.hrm" as the source: the scratch moves aside.
+    WriteChromatogram(dir_ / "H5a.hrm", c.Record(), source);
+    EXPECT_EQ(FileBytes(dir_ / "H5a.hrm"), c.Bytes());
+    EXPECT_EQ(FileBytes(source), before);
+    EXPECT_FALSE(fs::exists(dir_ / "z~.hrm"));
+    // A failed write leaves no file under the target's name.
+    SetWriteFault([](const fs::path&, std::size_t) { return false; });
+    EXPECT_THROW(WriteChromatogram(dir_ / "H6a.hrm", c.Record()), IoError);
+    SetWriteFault(nullptr);
+    EXPECT_FALSE(fs::exists(dir_ / "H6a.hrm"));
 }
 
 TEST_F(ChromatogramFileTest, ReadCommentStopsAtTheEndOfTheFile) {
