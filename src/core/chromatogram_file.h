@@ -166,10 +166,10 @@ int DecimationWidthFor(double samplingFrequency, int filterTimeConstant);
 bool ReadChromatogram(WorkState& state, Prompts& prompts);
 
 // Writes the marking and Tf into the current file, keeping its date-time.
-// Every rewrite builds the complete new file in "z.hrm" beside it and only
-// then renames it over the original; a failure leaves the original as it was
-// (and perhaps "z.hrm") and throws IoError. Mark and comment counts in a
-// damaged header are limited so that every cut stays within the file.
+// Every rewrite reads the file as a record (by the clamped layout, so that
+// every cut of a damaged header stays within the file), changes it and
+// writes it back through WriteChromatogram; a failure leaves the original as
+// it was (and perhaps "z.hrm") and throws IoError.
 void SaveMarking(WorkState& state);
 
 // Replaces the comment of the current file (CP1251; a longer text is cut to

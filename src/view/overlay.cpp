@@ -105,7 +105,7 @@ bool SubtractChromatogram(std::array<std::int16_t, kMaxPoints + 1>& signal, int 
     // the signal whole.
     auto result = std::make_unique<std::array<std::int16_t, kMaxPoints + 1>>(signal);
     // Blocks whose first output index passes the signal are not read.
-    const long long blocks = (kMaxPoints - 1 + 20 / w) / (kBlockWords / w) + 1;
+    const long long blocks = (kMaxPoints - 1 + kHeaderWords / w) / (kBlockWords / w) + 1;
     file.Blocks(blocks, [&](long long b, const std::int16_t* block, int words) {
         SubtractBlock(*result, w, static_cast<int>(b), block, words);
         return true;
