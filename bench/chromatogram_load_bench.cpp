@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "hrm_bytes.h"
-#include "core/chromatogram_file.h"
+#include "road/chromatogram_load.h"
 #include "core/files.h"
 #include "core/prompts.h"
 

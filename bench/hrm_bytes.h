@@ -6,21 +6,20 @@
 #include <string>
 #include <vector>
 
+#include "core/chromatogram_file.h"
+
 namespace bench {
 
-// The 20 header words, the samples, the final word, as little-endian bytes.
+// The 20 header words, the samples, the final word, as file bytes.
 inline std::string HrmBytes(const std::vector<int>& samples) {
-    std::string bytes;
-    bytes.reserve((samples.size() + 21) * 2);
-    auto put = [&](int v) {
-        bytes.push_back(static_cast<char>(v & 0xFF));
-        bytes.push_back(static_cast<char>((v >> 8) & 0xFF));
-    };
-    put(16);
-    for (int k = 1; k < 20; ++k) put(k == 10 ? 1 : k == 13 ? 4 : 0);
-    for (int v : samples) put(v);
-    put(500);
-    return bytes;
+    ks::ChromatogramRecord r;
+    r.header[0] = 16;
+    r.header[10] = 1;
+    r.header[13] = 4;
+    r.CountWords();
+    for (int v : samples) r.samples.push_back(static_cast<std::int16_t>(v));
+    r.finalWord = 500;
+    return ks::ChromatogramBytes(r);
 }
 
 }  // namespace bench

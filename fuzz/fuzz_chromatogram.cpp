@@ -1,5 +1,6 @@
-// Any bytes as a chromatogram file: the reader, the comment reader and every
-// in-place rewrite must neither crash nor read or write out of bounds.
+// Any bytes as a chromatogram file: the loader, the record reader, the comment
+// reader and every in-place rewrite must neither crash nor read or write out
+// of bounds.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "core/files.h"
 #include "core/prompts.h"
 #include "core/io_error.h"
+#include "road/chromatogram_load.h"
 
 namespace {
 
@@ -51,6 +53,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const ks::IoError&) {
     }
     (void)ks::ReadComment(file);
+    try {
+        // A record read back is written as the same bytes.
+        const auto record = ks::ReadChromatogramRecord(file);
+        const std::string bytes = ks::ChromatogramBytes(record);
+        if (bytes.size() != (size & ~std::size_t{1}) ||
+            bytes.compare(0, bytes.size(), reinterpret_cast<const char*>(data), bytes.size()) != 0)
+            __builtin_trap();
+    } catch (const ks::IoError&) {
+    }
 
     // The rewrites, each on a fresh copy of the input.
     for (int op = 0; op < 3; ++op) {

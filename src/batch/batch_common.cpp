@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "core/chromatogram_file.h"
+#include "road/chromatogram_load.h"
 #include "core/cp1251.h"
 #include "core/files.h"
 #include "core/io_error.h"

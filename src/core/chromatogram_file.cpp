@@ -15,16 +15,11 @@
 #include "core/cp1251.h"
 #include "core/decimation.h"
 #include "core/files.h"
-#include "core/hooks.h"
 #include "core/io_error.h"
 #include "core/numbers.h"
-#include "marking/marking.h"
-#include "methods/methods.h"
 
 namespace ks {
 namespace {
-
-constexpr int kHeaderWords = 20;
 
 std::int16_t WordAt(const char* bytes) {
     const auto lo = static_cast<unsigned char>(bytes[0]);
@@ -32,173 +27,202 @@ std::int16_t WordAt(const char* bytes) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(lo | (hi << 8)));
 }
 
-void PutWord(std::string& out, std::int16_t v) {
-    const auto u = static_cast<std::uint16_t>(v);
-    out.push_back(static_cast<char>(u & 0xFF));
-    out.push_back(static_cast<char>(u >> 8));
+void PutWords(std::string& out, const std::int16_t* words, std::size_t n) {
+    const std::size_t at = out.size();
+    out.resize(at + 2 * n);
+    if constexpr (std::endian::native == std::endian::little) {
+        if (n > 0) std::memcpy(out.data() + at, words, 2 * n);
+    } else {
+        for (std::size_t k = 0; k < n; ++k) {
+            const auto u = static_cast<std::uint16_t>(words[k]);
+            out[at + 2 * k] = static_cast<char>(u & 0xFF);
+            out[at + 2 * k + 1] = static_cast<char>(u >> 8);
+        }
+    }
 }
 
-// A chromatogram file opened as a file of words. A trailing odd byte is not
-// part of any word. Reads go straight to the descriptor at their position
-// (pread): every read is a whole block or a few words at a known place, so a
-// stream buffer would only copy twice.
-class WordFile {
-  public:
-    explicit WordFile(const fs::path& path) : path_(path) {
-        fd_ = ::open(path.c_str(), O_RDONLY);
-        if (fd_ < 0) throw IoError("не удалось открыть файл"_cp, CpName(path));
-        struct stat st {};
-        if (::fstat(fd_, &st) != 0) {
-            ::close(fd_);
-            throw IoError("ошибка чтения файла"_cp, CpName(path));
-        }
-        size_ = static_cast<long long>(st.st_size) / 2;
-    }
-    ~WordFile() { ::close(fd_); }
-    WordFile(const WordFile&) = delete;
-    WordFile& operator=(const WordFile&) = delete;
-
-    long long Size() const { return size_; }
-    const fs::path& Path() const { return path_; }
-
-    // Reads up to n words from word pos on; returns how many were read
-    // (fewer at the end of the file, none outside it).
-    int Read(long long pos, std::int16_t* out, int n) {
-        if (pos < 0 || pos >= size_ || n <= 0) return 0;
-        n = static_cast<int>(std::min<long long>(n, size_ - pos));
-        auto* bytes = reinterpret_cast<char*>(out);
-        const std::size_t want = static_cast<std::size_t>(n) * 2;
-        std::size_t got = 0;
-        while (got < want) {
-            const ssize_t r = ::pread(fd_, bytes + got, want - got,
-                                      static_cast<off_t>(pos * 2 + static_cast<long long>(got)));
-            if (r < 0 && errno == EINTR) continue;
-            if (r < 0) throw IoError("ошибка чтения файла"_cp, CpName(path_));
-            if (r == 0) break;
-            got += static_cast<std::size_t>(r);
-        }
-        const int words = static_cast<int>(got / 2);
-        if constexpr (std::endian::native != std::endian::little) {
-            for (int k = 0; k < words; ++k) out[k] = WordAt(bytes + 2 * k);
-        }
-        return words;
-    }
-
-    std::int16_t Word(long long pos) {
-        std::int16_t v = 0;
-        if (Read(pos, &v, 1) != 1 && pos >= 0 && pos < size_)
-            throw IoError("ошибка чтения файла"_cp, CpName(path_));
-        return v;
-    }
-
-    std::vector<std::int16_t> Words(long long pos, long long n) {
-        std::vector<std::int16_t> out;
-        if (n <= 0) return out;
-        out.resize(static_cast<std::size_t>(n));
-        const int got = Read(pos, out.data(), static_cast<int>(n));
-        out.resize(static_cast<std::size_t>(got));
-        return out;
-    }
-
-  private:
-    fs::path path_;
-    int fd_ = -1;
-    long long size_ = 0;
-};
-
-// Where the parts of a file lie, from words 14 and 18 taken as whole words.
-// A damaged header could put the cut before the header or past the end;
-// counts are clamped so that every position stays within the file.
-struct Layout {
-    long long size = 0;          // S
-    long long marks = 0;         // c, mark records
-    long long comment = 0;       // L, comment characters
-    long long marksStart = 0;    // S - 3c - 1
-    long long commentStart = 0;  // S - L - 3c - 1
-};
-
-Layout LayoutOf(WordFile& file) {
-    Layout lay;
-    lay.size = file.Size();
-    if (lay.size < kHeaderWords + 1) throw IoError("файл слишком короткий"_cp, CpName(file.Path()));
-    const long long room = lay.size - kHeaderWords - 1;
-    lay.marks = std::clamp<long long>(file.Word(18), 0, room / 3);
-    lay.comment = std::clamp<long long>(file.Word(14), 0, room - 3 * lay.marks);
-    lay.marksStart = lay.size - 3 * lay.marks - 1;
-    lay.commentStart = lay.marksStart - lay.comment;
-    return lay;
-}
-
-// Copies words [0, end) of the file to out block by block; `edit` may change
-// each block (given the index of its first word) before it is written.
-template <typename Edit>
-void CopyWords(WordFile& file, OutFile& out, long long end, Edit edit) {
-    // Blocks are fetched and written a run at a time: a system call per
-    // 4096 bytes would cost more than the copy.
-    constexpr int kBlocksPerRun = 16;
-    std::vector<std::int16_t> run(static_cast<std::size_t>(kBlocksPerRun) * kBlockWords);
+// The record's bytes in pieces, for the writers: header and samples a run of
+// blocks at a time, then comment, marks and final word in one piece.
+template <typename Put>
+void EmitChromatogram(const ChromatogramRecord& r, Put put) {
+    constexpr std::size_t kRunWords = 16 * static_cast<std::size_t>(kBlockWords);
     std::string bytes;
-    for (long long pos = 0; pos < end; pos += static_cast<long long>(kBlocksPerRun) * kBlockWords) {
-        const int want = static_cast<int>(
-            std::min<long long>(static_cast<long long>(kBlocksPerRun) * kBlockWords, end - pos));
-        const int got = file.Read(pos, run.data(), want);
-        if (got != want) throw IoError("ошибка чтения файла"_cp, CpName(file.Path()));
-        for (int k = 0; k * kBlockWords < got; ++k)
-            edit(run.data() + static_cast<std::ptrdiff_t>(k) * kBlockWords,
-                 std::min(kBlockWords, got - k * kBlockWords),
-                 pos + static_cast<long long>(k) * kBlockWords);
-        bytes.resize(static_cast<std::size_t>(got) * 2);
-        if constexpr (std::endian::native == std::endian::little) {
-            std::memcpy(bytes.data(), run.data(), bytes.size());
-        } else {
-            for (int k = 0; k < got; ++k) {
-                const auto u = static_cast<std::uint16_t>(run[static_cast<std::size_t>(k)]);
-                bytes[2 * static_cast<std::size_t>(k)] = static_cast<char>(u & 0xFF);
-                bytes[2 * static_cast<std::size_t>(k) + 1] = static_cast<char>(u >> 8);
-            }
-        }
-        out.Write(bytes);
+    PutWords(bytes, r.header.data(), r.header.size());
+    std::size_t from = 0;
+    do {
+        const std::size_t n =
+            std::min(kRunWords - (from == 0 ? kHeaderWords : 0), r.samples.size() - from);
+        PutWords(bytes, r.samples.data() + from, n);
+        from += n;
+        put(bytes);
+        bytes.clear();
+    } while (from < r.samples.size());
+    PutWords(bytes, r.comment.data(), r.comment.size());
+    for (const auto& m : r.marks) {
+        const std::int16_t words[3] = {m.start, m.end, m.kind};
+        PutWords(bytes, words, 3);
     }
+    PutWords(bytes, &r.finalWord, 1);
+    put(bytes);
 }
 
-// One in-place rewrite: the new content goes to "z.hrm" beside the file,
-// complete and synced, and only then takes the file's name; the date-time of
+// One in-place rewrite of the record read from the file; the date-time of
 // the analysis is put back. A failure leaves the original as it was.
-template <typename Produce>
-void Rewrite(const fs::path& path, Produce produce) {
+template <typename Change>
+void Rewrite(const fs::path& path, Change change) {
     const auto date = FileDate(path);
     if (!date) throw IoError("не найден файл"_cp, CpName(path));
-    fs::path scratch = path.parent_path() / "z.hrm";
-    // A chromatogram that is itself named "z.hrm" must not be its own scratch.
-    if (UpperCp(CpName(path.filename())) == "Z.HRM") scratch = path.parent_path() / "z~.hrm";
-    {
-        WordFile file(path);
-        OutFile out(scratch);
-        produce(file, out);
-        out.Close();
-    }
-    ReplaceWith(scratch, path);
+    ChromatogramRecord record = ReadChromatogramRecord(path);
+    change(record);
+    WriteChromatogram(path, record);
     FileDateRestore(path, *date);
-}
-
-std::string WordsBytes(const std::vector<std::int16_t>& words) {
-    std::string bytes;
-    for (auto w : words) PutWord(bytes, w);
-    return bytes;
 }
 
 std::string WordText(std::int16_t v) {
     return RightAlign(IntText(v), 4).substr(0, 4);
 }
 
-struct Scan {
-    long long size = 0;
-    long long samples = 0;  // N
-    long long comment = 0;  // word 14, negative taken as 0
-    int marks = 0;          // low byte of word 18
-};
-
 }  // namespace
+
+ChromatogramLayout StatedLayout(long long size, long long comment, long long marks) {
+    ChromatogramLayout lay;
+    lay.size = size;
+    lay.comment = comment;
+    lay.marks = marks;
+    lay.finalWord = size - 1;
+    lay.marksStart = size - 3 * marks - 1;
+    lay.commentStart = lay.marksStart - comment;
+    return lay;
+}
+
+ChromatogramLayout ClampedLayout(long long size, long long comment, long long marks) {
+    const long long room = std::max<long long>(size - kHeaderWords - 1, 0);
+    marks = std::clamp<long long>(marks, 0, room / 3);
+    comment = std::clamp<long long>(comment, 0, room - 3 * marks);
+    return StatedLayout(size, comment, marks);
+}
+
+ChromatogramReader::ChromatogramReader(const fs::path& path) : path_(path) {
+    fd_ = ::open(path.c_str(), O_RDONLY);
+    if (fd_ < 0) throw IoError("не удалось открыть файл"_cp, CpName(path));
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) {
+        ::close(fd_);
+        throw IoError("ошибка чтения файла"_cp, CpName(path));
+    }
+    size_ = static_cast<long long>(st.st_size) / 2;
+}
+
+ChromatogramReader::~ChromatogramReader() {
+    ::close(fd_);
+}
+
+int ChromatogramReader::Read(long long pos, std::int16_t* out, int n) {
+    if (pos < 0 || pos >= size_ || n <= 0) return 0;
+    n = static_cast<int>(std::min<long long>(n, size_ - pos));
+    auto* bytes = reinterpret_cast<char*>(out);
+    const std::size_t want = static_cast<std::size_t>(n) * 2;
+    std::size_t got = 0;
+    while (got < want) {
+        const ssize_t r = ::pread(fd_, bytes + got, want - got,
+                                  static_cast<off_t>(pos * 2 + static_cast<long long>(got)));
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) throw IoError("ошибка чтения файла"_cp, CpName(path_));
+        if (r == 0) break;
+        got += static_cast<std::size_t>(r);
+    }
+    const int words = static_cast<int>(got / 2);
+    if constexpr (std::endian::native != std::endian::little) {
+        for (int k = 0; k < words; ++k) out[k] = WordAt(bytes + 2 * k);
+    }
+    return words;
+}
+
+std::int16_t ChromatogramReader::Word(long long pos) {
+    std::int16_t v = 0;
+    if (Read(pos, &v, 1) != 1 && pos >= 0 && pos < size_)
+        throw IoError("ошибка чтения файла"_cp, CpName(path_));
+    return v;
+}
+
+std::vector<std::int16_t> ChromatogramReader::Words(long long pos, long long n) {
+    std::vector<std::int16_t> out;
+    if (n <= 0) return out;
+    out.resize(static_cast<std::size_t>(n));
+    const int got = Read(pos, out.data(), static_cast<int>(n));
+    out.resize(static_cast<std::size_t>(got));
+    return out;
+}
+
+ChromatogramLayout ChromatogramReader::Layout() {
+    if (size_ < kHeaderWords + 1) throw IoError("файл слишком короткий"_cp, CpName(path_));
+    return ClampedLayout(size_, Word(14), Word(18));
+}
+
+void ChromatogramRecord::CountWords() {
+    header[14] = static_cast<std::int16_t>(comment.size());
+    header[18] = static_cast<std::int16_t>(marks.size());
+}
+
+std::vector<std::int16_t> CommentWords(std::string_view text) {
+    std::vector<std::int16_t> words;
+    words.reserve(text.size());
+    for (char c : text) words.push_back(static_cast<std::int16_t>(static_cast<unsigned char>(c)));
+    return words;
+}
+
+std::string CommentText(const std::vector<std::int16_t>& words) {
+    std::string text;
+    text.reserve(words.size());
+    for (auto w : words) text.push_back(static_cast<char>(w & 0xFF));
+    return text;
+}
+
+ChromatogramRecord ReadChromatogramRecord(const fs::path& path) {
+    ChromatogramReader file(path);
+    const ChromatogramLayout lay = file.Layout();
+    ChromatogramRecord r;
+    auto exact = [&](long long pos, long long n) {
+        auto words = file.Words(pos, n);
+        if (static_cast<long long>(words.size()) != std::max<long long>(n, 0))
+            throw IoError("ошибка чтения файла"_cp, CpName(path));
+        return words;
+    };
+    const auto head = exact(0, kHeaderWords);
+    std::copy(head.begin(), head.end(), r.header.begin());
+    r.samples = exact(kHeaderWords, lay.Samples());
+    r.comment = exact(lay.commentStart, lay.comment);
+    const auto tail = exact(lay.marksStart, 3 * lay.marks + 1);
+    for (long long k = 0; k < lay.marks; ++k) {
+        const auto* m = &tail[static_cast<std::size_t>(3 * k)];
+        r.marks.push_back({m[0], m[1], m[2]});
+    }
+    r.finalWord = tail.back();
+    return r;
+}
+
+std::string ChromatogramBytes(const ChromatogramRecord& record) {
+    std::string bytes;
+    EmitChromatogram(record, [&](const std::string& piece) { bytes += piece; });
+    return bytes;
+}
+
+void WriteChromatogram(const fs::path& target, const ChromatogramRecord& record,
+                       const fs::path& keep) {
+    const fs::path folder = target.parent_path();
+    fs::path scratch = folder / "z.hrm";
+    std::error_code ec;
+    // The scratch must be neither the file being written nor the source.
+    if (UpperCp(CpName(target.filename())) == "Z.HRM" ||
+        (!keep.empty() && fs::equivalent(scratch, keep, ec)))
+        scratch = folder / "z~.hrm";
+    {
+        OutFile out(scratch);
+        EmitChromatogram(record, [&](const std::string& piece) { out.Write(piece); });
+        out.Close();
+    }
+    ReplaceWith(scratch, target);
+}
 
 double FrequencyFromCode(std::int16_t v) {
     if (v > 50) return v * 0.001;
@@ -248,24 +272,21 @@ std::string NextChromatogramName(const std::filesystem::path& seriesFolder,
     return name;
 }
 
-bool ChromatogramLoad(WorkState& state, Prompts& prompts, LoadOptions options) {
-    if (options.asCurrent && state.bindingOn) ApplyChannelBinding(state, state.currentFileName);
-
+bool ReadChromatogram(WorkState& state, Prompts& prompts) {
     const fs::path path = FsPath(state.currentFileName);
     auto& tf = state.params.filterTimeConstant;
     bool restarted = false;
     double f = 0;
     int w = 1;
-    Scan scan;
+    ChromatogramLayout lay;
     std::vector<std::int16_t> markWords;
 
     state.fileEmpty = false;
-    WordFile file(path);
+    ChromatogramReader file(path);
     std::array<std::int16_t, kHeaderWords> head{};
     for (;;) {
-        scan = {};
-        scan.size = file.Size();
-        if (scan.size < 100) {
+        const long long size = file.Size();
+        if (size < kSmallestChromatogramWords) {
             state.fileEmpty = true;
             prompts.Info("Файл пустой"_cp);
             return false;
@@ -290,28 +311,29 @@ bool ChromatogramLoad(WorkState& state, Prompts& prompts, LoadOptions options) {
         };
         widthFromTf();
 
-        scan.comment = std::max<long long>(head[14], 0);
-        scan.marks = static_cast<std::uint16_t>(head[18]) & 0xFF;
+        // The loader takes a negative comment length as 0 and the mark count
+        // from the low byte of word 18.
+        lay = StatedLayout(size, std::max<long long>(head[14], 0),
+                           static_cast<std::uint16_t>(head[18]) & 0xFF);
         markWords.clear();
-        if (scan.marks > 0) {
+        if (lay.marks > 0) {
             // The records and the final word in one read; records that would
             // lie before the start of the file read as 0.
-            const long long from = scan.size - 3LL * scan.marks - 1;
+            const long long from = lay.marksStart;
             const long long skip = from < 0 ? -from : 0;
-            markWords.assign(static_cast<std::size_t>(3 * scan.marks + 1), 0);
+            markWords.assign(static_cast<std::size_t>(3 * lay.marks + 1), 0);
             file.Read(from + skip, markWords.data() + skip,
-                      static_cast<int>(3LL * scan.marks + 1 - skip));
+                      static_cast<int>(3LL * lay.marks + 1 - skip));
             const std::int16_t filterWord = markWords.back();
             if (!restarted && state.params.markingMethod == MarkingMethod::File) {
                 tf = filterWord;
                 widthFromTf();
             }
         }
-        scan.samples = scan.size - kHeaderWords - scan.comment - 3LL * scan.marks - 1;
 
-        if (!restarted && scan.samples > 0 &&
-            Rnd(static_cast<double>(scan.samples) / w) > kMaxPoints) {
-            const long long wide = std::min<long long>(scan.samples / kMaxPoints + 1, 255);
+        const long long samples = lay.Samples();
+        if (!restarted && samples > 0 && Rnd(static_cast<double>(samples) / w) > kMaxPoints) {
+            const long long wide = std::min<long long>(samples / kMaxPoints + 1, 255);
             tf = static_cast<std::int16_t>(std::clamp<long long>(Rnd(wide * 1000.0 / f), 1, 32767));
             prompts.Info("Файл велик. Тф устанавливается "_cp + RightAlign(IntText(tf), 4) +
                          " мс"_cp);
@@ -322,12 +344,13 @@ bool ChromatogramLoad(WorkState& state, Prompts& prompts, LoadOptions options) {
         }
         break;
     }
+    const long long samples = lay.Samples();
 
     state.samplingFrequency = f;
     state.decimationWidth = w;
     auto& peaks = state.peaks;
-    peaks.markCount = scan.marks;
-    for (int k = 1; k <= scan.marks; ++k) {
+    peaks.markCount = static_cast<int>(lay.marks);
+    for (int k = 1; k <= peaks.markCount; ++k) {
         const auto* rec = &markWords[static_cast<std::size_t>(3 * (k - 1))];
         peaks.start[static_cast<std::size_t>(k)] = static_cast<std::uint16_t>(rec[0]);
         peaks.end[static_cast<std::size_t>(k)] = static_cast<std::uint16_t>(rec[1]);
@@ -335,27 +358,21 @@ bool ChromatogramLoad(WorkState& state, Prompts& prompts, LoadOptions options) {
     }
     if (!state.view.overlayMode) {
         state.durationSeconds =
-            static_cast<int>(std::clamp<long long>(Rnd(scan.samples / f), 0, 1LL << 30));
+            static_cast<int>(std::clamp<long long>(Rnd(samples / f), 0, 1LL << 30));
         state.view.windowStart = 0;
     }
 
-    // Header and samples, decimated one 4096-byte block at a time. The blocks
-    // are fetched a run of them per read: a system call per 4 KB would cost
-    // more than the decimation itself.
-    constexpr int kBlocksPerRead = 16;
-    std::vector<std::int16_t> run(static_cast<std::size_t>(kBlocksPerRead) * kBlockWords);
+    // Header and samples, decimated one block at a time.
     const long long lastPoint = std::min<long long>(
-        kMaxPoints, PointsWithin(w, kHeaderWords + std::max<long long>(scan.samples, 0)));
+        kMaxPoints, PointsWithin(w, kHeaderWords + std::max<long long>(samples, 0)));
     const int perBlock = kBlockWords / w;
     // Nothing past point 32768 is stored, so blocks beyond it need not be read.
     const long long neededBlocks = (kMaxPoints + 20 / w) / perBlock + 1;
-    for (long long first = 0; first < neededBlocks; first += kBlocksPerRead) {
-        const int want =
-            static_cast<int>(std::min<long long>(kBlocksPerRead, neededBlocks - first));
-        const int got = file.Read(first * kBlockWords, run.data(), want * kBlockWords);
-        if (first == 0) {
-            if (got < kHeaderWords) throw IoError("ошибка чтения файла"_cp, state.currentFileName);
-            const std::int16_t* block = run.data();
+    bool headerRead = false;
+    file.Blocks(neededBlocks, [&](long long index, const std::int16_t* block, int count) {
+        if (index == 0) {
+            if (count < kHeaderWords) return false;
+            headerRead = true;
             auto& h = state.header;
             std::copy_n(block, kHeaderWords, h.words.begin());
             h.frequencyCode = block[0];
@@ -373,22 +390,17 @@ bool ChromatogramLoad(WorkState& state, Prompts& prompts, LoadOptions options) {
                 h.wordTexts[static_cast<std::size_t>(k)] = WordText(block[textWords[k]]);
             state.scaleFactor = std::exp(block[9] * 0.001);
         }
-        for (int k = 0; k * kBlockWords < got; ++k) {
-            const int count = std::min(kBlockWords, got - k * kBlockWords);
-            DecimateBlock(state.workSignal, w, static_cast<int>(first + k),
-                          run.data() + static_cast<std::ptrdiff_t>(k) * kBlockWords, count);
-        }
-        if (got < want * kBlockWords) break;
-    }
+        DecimateBlock(state.workSignal, w, static_cast<int>(index), block, count);
+        return true;
+    });
+    if (!headerRead) throw IoError("ошибка чтения файла"_cp, state.currentFileName);
 
-    const long long byDivision = (scan.size - scan.comment - 3LL * scan.marks - 21) / w;
+    const long long byDivision = (lay.size - lay.comment - 3LL * lay.marks - 21) / w;
     state.pointCount =
         static_cast<int>(std::clamp<long long>(std::min(byDivision, lastPoint), 0, kMaxPoints));
 
-    state.chromatogramLoaded = true;
-    RefreshParameters(state);
-    HooksOf(state).PassportRefreshed(state);
     OffsetCorrect(state.workSignal, state.pointCount);
+    state.chromatogramLoaded = true;
     return true;
 }
 
@@ -397,59 +409,40 @@ void SaveMarking(WorkState& state) {
     const int count = std::clamp(state.peaks.markCount, 0, kMaxPeaks);
     std::int16_t magnification = ClampTrunc16(state.view.magnification);
     if (magnification == 0) magnification = 1;
-    Rewrite(path, [&](WordFile& file, OutFile& out) {
-        const Layout lay = LayoutOf(file);
-        CopyWords(file, out, lay.marksStart, [&](std::int16_t* block, int n, long long first) {
-            if (first == 0 && n > 19) {
-                block[18] = static_cast<std::int16_t>(count);
-                block[19] = magnification;
-            }
-        });
-        std::vector<std::int16_t> tail;
+    Rewrite(path, [&](ChromatogramRecord& r) {
+        r.header[18] = static_cast<std::int16_t>(count);
+        r.header[19] = magnification;
+        r.marks.clear();
         for (int k = 1; k <= count; ++k) {
             const auto i = static_cast<std::size_t>(k);
-            tail.push_back(static_cast<std::int16_t>(state.peaks.start[i]));
-            tail.push_back(static_cast<std::int16_t>(state.peaks.end[i]));
-            tail.push_back(
-                static_cast<std::int16_t>(static_cast<unsigned char>(state.peaks.kind[i])));
+            r.marks.push_back(
+                {static_cast<std::int16_t>(state.peaks.start[i]),
+                 static_cast<std::int16_t>(state.peaks.end[i]),
+                 static_cast<std::int16_t>(static_cast<unsigned char>(state.peaks.kind[i]))});
         }
-        tail.push_back(state.params.filterTimeConstant);
-        out.Write(WordsBytes(tail));
+        r.finalWord = state.params.filterTimeConstant;
     });
 }
 
-void SaveComment(WorkState& state, const std::string& comment) {
+void WriteComment(WorkState& state, const std::string& comment) {
     const fs::path path = FsPath(state.currentFileName);
     const std::string text = comment.substr(0, 255);
-    Rewrite(path, [&](WordFile& file, OutFile& out) {
-        const Layout lay = LayoutOf(file);
-        const auto tail = file.Words(lay.marksStart, lay.size - lay.marksStart);
-        CopyWords(file, out, lay.commentStart, [&](std::int16_t* block, int n, long long first) {
-            if (first == 0 && n > 14) block[14] = static_cast<std::int16_t>(text.size());
-        });
-        std::vector<std::int16_t> words;
-        for (char c : text)
-            words.push_back(static_cast<std::int16_t>(static_cast<unsigned char>(c)));
-        words.insert(words.end(), tail.begin(), tail.end());
-        out.Write(WordsBytes(words));
+    Rewrite(path, [&](ChromatogramRecord& r) {
+        r.header[14] = static_cast<std::int16_t>(text.size());
+        r.comment = CommentWords(text);
     });
     state.header.commentLength = static_cast<std::int16_t>(text.size());
     state.header.words[14] = state.header.commentLength;
-    ExtremumStep(state, /*keepNames=*/true);
 }
 
 std::string ReadComment(const std::filesystem::path& path) {
     try {
-        WordFile file(path);
+        ChromatogramReader file(path);
         const long long size = file.Size();
         if (size < kHeaderWords) return {};
-        const long long length = file.Word(14);
-        const long long marks = file.Word(18);
-        const long long from = size - length - 3 * marks - 1;
-        if (length <= 0 || from < 0) return {};
-        std::string text;
-        for (auto w : file.Words(from, length)) text.push_back(static_cast<char>(w & 0xFF));
-        return text;
+        const ChromatogramLayout lay = StatedLayout(size, file.Word(14), file.Word(18));
+        if (lay.comment <= 0 || lay.commentStart < 0) return {};
+        return CommentText(file.Words(lay.commentStart, lay.comment));
     } catch (const IoError&) {
         return {};
     }
@@ -475,19 +468,10 @@ std::string ConvertCommentDosWin(const std::string& text) {
 }
 
 void InvertChromatogram(WorkState& state) {
-    const fs::path path = FsPath(state.currentFileName);
-    Rewrite(path, [&](WordFile& file, OutFile& out) {
-        const Layout lay = LayoutOf(file);
-        const auto comment = file.Words(lay.commentStart, lay.comment);
-        const std::int16_t finalWord = file.Word(lay.size - 1);
-        CopyWords(file, out, lay.commentStart, [&](std::int16_t* block, int n, long long first) {
-            for (int k = first == 0 ? kHeaderWords : 0; k < n; ++k)
-                block[k] = static_cast<std::int16_t>(-static_cast<int>(block[k]));
-            if (first == 0 && n > 18) block[18] = 0;
-        });
-        std::vector<std::int16_t> words = comment;
-        words.push_back(finalWord);
-        out.Write(WordsBytes(words));
+    Rewrite(FsPath(state.currentFileName), [](ChromatogramRecord& r) {
+        for (auto& v : r.samples) v = static_cast<std::int16_t>(-static_cast<int>(v));
+        r.header[18] = 0;
+        r.marks.clear();
     });
 }
 

@@ -1,18 +1,145 @@
 // The chromatogram file "*.hrm": 16-bit little-endian words, a 20-word header,
 // the raw samples, the comment (one character a word), the mark records
-// (start, end, kind) and a final word with the filter time constant. This
-// module owns the layout: the reader and every in-place rewrite.
+// (start, end, kind) and a final word with the filter time constant. Word 14
+// holds the comment length, word 18 the mark count. This module owns the
+// layout: the cuts, the block reader, the record and its writer, the loader's
+// reading and every in-place rewrite.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "core/decimation.h"
 #include "core/prompts.h"
 #include "core/work_state.h"
 
 namespace ks {
+
+constexpr int kHeaderWords = 20;
+// A file of fewer words reads as empty ("Файл пустой").
+constexpr long long kSmallestChromatogramWords = 100;
+
+// Where the parts of a file of `size` whole words lie.
+struct ChromatogramLayout {
+    long long size = 0;          // S
+    long long comment = 0;       // L, comment characters
+    long long marks = 0;         // c, mark records
+    long long commentStart = 0;  // S - L - 3c - 1; the samples end here
+    long long marksStart = 0;    // S - 3c - 1
+    long long finalWord = 0;     // S - 1
+    // N, the raw samples after the header; negative when the counts do not
+    // fit the file.
+    long long Samples() const { return commentStart - kHeaderWords; }
+};
+
+// The cuts as the counts state them. Damaged counts may put them before the
+// header or before the start of the file; the loader reads such words as 0.
+ChromatogramLayout StatedLayout(long long size, long long comment, long long marks);
+
+// The cuts of a rewrite (S >= 21): the mark count is limited to what fits
+// after the header, then the comment to what is left, so that every cut stays
+// within the file.
+ChromatogramLayout ClampedLayout(long long size, long long comment, long long marks);
+
+// A chromatogram file opened as a file of words; a trailing odd byte is not
+// part of any word. Reads go straight to the descriptor at their position:
+// every read is a run of blocks or a few words at a known place, so a stream
+// buffer would only copy twice. Throws IoError when it cannot be opened.
+class ChromatogramReader {
+  public:
+    explicit ChromatogramReader(const std::filesystem::path& path);
+    ~ChromatogramReader();
+    ChromatogramReader(const ChromatogramReader&) = delete;
+    ChromatogramReader& operator=(const ChromatogramReader&) = delete;
+
+    long long Size() const { return size_; }
+    const std::filesystem::path& Path() const { return path_; }
+
+    // Reads up to n words from word pos on; returns how many were read
+    // (fewer at the end of the file, none outside it). Throws IoError.
+    int Read(long long pos, std::int16_t* out, int n);
+    // One word; 0 outside the file.
+    std::int16_t Word(long long pos);
+    // Up to n words from pos on.
+    std::vector<std::int16_t> Words(long long pos, long long n);
+    // The clamped layout from words 14 and 18; throws IoError ("файл слишком
+    // короткий") below 21 words.
+    ChromatogramLayout Layout();
+
+    // The file from word 0 on in blocks of kBlockWords words (the last one
+    // may be shorter), at most `blocks` of them: each(index, words, count)
+    // may change the words and returns false to stop. The blocks are fetched
+    // a run of them per read: a system call per 4 KB would cost more than the
+    // decimation itself.
+    template <typename Each>
+    void Blocks(long long blocks, Each each) {
+        constexpr int kBlocksPerRead = 16;
+        if (run_.empty()) run_.resize(static_cast<std::size_t>(kBlocksPerRead) * kBlockWords);
+        for (long long first = 0; first < blocks; first += kBlocksPerRead) {
+            const int want = static_cast<int>(std::min<long long>(kBlocksPerRead, blocks - first));
+            const int got = Read(first * kBlockWords, run_.data(), want * kBlockWords);
+            for (int k = 0; k * kBlockWords < got; ++k) {
+                const int count = std::min(kBlockWords, got - k * kBlockWords);
+                if (!each(first + k, run_.data() + static_cast<std::ptrdiff_t>(k) * kBlockWords,
+                          count))
+                    return;
+            }
+            if (got < want * kBlockWords) return;
+        }
+    }
+
+  private:
+    std::filesystem::path path_;
+    int fd_ = -1;
+    long long size_ = 0;
+    std::vector<std::int16_t> run_;
+};
+
+// One mark record as its three words stand in the file.
+struct MarkWords {
+    std::int16_t start = 0;
+    std::int16_t end = 0;
+    std::int16_t kind = 0;
+    bool operator==(const MarkWords&) const = default;
+};
+
+// A whole chromatogram file as a plain record. The header is written as it
+// stands: words 14 and 18 are the caller's (CountWords sets them from the
+// parts), so that a rewrite of a damaged file changes only what it means to.
+struct ChromatogramRecord {
+    std::array<std::int16_t, kHeaderWords> header{};
+    std::vector<std::int16_t> samples;
+    std::vector<std::int16_t> comment;  // one character a word
+    std::vector<MarkWords> marks;
+    std::int16_t finalWord = 0;
+
+    // Words 14 and 18 from the comment and the marks.
+    void CountWords();
+};
+
+// A CP1251 text as comment words, and back (the low byte of each word).
+std::vector<std::int16_t> CommentWords(std::string_view text);
+std::string CommentText(const std::vector<std::int16_t>& words);
+
+// Reads a whole file by its clamped layout. Throws IoError.
+ChromatogramRecord ReadChromatogramRecord(const std::filesystem::path& path);
+
+// The record as file bytes.
+std::string ChromatogramBytes(const ChromatogramRecord& record);
+
+// Writes the record as `target`: the complete file goes to "z.hrm" beside it,
+// synced, and only then takes the target's name. A target itself named
+// "z.hrm", or a `keep` file that is "z.hrm" (the working copy a failed
+// rewrite left, read as a source), moves the scratch to "z~.hrm". A failure
+// leaves the target as it was (and perhaps the scratch) and throws IoError.
+void WriteChromatogram(const std::filesystem::path& target, const ChromatogramRecord& record,
+                       const std::filesystem::path& keep = {});
 
 // Word 0 to the sampling frequency in Hz.
 double FrequencyFromCode(std::int16_t v);
@@ -25,33 +152,29 @@ std::optional<std::int16_t> FrequencyCode(double f);
 // most 255.
 int DecimationWidthFor(double samplingFrequency, int filterTimeConstant);
 
-struct LoadOptions {
-    // Opened as the current chromatogram (not as a second file for overlay or
-    // subtraction): only then the method bound to the channel is loaded.
-    bool asCurrent = true;
-};
-
-// Loads state.currentFileName into the work state. Returns false when the
-// file was refused: as empty ("Файл пустой"; the previous signal stays and
-// state.fileEmpty is set), or because word 0 gives no positive frequency (a
-// warning; nothing is changed). Throws IoError when the file cannot be read.
-// Tf (state.params.filterTimeConstant) is one value for the whole run: a Tf
-// taken from the file's final word or raised by the size check stays. A Tf
-// that would give a width above 255 is replaced by rnd(255 x 1000 / f), so
-// that width and Tf agree. Marks are kept as read, also when they point
-// beyond the signal; the reader itself never indexes the signal with them.
-bool ChromatogramLoad(WorkState& state, Prompts& prompts, LoadOptions options = {});
+// Reads state.currentFileName into the work state's records: header,
+// frequency, width, marks, the decimated and offset-corrected signal. Returns
+// false when the file was refused: as empty ("Файл пустой"; the previous
+// signal stays and state.fileEmpty is set), or because word 0 gives no
+// positive frequency (a warning; nothing is changed). Throws IoError when the
+// file cannot be read. Tf (state.params.filterTimeConstant) is one value for
+// the whole run: a Tf taken from the file's final word or raised by the size
+// check stays. A Tf that would give a width above 255 is replaced by
+// rnd(255 x 1000 / f), so that width and Tf agree. Marks are kept as read,
+// also when they point beyond the signal; the reader itself never indexes
+// the signal with them.
+bool ReadChromatogram(WorkState& state, Prompts& prompts);
 
 // Writes the marking and Tf into the current file, keeping its date-time.
-// Every rewrite builds the complete new file in "z.hrm" beside it and only
-// then renames it over the original; a failure leaves the original as it was
-// (and perhaps "z.hrm") and throws IoError. Mark and comment counts in a
-// damaged header are limited so that every cut stays within the file.
+// Every rewrite reads the file as a record (by the clamped layout, so that
+// every cut of a damaged header stays within the file), changes it and
+// writes it back through WriteChromatogram; a failure leaves the original as
+// it was (and perhaps "z.hrm") and throws IoError.
 void SaveMarking(WorkState& state);
 
 // Replaces the comment of the current file (CP1251; a longer text is cut to
-// 255 characters), then reruns the extremum step with the substances kept.
-void SaveComment(WorkState& state, const std::string& comment);
+// 255 characters) and the comment length of the header in the state.
+void WriteComment(WorkState& state, const std::string& comment);
 
 // The comment of a chromatogram file (CP1251); empty when the file cannot be
 // read.

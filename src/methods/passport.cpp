@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <optional>
 
 #include "core/chromatogram_file.h"
@@ -14,9 +13,6 @@
 
 namespace ks {
 namespace {
-
-constexpr int kHeaderWords = 20;
-constexpr int kBlock = 2048;
 
 std::int16_t Clamp16(long long v) {
     return static_cast<std::int16_t>(std::clamp<long long>(v, -32768, 32767));
@@ -105,52 +101,6 @@ std::pair<std::string, std::string> SplitRange(const std::string& text) {
     const std::size_t colon = text.find(':');
     if (colon == std::string::npos) return {text, std::string()};
     return {text.substr(0, colon), text.substr(colon + 1)};
-}
-
-// Word access to the source chromatogram.
-class Source {
-  public:
-    explicit Source(const fs::path& path) : path_(path), in_(path, std::ios::binary) {
-        if (!in_) throw IoError("не удалось открыть файл"_cp, CpName(path));
-        in_.seekg(0, std::ios::end);
-        const auto bytes = static_cast<long long>(in_.tellg());
-        if (bytes < 0) throw IoError("ошибка чтения файла"_cp, CpName(path));
-        size_ = bytes / 2;
-    }
-    long long Size() const { return size_; }
-
-    std::vector<std::int16_t> Words(long long pos, long long n) {
-        std::vector<std::int16_t> out(static_cast<std::size_t>(std::max<long long>(n, 0)));
-        if (n <= 0) return out;
-        std::string bytes(static_cast<std::size_t>(2 * n), '\0');
-        in_.clear();
-        in_.seekg(pos * 2);
-        in_.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (in_.gcount() != static_cast<std::streamsize>(bytes.size()))
-            throw IoError("ошибка чтения файла"_cp, CpName(path_));
-        for (std::size_t k = 0; k < out.size(); ++k) {
-            const auto lo = static_cast<unsigned char>(bytes[2 * k]);
-            const auto hi = static_cast<unsigned char>(bytes[2 * k + 1]);
-            out[k] = static_cast<std::int16_t>(static_cast<std::uint16_t>(lo | (hi << 8)));
-        }
-        return out;
-    }
-
-  private:
-    fs::path path_;
-    std::ifstream in_;
-    long long size_ = 0;
-};
-
-std::string Bytes(const std::vector<std::int16_t>& words) {
-    std::string out;
-    out.reserve(words.size() * 2);
-    for (auto w : words) {
-        const auto u = static_cast<std::uint16_t>(w);
-        out.push_back(static_cast<char>(u & 0xFF));
-        out.push_back(static_cast<char>(u >> 8));
-    }
-    return out;
 }
 
 }  // namespace
@@ -376,17 +326,8 @@ fs::path SavePassport(WorkState& state, Prompts& prompts, const Passport& passpo
 
     const auto date = FileDate(source);
     if (!date) throw IoError("не найден файл"_cp, state.currentFileName);
-    Source in(source);
-    const long long size = in.Size();
-    if (size < kHeaderWords + 1) throw IoError("файл слишком короткий"_cp, state.currentFileName);
-    const auto head = in.Words(0, kHeaderWords);
-    const long long room = size - kHeaderWords - 1;
-    const long long marks = std::clamp<long long>(head[18], 0, room / 3);
-    const long long comment = std::clamp<long long>(head[14], 0, room - 3 * marks);
-    const long long samples = size - comment - 3 * marks - 21;
-    auto records = in.Words(size - 3 * marks - 1, 3 * marks + 1);
-    const std::int16_t filterWord = records.back();
-    records.pop_back();
+    ChromatogramRecord file = ReadChromatogramRecord(source);
+    const auto samples = static_cast<long long>(file.samples.size());
 
     // A shorter duration than the recording's cuts the raw samples.
     long long kept = samples;
@@ -397,27 +338,24 @@ fs::path SavePassport(WorkState& state, Prompts& prompts, const Passport& passpo
 
     // Marks are points of the signal decimated with the Tf they were saved
     // with: they stay with that Tf, and marks past a cut end are dropped.
-    long long keptMarks = marks;
+    const bool anyMarks = !file.marks.empty();
     if (kept < samples) {
-        const int width = DecimationWidthFor(FrequencyFromCode(head[0]), filterWord);
+        file.samples.resize(static_cast<std::size_t>(kept));
+        const int width = DecimationWidthFor(FrequencyFromCode(file.header[0]), file.finalWord);
         const long long points = kept / width;
-        keptMarks = 0;
-        for (long long k = 0; k < marks; ++k) {
-            const auto end =
-                static_cast<std::uint16_t>(records[static_cast<std::size_t>(3 * k + 1)]);
-            if (end > points) break;
+        std::size_t keptMarks = 0;
+        while (keptMarks < file.marks.size() &&
+               static_cast<std::uint16_t>(file.marks[keptMarks].end) <= points)
             ++keptMarks;
-        }
-        records.resize(static_cast<std::size_t>(3 * keptMarks));
+        file.marks.resize(keptMarks);
     }
-    const std::int16_t finalWord = marks > 0 ? filterWord : state.params.filterTimeConstant;
+    if (!anyMarks) file.finalWord = state.params.filterTimeConstant;
 
     const std::string text = Cut(values[kCommentRow], 255);
     const auto [exponent, multiplier] = SplitRange(values[1]);
     const double scale = ReadReal(values[13]);
     const auto& h = state.header;
-    std::array<std::int16_t, kHeaderWords> header{};
-    std::copy(head.begin(), head.end(), header.begin());
+    auto& header = file.header;
     header[0] = *frequency;
     header[1] = h.detectorIndex;
     header[2] = h.gasIndex;
@@ -434,34 +372,12 @@ fs::path SavePassport(WorkState& state, Prompts& prompts, const Passport& passpo
     header[17] = Clamp16(ReadInt(exponent));
     header[12] = h.smIndex;
     header[13] = 4;
-    header[14] = static_cast<std::int16_t>(text.size());
-    header[18] = static_cast<std::int16_t>(keptMarks);
+    file.comment = CommentWords(text);
+    file.CountWords();
     header[19] = Clamp16(Trunc(state.view.magnification));
 
-    // The new file is made complete under the scratch name first, so that a
-    // failure never leaves a half-written chromatogram under a real name.
     // The working copy left by a failed rewrite may itself be the source.
-    fs::path scratch = folder / "z.hrm";
-    if (fs::equivalent(scratch, source, ec)) scratch = folder / "zz.hrm";
-    {
-        OutFile out(scratch);
-        const long long end = kHeaderWords + kept;
-        for (long long pos = 0; pos < end; pos += kBlock) {
-            auto block = in.Words(pos, std::min<long long>(kBlock, end - pos));
-            if (pos == 0)
-                std::copy_n(header.begin(), std::min<std::size_t>(kHeaderWords, block.size()),
-                            block.begin());
-            out.Write(Bytes(block));
-        }
-        std::vector<std::int16_t> tail;
-        for (char c : text)
-            tail.push_back(static_cast<std::int16_t>(static_cast<unsigned char>(c)));
-        tail.insert(tail.end(), records.begin(), records.end());
-        tail.push_back(finalWord);
-        out.Write(Bytes(tail));
-        out.Close();
-    }
-    ReplaceWith(scratch, target);
+    WriteChromatogram(target, file, source);
     FileDateRestore(target, *date);
     if (scale > 0) state.scaleFactor = scale;
     return target;

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "core/chromatogram_file.h"
+#include "road/chromatogram_load.h"
 #include "core/fields.h"
 #include "core/help_contexts.h"
 #include "core/numbers.h"

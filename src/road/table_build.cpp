@@ -13,6 +13,7 @@
 #include "quant/peak_table.h"
 #include "quant/quantitation.h"
 #include "quant/table_files.h"
+#include "road/chromatogram_load.h"
 #include "road/opening.h"
 
 namespace ks {

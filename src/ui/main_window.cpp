@@ -22,7 +22,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "core/chromatogram_file.h"
+#include "road/chromatogram_load.h"
 #include "core/cp1251.h"
 #include "core/fields.h"
 #include "core/files.h"

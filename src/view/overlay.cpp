@@ -1,21 +1,19 @@
 #include "view/overlay.h"
 
 #include <algorithm>
-#include <fstream>
 #include <memory>
-#include <vector>
 
 #include "core/chromatogram_file.h"
 #include "core/cp1251.h"
 #include "core/decimation.h"
 #include "core/files.h"
+#include "core/hooks.h"
 #include "core/io_error.h"
+#include "methods/methods.h"
 
 namespace ks {
 
 namespace {
-
-constexpr long long kSmallestFileWords = 100;  // as the loader's "Файл пустой"
 
 // The chosen file names the current chromatogram while a command runs; the
 // series folder follows it when the path names one.
@@ -68,9 +66,13 @@ bool OverlayFile(WorkState& state, Prompts& prompts, Canvas& canvas, const std::
     const bool wasOverlayMode = state.view.overlayMode;
     state.view.overlayMode = true;
     try {
-        LoadOptions options;
-        options.asCurrent = false;
-        loaded = ChromatogramLoad(state, prompts, options);
+        // A second file takes no channel method; the parameters and the
+        // passport still follow the file read.
+        loaded = ReadChromatogram(state, prompts);
+        if (loaded) {
+            RefreshParameters(state);
+            HooksOf(state).PassportRefreshed(state);
+        }
     } catch (...) {
         state = *before;
         throw;
@@ -96,37 +98,18 @@ std::optional<RulerReadout> SubtractionCommand(WorkState& state, Prompts& prompt
 bool SubtractChromatogram(std::array<std::int16_t, kMaxPoints + 1>& signal, int w,
                           const std::string& path) {
     w = std::clamp(w, 1, 255);
-    std::ifstream in(FsPath(path), std::ios::binary);
-    if (!in) throw IoError("не удалось открыть файл"_cp, path);
-    in.seekg(0, std::ios::end);
-    const auto bytes = static_cast<long long>(in.tellg());
-    in.seekg(0, std::ios::beg);
-    if (bytes < 0 || !in) throw IoError("ошибка чтения файла"_cp, path);
-    if (bytes / 2 < kSmallestFileWords) return false;
+    ChromatogramReader file(FsPath(path));
+    if (file.Size() < kSmallestChromatogramWords) return false;
 
     // The difference is built in a copy so that a read error part-way leaves
     // the signal whole.
     auto result = std::make_unique<std::array<std::int16_t, kMaxPoints + 1>>(signal);
-    const int perBlock = kBlockWords / w;
-    const int headerPoints = 20 / w;
-    std::vector<char> raw(static_cast<std::size_t>(kBlockWords) * 2);
-    std::array<std::int16_t, kBlockWords> block{};
-    for (long long b = 0;; ++b) {
-        // Stop once the first output index of the block passes the signal.
-        if (b * perBlock + 1 - headerPoints > kMaxPoints) break;
-        in.read(raw.data(), static_cast<std::streamsize>(raw.size()));
-        if (in.bad()) throw IoError("ошибка чтения файла"_cp, path);
-        const int words = static_cast<int>(in.gcount() / 2);  // an odd last byte is no word
-        if (words == 0) break;
-        for (int k = 0; k < words; ++k) {
-            const auto lo = static_cast<unsigned char>(raw[static_cast<std::size_t>(2 * k)]);
-            const auto hi = static_cast<unsigned char>(raw[static_cast<std::size_t>(2 * k + 1)]);
-            block[static_cast<std::size_t>(k)] =
-                static_cast<std::int16_t>(static_cast<std::uint16_t>(lo | (hi << 8)));
-        }
-        SubtractBlock(*result, w, static_cast<int>(b), block.data(), words);
-        if (words < kBlockWords) break;
-    }
+    // Blocks whose first output index passes the signal are not read.
+    const long long blocks = (kMaxPoints - 1 + kHeaderWords / w) / (kBlockWords / w) + 1;
+    file.Blocks(blocks, [&](long long b, const std::int16_t* block, int words) {
+        SubtractBlock(*result, w, static_cast<int>(b), block, words);
+        return true;
+    });
     signal = *result;
     return true;
 }

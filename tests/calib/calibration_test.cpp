@@ -8,6 +8,7 @@
 #include "core/cp1251.h"
 #include "core/files.h"
 #include "core/io_error.h"
+#include "support/program_folder.h"
 
 namespace ks {
 namespace {
@@ -32,26 +33,20 @@ const std::string kHeader = "# 3 1 12 150  10   2  30  40  50-999   0   0   2 1.
 class CalibrationFiles : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::random_device rd;
-        root_ = fs::temp_directory_path() / ("ks_calib_" + std::to_string(rd()));
-        fs::create_directories(root_ / "SPACE");
         state_.programFolder = root_;
         state_.activeCalibrationName = "gaz1";
         SetConditions(state_);
         state_.samplingFrequency = 2;  // half a second a point
         state_.decimationWidth = 1;
     }
-    void TearDown() override {
-        SetWriteFault(nullptr);
-        fs::remove_all(root_);
-    }
     fs::path Space(const std::string& name) const { return root_ / "SPACE" / name; }
     void Put(const std::string& name, const std::string& bytes) const {
-        std::ofstream(Space(name), std::ios::binary) << bytes;
+        folder_.Put(Space(name), bytes);
     }
     std::string Get(const std::string& name) const { return ReadBytes(Space(name)); }
 
-    fs::path root_;
+    ks::ProgramFolder folder_{"ks_calib"};
+    const std::filesystem::path root_ = folder_.Root();
     WorkState state_;
 };
 

@@ -15,46 +15,13 @@
 #include "core/files.h"
 #include "core/hooks.h"
 #include "core/io_error.h"
-#include "support/words.h"
+#include "support/program_folder.h"
 
 namespace ks {
 namespace {
 
 namespace fs = std::filesystem;
-using Mark = std::array<std::int16_t, 3>;
-
-// A chromatogram built in code: header, samples, comment, marks, final word.
-struct Chrom {
-    Words header = Words(20, 0);
-    Words samples;
-    std::string comment;  // CP1251
-    std::vector<Mark> marks;
-    std::int16_t finalWord = 500;
-
-    Chrom(std::int16_t code, Words s) : samples(std::move(s)) {
-        header[0] = code;
-        header[10] = 1;
-        header[13] = 4;
-    }
-    Words Build() const {
-        Words w = header;
-        w[14] = static_cast<std::int16_t>(comment.size());
-        w[18] = static_cast<std::int16_t>(marks.size());
-        w.insert(w.end(), samples.begin(), samples.end());
-        for (char c : comment)
-            w.push_back(static_cast<std::int16_t>(static_cast<unsigned char>(c)));
-        for (const auto& m : marks) w.insert(w.end(), m.begin(), m.end());
-        w.push_back(finalWord);
-        return w;
-    }
-};
-
-Words Ramp(int n, int from = 0) {
-    Words w(static_cast<std::size_t>(n));
-    for (int k = 0; k < n; ++k)
-        w[static_cast<std::size_t>(k)] = static_cast<std::int16_t>(from + k);
-    return w;
-}
+using Chrom = Hrm;
 
 class RecordingHooks : public Hooks {
   public:
@@ -66,37 +33,28 @@ class RecordingHooks : public Hooks {
 class ChromatogramFileTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::random_device rd;
-        dir_ = fs::temp_directory_path() /
-               ("ks600_chrom_" + std::to_string(rd()) + "_" + std::to_string(rd()));
-        fs::create_directories(dir_);
         state_ = std::make_unique<WorkState>();
         state_->params.filterTimeConstant = 62;  // width 1 at 16 Hz
-    }
-    void TearDown() override {
-        SetWriteFault(nullptr);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
 
     // Writes the file with an old modification time, as an analysis has.
     fs::path Write(const std::string& name, const std::string& bytes) {
-        const fs::path p = dir_ / name;
-        std::ofstream(p, std::ios::binary) << bytes;
+        const fs::path p = folder_.Put(dir_ / name, bytes);
         fs::last_write_time(p, fs::file_time_type::clock::now() - std::chrono::hours(24 * 400));
         return p;
     }
     fs::path Write(const Chrom& c, const std::string& name = "H1A.hrm") {
-        return Write(name, Bytes(c.Build()));
+        return Write(name, c.Bytes());
     }
 
     bool Load(const fs::path& p) {
         state_->currentFileName = CpName(p);
-        return ChromatogramLoad(*state_, prompts_);
+        return ReadChromatogram(*state_, prompts_);
     }
     std::int16_t Point(int i) const { return state_->workSignal[static_cast<std::size_t>(i)]; }
 
-    fs::path dir_;
+    ProgramFolder folder_{"ks600_chrom"};
+    const fs::path dir_ = folder_.Series();
     std::unique_ptr<WorkState> state_;
     ScriptedPrompts prompts_;
 };
@@ -127,6 +85,35 @@ TEST(FrequencyCodes, WidthIsRoundedAndHeldInOneByte) {
                           {16, -300, 1},    {12.5, 200, 2}, {16, 156, 2},
                           {16, 20000, 255}, {8, 187, 1},    {8, 188, 2}};
     for (const auto& c : cases) EXPECT_EQ(DecimationWidthFor(c.f, c.tf), c.w) << c.f << " " << c.tf;
+}
+
+TEST(ChromatogramLayouts, CutsAsStatedAndClampedWithinTheFile) {
+    struct Case {
+        const char* name;
+        long long size, comment, marks;
+        long long commentStart, marksStart;  // clamped
+    };
+    const Case cases[] = {
+        {"fits", 100, 5, 2, 88, 93},
+        {"no comment, no marks", 21, 0, 0, 20, 20},
+        {"comment longer than the file", 100, 1000, 2, 20, 93},
+        {"marks longer than the file", 100, 5, 1000, 20, 21},  // 26 records, 1 character
+        {"negative counts", 100, -5, -5, 99, 99},
+        {"room for two records and one character", 28, 9, 2, 20, 21},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ChromatogramLayout stated = StatedLayout(c.size, c.comment, c.marks);
+        EXPECT_EQ(stated.marksStart, c.size - 3 * c.marks - 1);
+        EXPECT_EQ(stated.commentStart, stated.marksStart - c.comment);
+        EXPECT_EQ(stated.finalWord, c.size - 1);
+        const ChromatogramLayout lay = ClampedLayout(c.size, c.comment, c.marks);
+        EXPECT_EQ(lay.commentStart, c.commentStart);
+        EXPECT_EQ(lay.marksStart, c.marksStart);
+        EXPECT_EQ(lay.Samples(), c.commentStart - 20);
+        EXPECT_EQ(lay.marksStart - lay.commentStart, lay.comment);
+        EXPECT_EQ(lay.finalWord - lay.marksStart, 3 * lay.marks);
+    }
 }
 
 TEST(FileNames, ChannelLetterIsBeforeTheFirstDotOfTheName) {
@@ -185,8 +172,9 @@ TEST_F(ChromatogramFileTest, LoadsHeaderSamplesMarksAndShiftsPointEightToZero) {
     EXPECT_EQ(s.peaks.kind[2], 'B');
     EXPECT_EQ(s.peaks.kind[3], 'E');
     EXPECT_EQ(s.params.filterTimeConstant, 62);  // the file's Tf only for the "Файл" method
-    EXPECT_EQ(hooks.passport, 1);
-    EXPECT_EQ(hooks.parameters, 1);
+    // Telling the windows is the road's part, not the reader's.
+    EXPECT_EQ(hooks.passport, 0);
+    EXPECT_EQ(hooks.parameters, 0);
     EXPECT_TRUE(prompts_.said.empty());
 }
 
@@ -205,26 +193,6 @@ TEST_F(ChromatogramFileTest, FileMarkingMethodTakesTfFromTheFinalWord) {
     state_->params.filterTimeConstant = 62;
     ASSERT_TRUE(Load(Write(c)));
     EXPECT_EQ(state_->params.filterTimeConstant, 62);
-}
-
-TEST_F(ChromatogramFileTest, ChannelMethodIsTakenOnlyForTheCurrentChromatogram) {
-    const fs::path p = Write(Chrom(16, Ramp(200)), "H3A.hrm");
-    state_->programFolder = dir_;
-    state_->channelMethods[0] = "metA.trp";
-    state_->currentFileName = CpName(p);
-    struct Case {
-        bool bindingOn, asCurrent;
-        const char* method;
-    };
-    const Case cases[] = {{true, false, "?"}, {false, true, "?"}, {true, true, "metA"}};
-    for (const auto& c : cases) {
-        state_->params.methodName = "?";
-        state_->bindingOn = c.bindingOn;
-        LoadOptions options;
-        options.asCurrent = c.asCurrent;
-        ASSERT_TRUE(ChromatogramLoad(*state_, prompts_, options));
-        EXPECT_EQ(state_->params.methodName, c.method) << c.bindingOn << c.asCurrent;
-    }
 }
 
 TEST_F(ChromatogramFileTest, SmallFilesAreRefusedAsEmptyAndKeepThePreviousSignal) {
@@ -260,23 +228,25 @@ TEST_F(ChromatogramFileTest, SmallFilesAreRefusedAsEmptyAndKeepThePreviousSignal
 
 TEST_F(ChromatogramFileTest, MissingFileIsAnIoError) {
     state_->currentFileName = CpName(dir_ / "H9A.hrm");
-    EXPECT_THROW(ChromatogramLoad(*state_, prompts_), IoError);
+    EXPECT_THROW(ReadChromatogram(*state_, prompts_), IoError);
     EXPECT_FALSE(state_->chromatogramLoaded);
 }
 
 TEST_F(ChromatogramFileTest, DamagedCountsGiveNoPointsAndNoCrash) {
     struct Case {
+        const char* name;
         std::int16_t comment, marks;  // words 14 and 18
         int points;
     };
     const Case cases[] = {
-        {30000, 0, 0},     // comment longer than the file
-        {0, 255, 0},       // 255 records reach before the start of the file
-        {0, 0x7F05, 164},  // only the low byte counts: 5 records
-        {-40, 0, 179},     // a negative length is no comment
-        {32767, 255, 0},
+        {"comment longer than the file", 30000, 0, 0},
+        {"records before the start of the file", 0, 255, 0},
+        {"only the low byte counts: 5 records", 0, 0x7F05, 164},
+        {"a negative length is no comment", -40, 0, 179},
+        {"both too long", 32767, 255, 0},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         Words w = Chrom(16, Ramp(179, 1)).Build();  // 200 words
         w[14] = c.comment;
         w[18] = c.marks;
@@ -383,7 +353,7 @@ TEST_F(ChromatogramFileTest, SaveMarkingReplacesTheMarksAndKeepsTheDate) {
     EXPECT_EQ(none.back(), 375);
 }
 
-TEST_F(ChromatogramFileTest, SaveCommentKeepsMarksAndFinalWord) {
+TEST_F(ChromatogramFileTest, WriteCommentKeepsMarksAndFinalWord) {
     Chrom c(16, Ramp(300));
     c.comment = "old comment";
     c.marks = {{5, 9, 'M'}, {10, 20, 'B'}};
@@ -394,7 +364,7 @@ TEST_F(ChromatogramFileTest, SaveCommentKeepsMarksAndFinalWord) {
 
     // α and ☺ have no CP1251 code and arrive as '?'.
     const std::string text = Cp1251("Ацетон α☺");
-    SaveComment(*state_, text);
+    WriteComment(*state_, text);
     Chrom expected = c;
     expected.comment = "Ацетон ??"_cp;
     EXPECT_EQ(FileWords(p), expected.Build());
@@ -403,10 +373,10 @@ TEST_F(ChromatogramFileTest, SaveCommentKeepsMarksAndFinalWord) {
     EXPECT_EQ(state_->header.commentLength, 9);
 
     // An empty comment, then one longer than 255 characters (cut to 255).
-    SaveComment(*state_, "");
+    WriteComment(*state_, "");
     expected.comment.clear();
     EXPECT_EQ(FileWords(p), expected.Build());
-    SaveComment(*state_, std::string(300, 'q'));
+    WriteComment(*state_, std::string(300, 'q'));
     expected.comment = std::string(255, 'q');
     EXPECT_EQ(FileWords(p), expected.Build());
 }
@@ -452,7 +422,7 @@ TEST_F(ChromatogramFileTest, FailedRewriteLeavesTheOriginalByteForByte) {
     using Op = void (*)(WorkState&);
     const std::pair<const char*, Op> ops[] = {
         {"marking", [](WorkState& s) { SaveMarking(s); }},
-        {"comment", [](WorkState& s) { SaveComment(s, "new"); }},
+        {"comment", [](WorkState& s) { WriteComment(s, "new"); }},
         {"invert", [](WorkState& s) { InvertChromatogram(s); }},
     };
     for (const auto& [what, op] : ops) {
@@ -477,20 +447,28 @@ TEST_F(ChromatogramFileTest, FailedRewriteLeavesTheOriginalByteForByte) {
 
 TEST_F(ChromatogramFileTest, RewritesOfDamagedCountsStayWithinTheFile) {
     using Op = void (*)(WorkState&);
-    const Op ops[] = {[](WorkState& s) { SaveMarking(s); },
-                      [](WorkState& s) { SaveComment(s, "x"); },
-                      [](WorkState& s) { InvertChromatogram(s); }};
-    const std::pair<std::int16_t, std::int16_t> damaged[] = {
-        {30000, 0}, {0, 30000}, {-5, -5}, {-32768, 255}};
-    for (const Op op : ops) {
-        for (const auto& [comment, marks] : damaged) {
+    const std::pair<const char*, Op> ops[] = {
+        {"marking", [](WorkState& s) { SaveMarking(s); }},
+        {"comment", [](WorkState& s) { WriteComment(s, "x"); }},
+        {"invert", [](WorkState& s) { InvertChromatogram(s); }}};
+    struct Damage {
+        const char* name;
+        std::int16_t comment, marks;  // words 14 and 18
+    };
+    const Damage damaged[] = {{"comment longer than the file", 30000, 0},
+                              {"marks longer than the file", 0, 30000},
+                              {"negative counts", -5, -5},
+                              {"most negative comment, 255 marks", -32768, 255}};
+    for (const auto& [what, op] : ops) {
+        for (const auto& d : damaged) {
+            SCOPED_TRACE(std::string(what) + ", " + d.name);
             Words w = Chrom(16, Ramp(150, 7)).Build();
-            w[14] = comment;
-            w[18] = marks;
+            w[14] = d.comment;
+            w[18] = d.marks;
             const fs::path p = Write("H1A.hrm", Bytes(w));
             state_->currentFileName = CpName(p);
             state_->peaks.markCount = 0;
-            ASSERT_NO_THROW(op(*state_)) << comment << " " << marks;
+            ASSERT_NO_THROW(op(*state_)) << d.comment << " " << d.marks;
             const Words got = FileWords(p);
             ASSERT_GE(got.size(), 21u);
             EXPECT_LE(got.size(), w.size() + 2);
@@ -498,6 +476,52 @@ TEST_F(ChromatogramFileTest, RewritesOfDamagedCountsStayWithinTheFile) {
                 EXPECT_EQ(got[static_cast<std::size_t>(k)], w[static_cast<std::size_t>(k)]);
         }
     }
+}
+
+TEST_F(ChromatogramFileTest, RecordReadBackWritesTheSameBytes) {
+    Chrom c(16, Ramp(300, -150));
+    c.comment = "Проба"_cp;
+    c.marks = {{5, 9, 'M'}, {10, 20, static_cast<std::int16_t>(0x4142)}};
+    c.finalWord = -7;
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    Words damaged = c.Build();
+    damaged[14] = 30000;
+    damaged[18] = -3;
+    const Case cases[] = {{"whole", c.Bytes()}, {"damaged counts", Bytes(damaged)}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const fs::path p = Write("H1A.hrm", k.bytes);
+        const ChromatogramRecord r = ReadChromatogramRecord(p);
+        EXPECT_EQ(ChromatogramBytes(r), k.bytes);
+        // The header is kept as it stands, counts included.
+        EXPECT_EQ(r.header[14], WordAt(k.bytes, 14));
+        EXPECT_EQ(r.finalWord, -7);
+    }
+    const ChromatogramRecord whole = ReadChromatogramRecord(Write("H1A.hrm", c.Bytes()));
+    EXPECT_EQ(CommentText(whole.comment), c.comment);
+    ASSERT_EQ(whole.marks.size(), 2u);
+    EXPECT_EQ(whole.marks[1], (MarkWords{10, 20, 0x4142}));
+    EXPECT_EQ(whole.samples.front(), -150);
+    EXPECT_THROW(ReadChromatogramRecord(Write("H2A.hrm", std::string(40, '\0'))), IoError);
+}
+
+TEST_F(ChromatogramFileTest, WrittenThroughAScratchThatIsNeitherTargetNorSource) {
+    const Chrom c(16, Ramp(50));
+    const fs::path source = Write(c, "z.hrm");
+    const std::string before = FileBytes(source);
+    // The working copy "z.hrm" as the source: the scratch moves aside.
+    WriteChromatogram(dir_ / "H5a.hrm", c.Record(), source);
+    EXPECT_EQ(FileBytes(dir_ / "H5a.hrm"), c.Bytes());
+    EXPECT_EQ(FileBytes(source), before);
+    EXPECT_FALSE(fs::exists(dir_ / "z~.hrm"));
+    // A failed write leaves no file under the target's name.
+    SetWriteFault([](const fs::path&, std::size_t) { return false; });
+    EXPECT_THROW(WriteChromatogram(dir_ / "H6a.hrm", c.Record()), IoError);
+    SetWriteFault(nullptr);
+    EXPECT_FALSE(fs::exists(dir_ / "H6a.hrm"));
 }
 
 TEST_F(ChromatogramFileTest, ReadCommentStopsAtTheEndOfTheFile) {

@@ -9,7 +9,7 @@
 #include "core/cp1251.h"
 #include "core/files.h"
 #include "core/io_error.h"
-#include "support/words.h"
+#include "support/program_folder.h"
 
 namespace ks {
 namespace {
@@ -18,24 +18,16 @@ namespace fs = std::filesystem;
 
 class FilesTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::random_device rd;
-        dir_ = fs::temp_directory_path() /
-               ("ks600_files_" + std::to_string(rd()) + "_" + std::to_string(rd()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        SetWriteFault(nullptr);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
     fs::path Put(const std::string& name, const std::string& bytes) {
-        const fs::path p = dir_ / name;
-        std::ofstream(p, std::ios::binary) << bytes;
-        return p;
+        return folder_.Put(dir_ / name, bytes);
     }
     static std::string Get(const fs::path& p) { return FileBytes(p); }
-    fs::path dir_;
+    ProgramFolder folder_{"ks600_files"};
+    // A folder of its own, so that listings see only what a test put there.
+    const fs::path dir_ = [this] {
+        fs::create_directories(folder_.Root() / "work");
+        return folder_.Root() / "work";
+    }();
 };
 
 TEST_F(FilesTest, ScratchReplacesTheTargetOnlyWhenComplete) {

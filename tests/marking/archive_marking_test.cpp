@@ -64,12 +64,13 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
 // A signal of 600 points with five separate triangles rising at 100, 200,
 // .. 500, 10 steps of 50 units: detection marks them at-1 .. at+19 with the
 // apex at at+10.
-std::unique_ptr<WorkState> FivePeaks(MarkingMethod method, int peaks = 5) {
+std::unique_ptr<WorkState> FivePeaks(const ProgramFolder& folder, MarkingMethod method,
+                                     int peaks = 5) {
     auto state = FlatState(600);
     for (int k = 1; k <= peaks; ++k) Triangle(*state, 100 * k, 10, 50);
     state->params.markingMethod = method;
     state->params.referencePeak = 1;
-    test::WithEmptyCalibration(*state);
+    test::WithEmptyCalibration(*state, folder);
     return state;
 }
 
@@ -97,7 +98,8 @@ bool SaidAdjust(const ScriptedPrompts& prompts) {
 }
 
 TEST(ArchiveMarking, TakesTheRecordOfTheCurrentConditionsAsArchived) {
-    auto state = FivePeaks(MarkingMethod::Archive);
+    const ProgramFolder folder;
+    auto state = FivePeaks(folder, MarkingMethod::Archive);
     std::string zeroKind = Line({40, 45, 60, 'M', 7.25});
     zeroKind[24] = '\0';
     // A record of other conditions first; the key compares 48 characters
@@ -122,7 +124,8 @@ TEST(ArchiveMarking, TakesTheRecordOfTheCurrentConditionsAsArchived) {
 }
 
 TEST(ArchiveMarking, TimesBecomePointsOfTheCurrentDecimation) {
-    auto state = FivePeaks(MarkingMethod::Archive);
+    const ProgramFolder folder;
+    auto state = FivePeaks(folder, MarkingMethod::Archive);
     // 16 Hz decimated by 4: a point lasts 0.25 s. 1237 hundredths are
     // 49.48 points, 1238 are 49.52, 1250 exactly 50.
     state->samplingFrequency = 16.0;
@@ -137,7 +140,8 @@ TEST(ArchiveMarking, TimesBecomePointsOfTheCurrentDecimation) {
 
 TEST(ArchiveMarking, NoRecordOrNoArchiveGivesAnEmptyMarking) {
     for (bool withFile : {true, false}) {
-        auto state = FivePeaks(MarkingMethod::Archive);
+        const ProgramFolder folder;
+        auto state = FivePeaks(folder, MarkingMethod::Archive);
         if (withFile) WritePics(*state, Record(OtherHeader(*state), FiveArchived()));
         state->peaks.markCount = 3;
         EXPECT_FALSE(ArchiveMarking(*state)) << withFile;
@@ -147,7 +151,8 @@ TEST(ArchiveMarking, NoRecordOrNoArchiveGivesAnEmptyMarking) {
 
 TEST(ArchiveMarking, APeakBeyondTheEndDropsTheRestExceptAsATemplate) {
     for (MarkingMethod method : {MarkingMethod::Archive, MarkingMethod::Combined}) {
-        auto state = FivePeaks(method);
+        const ProgramFolder folder;
+        auto state = FivePeaks(folder, method);
         WritePics(*state,
                   Record(OwnHeader(*state),
                          {{99, 110, 119, 'M'}, {590, 600, 601, 'M'}, {199, 210, 219, 'M'}}));
@@ -157,7 +162,8 @@ TEST(ArchiveMarking, APeakBeyondTheEndDropsTheRestExceptAsATemplate) {
 }
 
 TEST(ArchiveMarking, TakesAtMostTheMarkingsRoom) {
-    auto state = FivePeaks(MarkingMethod::Archive);
+    const ProgramFolder folder;
+    auto state = FivePeaks(folder, MarkingMethod::Archive);
     std::vector<Archived> many;
     for (int k = 0; k < 300; ++k) many.push_back({k + 1, k + 1, k + 2, 'M'});
     WritePics(*state, Record(OwnHeader(*state), many));
@@ -167,7 +173,8 @@ TEST(ArchiveMarking, TakesAtMostTheMarkingsRoom) {
 }
 
 TEST(ArchiveMarking, PipelineDetectsWhenTheArchiveHasNothing) {
-    auto state = FivePeaks(MarkingMethod::Archive);
+    const ProgramFolder folder;
+    auto state = FivePeaks(folder, MarkingMethod::Archive);
     WritePics(*state, Record(OwnHeader(*state), {}) + Record(OtherHeader(*state), FiveArchived()));
     ScriptedPrompts prompts;
     ProcessingPipeline(*state, prompts);
@@ -175,7 +182,8 @@ TEST(ArchiveMarking, PipelineDetectsWhenTheArchiveHasNothing) {
 }
 
 TEST(ArchiveMarking, PipelineKeepsTheArchivedMarkingOverDetection) {
-    auto state = FivePeaks(MarkingMethod::Archive);
+    const ProgramFolder folder;
+    auto state = FivePeaks(folder, MarkingMethod::Archive);
     WritePics(*state, Record(OwnHeader(*state), {{95, 100, 130, 'B'}, {131, 140, 150, 'E'}}));
     ScriptedPrompts prompts;
     ProcessingPipeline(*state, prompts);
@@ -201,7 +209,8 @@ class Combined : public testing::TestWithParam<CombinedCase> {};
 
 TEST_P(Combined, DetectionPickedByTheArchive) {
     const CombinedCase& c = GetParam();
-    auto state = FivePeaks(MarkingMethod::Combined, c.detectedPeaks);
+    const ProgramFolder folder;
+    auto state = FivePeaks(folder, MarkingMethod::Combined, c.detectedPeaks);
     auto lines = Record(OwnHeader(*state), c.archived);
     if (c.closedByHeader) lines = lines + Record(OtherHeader(*state), {{1, 2, 3, 'M'}});
     WritePics(*state, lines);
@@ -286,7 +295,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<CombinedCase>& info) { return std::string(info.param.name); });
 
 TEST(CombinedMarking, ApexesOutOfOrderNeedAdjustment) {
-    auto state = FivePeaks(MarkingMethod::Combined, 3);
+    const ProgramFolder folder;
+    auto state = FivePeaks(folder, MarkingMethod::Combined, 3);
     // Four lines on the first peak and one on the third: lines 2..4 are
     // passed over, so slots 2 and 3 keep detection's peaks 2 and 3, and slot
     // 4, past the detected peaks, takes the archived peak itself, cut at the
@@ -305,7 +315,8 @@ TEST(CombinedMarking, ApexesOutOfOrderNeedAdjustment) {
 }
 
 TEST(CombinedMarking, FewerArchivedThanTheReferencePeakKeepsTheArchive) {
-    auto state = FivePeaks(MarkingMethod::Combined);
+    const ProgramFolder folder;
+    auto state = FivePeaks(folder, MarkingMethod::Combined);
     state->params.referencePeak = 3;
     WritePics(*state, Record(OwnHeader(*state), {{95, 100, 130, 'B'}, {590, 600, 640, 'E'}}));
     ScriptedPrompts prompts;
@@ -315,7 +326,8 @@ TEST(CombinedMarking, FewerArchivedThanTheReferencePeakKeepsTheArchive) {
 }
 
 TEST(CombinedMarking, NoRecordLeavesNoPeaks) {
-    auto state = FivePeaks(MarkingMethod::Combined);
+    const ProgramFolder folder;
+    auto state = FivePeaks(folder, MarkingMethod::Combined);
     WritePics(*state, Record(OtherHeader(*state), FiveArchived()));
     ScriptedPrompts prompts;
     ProcessingPipeline(*state, prompts);
@@ -324,7 +336,8 @@ TEST(CombinedMarking, NoRecordLeavesNoPeaks) {
 }
 
 TEST(CombinedMarking, NotRunForASecondFile) {
-    auto state = FivePeaks(MarkingMethod::Combined);
+    const ProgramFolder folder;
+    auto state = FivePeaks(folder, MarkingMethod::Combined);
     state->secondFileLoaded = true;
     WritePics(*state, Record(OwnHeader(*state), {{99, 110, 119, 'B'}}));
     ScriptedPrompts prompts;

@@ -32,6 +32,7 @@ TEST(ExtremumStep, NegativePeakTakesTheFirstSmallestPoint) {
 }
 
 struct MiddleCase {
+    const char* name;
     int end;   // marks 10..end
     int apex;  // point 11 is above the boundaries, point 12 below, 13 above
 };
@@ -51,7 +52,11 @@ TEST_P(ExtremumMiddle, MiddlePointRoundsHalfToEven) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ExtremumMiddle,
-                         testing::Values(MiddleCase{13, 12}, MiddleCase{15, 12}));
+                         testing::Values(MiddleCase{"MiddleElevenAndAHalf", 13, 12},
+                                         MiddleCase{"MiddleTwelveAndAHalf", 15, 12}),
+                         [](const testing::TestParamInfo<MiddleCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(ExtremumStep, MarksBeyondTheRecordingReadTheSignalArrayAsItStands) {
     auto state = FlatState(100);
@@ -110,7 +115,8 @@ class CountingHooks : public Hooks {
 };
 
 // One triangle at 100..159 and, as if loaded from the file, marks elsewhere.
-std::unique_ptr<WorkState> StateWithFileMarks(MarkingMethod method, CountingHooks& hooks) {
+std::unique_ptr<WorkState> StateWithFileMarks(const ProgramFolder& folder, MarkingMethod method,
+                                              CountingHooks& hooks) {
     auto state = FlatState(400);
     Triangle(*state, 100, 30, 10);
     Triangle(*state, 250, 5, 1);  // too small for detection
@@ -119,13 +125,14 @@ std::unique_ptr<WorkState> StateWithFileMarks(MarkingMethod method, CountingHook
     Mark(*state, 1, 20, 40, 'B');
     Mark(*state, 2, 249, 260, 'E');
     state->hooks = &hooks;
-    test::WithEmptyCalibration(*state);
+    test::WithEmptyCalibration(*state, folder);
     return state;
 }
 
 TEST(ProcessingPipeline, FileMethodKeepsTheFileMarks) {
     CountingHooks hooks;
-    auto state = StateWithFileMarks(MarkingMethod::File, hooks);
+    const ProgramFolder folder;
+    auto state = StateWithFileMarks(folder, MarkingMethod::File, hooks);
     ScriptedPrompts prompts;
     ProcessingPipeline(*state, prompts);
     const PeakTable& t = state->peaks;
@@ -145,8 +152,9 @@ TEST(ProcessingPipeline, FileMethodKeepsTheFileMarks) {
 TEST(ProcessingPipeline, DetectsWhenTheMethodIsAutoOrThereAreNoMarks) {
     for (bool fileWithoutMarks : {false, true}) {
         CountingHooks hooks;
-        auto state =
-            StateWithFileMarks(fileWithoutMarks ? MarkingMethod::File : MarkingMethod::Auto, hooks);
+        const ProgramFolder folder;
+        auto state = StateWithFileMarks(
+            folder, fileWithoutMarks ? MarkingMethod::File : MarkingMethod::Auto, hooks);
         if (fileWithoutMarks) state->peaks.markCount = 0;
         ScriptedPrompts prompts;
         ProcessingPipeline(*state, prompts);
@@ -165,7 +173,8 @@ TEST(ProcessingPipeline, DetectsWhenTheMethodIsAutoOrThereAreNoMarks) {
 
 TEST(ProcessingPipeline, DoesNothingWithoutAChromatogram) {
     CountingHooks hooks;
-    auto state = StateWithFileMarks(MarkingMethod::Auto, hooks);
+    const ProgramFolder folder;
+    auto state = StateWithFileMarks(folder, MarkingMethod::Auto, hooks);
     state->chromatogramLoaded = false;
     state->peaks.substance[1] = "CH4";
     ScriptedPrompts prompts;

@@ -1,19 +1,16 @@
 // Work states with a synthetic signal, built in code for the marking tests.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
-#include <random>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "core/work_state.h"
+#include "support/program_folder.h"
 
 namespace ks::test {
 
@@ -35,20 +32,12 @@ inline std::unique_ptr<WorkState> FlatState(int n) {
     return state;
 }
 
-// Gives the state a program folder of its own whose active calibration is
-// empty (only its closing "#"), so that identification runs and names nothing.
-inline void WithEmptyCalibration(WorkState& state) {
-    // A fresh folder every time: test processes run in parallel and process
-    // numbers come round again, so a name alone is not enough.
-    static std::atomic<int> serial{0};
-    std::random_device rd;
-    const auto folder = std::filesystem::temp_directory_path() /
-                        ("ks600-marking-" + std::to_string(::getpid()) + "-" +
-                         std::to_string(serial++) + "-" + std::to_string(rd()));
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder / "SPACE");
-    std::ofstream(folder / "SPACE" / "empty.grd", std::ios::binary) << "#\r\n";
-    state.programFolder = folder;
+// Gives the state the scratch program folder with an empty active
+// calibration (only its closing "#"), so that identification runs and names
+// nothing.
+inline void WithEmptyCalibration(WorkState& state, const ProgramFolder& folder) {
+    folder.Put("SPACE/empty.grd", "#\r\n");
+    state.programFolder = folder.Root();
     state.activeCalibrationName = "empty";
 }
 

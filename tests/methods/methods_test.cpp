@@ -9,6 +9,7 @@
 #include "core/hooks.h"
 #include "core/io_error.h"
 #include "methods/methods.h"
+#include "support/program_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -17,18 +18,12 @@ namespace {
 // A throw-away program folder with its settings folder.
 class MethodsTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::random_device rd;
-        root_ = fs::temp_directory_path() / ("ks600_methods_" + std::to_string(rd()));
-        fs::create_directories(root_ / "SPACE");
-        state_.programFolder = root_;
-    }
-    void TearDown() override { fs::remove_all(root_); }
+    void SetUp() override { state_.programFolder = root_; }
 
     fs::path Space(const std::string& name) const { return root_ / "SPACE" / name; }
     std::string Chosen(const std::string& name) const { return ks::CpName(Space(name)); }
     void Write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(Space(name), std::ios::binary) << bytes;
+        folder_.Put(Space(name), bytes);
     }
     std::string Bytes(const std::string& name) const { return ks::ReadBytes(Space(name)); }
 
@@ -48,7 +43,8 @@ class MethodsTest : public ::testing::Test {
         p.standardB = -2.0;
     }
 
-    fs::path root_;
+    ks::ProgramFolder folder_{"ks600_methods"};
+    const fs::path root_ = folder_.Root();
     ks::WorkState state_;
     ks::ScriptedPrompts prompts_;
 };

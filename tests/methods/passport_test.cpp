@@ -7,41 +7,20 @@
 #include <random>
 #include <vector>
 
-#include "core/chromatogram_file.h"
+#include "road/chromatogram_load.h"
 #include "core/cp1251.h"
 #include "core/files.h"
 #include "core/io_error.h"
 #include "core/numbers.h"
 #include "road/opening.h"
 #include "methods/passport.h"
-#include "support/words.h"
+#include "support/program_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 using ks::WordAt;
-
-// A chromatogram file built word by word.
-struct Hrm {
-    std::array<std::int16_t, 20> header{};
-    std::vector<std::int16_t> samples;
-    std::string comment;  // CP1251
-    std::vector<std::array<std::int16_t, 3>> marks;
-    std::int16_t finalWord = 80;
-
-    std::string Bytes() const {
-        std::vector<std::int16_t> words(header.begin(), header.end());
-        words[14] = static_cast<std::int16_t>(comment.size());
-        words[18] = static_cast<std::int16_t>(marks.size());
-        words.insert(words.end(), samples.begin(), samples.end());
-        for (char c : comment)
-            words.push_back(static_cast<std::int16_t>(static_cast<unsigned char>(c)));
-        for (const auto& m : marks) words.insert(words.end(), m.begin(), m.end());
-        words.push_back(finalWord);
-        return ks::Bytes(words);
-    }
-};
 
 // Row 0's caption is exactly 28 characters, row 2's is longer.
 const char* kCaption0 = "Детектор, тип и номер канала";
@@ -52,9 +31,6 @@ const char* kCaption2 = "Газ-носитель (марка и чистота �
 class PassportTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::random_device rd;
-        root_ = fs::temp_directory_path() / ("ks600_passport_" + std::to_string(rd()));
-        fs::create_directories(root_ / "SPACE");
         fs::create_directories(Series());
         state_.programFolder = root_;
         state_.seriesFolder = "S1";
@@ -87,6 +63,7 @@ class PassportTest : public ::testing::Test {
         ks::WriteLines(root_ / "regn.txt", lines);
 
         hrm_.header = {12, 2, 1, 3, 2, 30, 1, 2, 3, 0, 2, 777, 1, 4, 0, 200, 220, 3, 0, 0};
+        hrm_.finalWord = 80;
         for (int k = 0; k < 15000; ++k)
             hrm_.samples.push_back(static_cast<std::int16_t>(k % 1000 - 500));
         hrm_.comment = "проба 1"_cp;
@@ -95,10 +72,6 @@ class PassportTest : public ::testing::Test {
         ks::WriteBytes(source_, hrm_.Bytes());
         fs::last_write_time(source_, fs::last_write_time(source_) - std::chrono::hours(240));
         state_.currentFileName = ks::CpName(source_);
-    }
-    void TearDown() override {
-        ks::SetWriteFault(nullptr);
-        fs::remove_all(root_);
     }
 
     fs::path Series() const { return root_ / "DATA" / "S1"; }
@@ -113,9 +86,10 @@ class PassportTest : public ::testing::Test {
     }
     std::vector<std::string> SeriesFiles() const { return ks::ListFiles(Series(), "*.*"); }
 
-    fs::path root_;
+    ks::ProgramFolder folder_{"ks600_passport"};
+    const fs::path root_ = folder_.Root();
     fs::path source_;
-    Hrm hrm_;
+    ks::Hrm hrm_;
     ks::WorkState state_;
     ks::ScriptedPrompts prompts_;
 };

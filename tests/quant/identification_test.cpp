@@ -10,6 +10,7 @@
 #include "core/io_error.h"
 #include "core/numbers.h"
 #include "quant/identification.h"
+#include "support/program_folder.h"
 
 namespace ks {
 namespace {
@@ -26,9 +27,6 @@ struct Slot {
 class Identification : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::random_device rd;
-        root_ = fs::temp_directory_path() / ("ks_ident_" + std::to_string(rd()));
-        fs::create_directories(root_ / "SPACE");
         s_.programFolder = root_;
         s_.activeCalibrationName = "gaz1";
         s_.samplingFrequency = 10;
@@ -40,7 +38,6 @@ class Identification : public ::testing::Test {
         s_.params.criterion = IdentCriterion::AbsoluteTime;
         key_ = BuildCalibrationHeader(s_);
     }
-    void TearDown() override { fs::remove_all(root_); }
 
     void AddPeak(int apex, int height = 100) {
         const int i = ++s_.peaks.markCount;
@@ -58,9 +55,9 @@ class Identification : public ::testing::Test {
     }
     // The calibration: lines as given, then the closing "#".
     void PutCalibration(const std::vector<std::string>& lines) const {
-        std::ofstream out(root_ / "SPACE" / "gaz1.grd", std::ios::binary);
-        for (const auto& l : lines) out << l << "\r\n";
-        out << "#\r\n";
+        std::vector<std::string> all = lines;
+        all.push_back("#");
+        folder_.PutLines("SPACE/gaz1.grd", all);
     }
     void PutBlock(const std::vector<Slot>& slots) const {
         std::vector<std::string> lines{key_};
@@ -74,7 +71,8 @@ class Identification : public ::testing::Test {
     }
     std::vector<std::string> Grad() const { return ReadLines(root_ / "SPACE" / "grad.dat"); }
 
-    fs::path root_;
+    ks::ProgramFolder folder_{"ks_ident"};
+    const std::filesystem::path root_ = folder_.Root();
     WorkState s_;
     std::string key_;
     ScriptedPrompts prompts_;
@@ -244,13 +242,13 @@ TEST_F(Identification, NoActiveBlock) {
 }
 
 TEST_F(Identification, MissingOrShortCalibration) {
-    std::ofstream(root_ / "SPACE" / "grad.dat", std::ios::binary) << "old\r\n";
+    folder_.Put("SPACE/grad.dat", "old\r\n");
     AddPeak(300);
     EXPECT_THROW(IdentifySubstances(s_, prompts_), IoError);
     EXPECT_EQ(ReadBytes(root_ / "SPACE" / "stt.dat"), key_ + "\r\n");
     EXPECT_EQ(Grad(), std::vector<std::string>{"old"});
 
-    std::ofstream(root_ / "SPACE" / "gaz1.grd", std::ios::binary) << "#";
+    folder_.Put("SPACE/gaz1.grd", "#");
     EXPECT_THROW(IdentifySubstances(s_, prompts_), IoError);
 }
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/chromatogram_file.h"
+#include "road/chromatogram_load.h"
 #include "core/cp1251.h"
 #include "core/files.h"
 #include "core/fields.h"
@@ -22,6 +22,7 @@
 #include "road/table_build.h"
 #include "quant/table_files.h"
 #include "support/words.h"
+#include "support/program_folder.h"
 
 namespace ks {
 namespace {
@@ -296,13 +297,9 @@ class RecordingHooks : public Hooks {
 class Build : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::random_device rd;
-        dir_ = fs::temp_directory_path() /
-               ("ks600_build_" + std::to_string(rd()) + std::to_string(rd()));
-        fs::create_directories(dir_ / "SPACE");
-        fs::create_directories(dir_ / "DATA" / "ser1");
-        std::ofstream(dir_ / "SPACE" / "cal.grd", std::ios::binary) << "#\r\n";
-        std::ofstream(dir_ / "SPACE" / "grad.dat", std::ios::binary);
+        folder_.Series("ser1");
+        folder_.Put("SPACE/cal.grd", "#\r\n");
+        folder_.Put("SPACE/grad.dat", "");
         s_ = std::make_unique<WorkState>();
         s_->programFolder = dir_;
         s_->activeCalibrationName = "cal";
@@ -311,33 +308,22 @@ class Build : public ::testing::Test {
         s_->seriesFolder = "ser1";
         s_->hooks = &hooks_;
     }
-    void TearDown() override {
-        SetWriteFault(nullptr);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
 
     // A chromatogram at 16 Hz (Tf 62 ms: width 1) with two triangles, 20..40
     // (apex 30, 500 high) and 50..70 (apex 60, 300 high), marked 'M' and 'Q'.
     fs::path WriteFile(const std::string& name,
                        std::vector<std::array<int, 3>> marks = {{20, 40, 'M'}, {50, 70, 'Q'}},
                        const std::string& comment = "", int slope = 0) {
-        Words w(20, 0);
-        w[0] = 16;
-        w[10] = 1;
-        w[13] = 4;
-        w[14] = static_cast<std::int16_t>(comment.size());
-        w[18] = static_cast<std::int16_t>(marks.size());
+        Hrm hrm;
         for (int p = 1; p <= 100; ++p)
-            w.push_back(static_cast<std::int16_t>(slope * p + Tri(p, 30, 50) + Tri(p, 60, 30)));
-        for (char c : comment)
-            w.push_back(static_cast<std::int16_t>(static_cast<unsigned char>(c)));
+            hrm.samples.push_back(
+                static_cast<std::int16_t>(slope * p + Tri(p, 30, 50) + Tri(p, 60, 30)));
+        hrm.comment = comment;
         for (const auto& m : marks)
-            for (int v : m) w.push_back(static_cast<std::int16_t>(v));
-        w.push_back(62);
-        const fs::path p = dir_ / "DATA" / "ser1" / name;
-        std::ofstream(p, std::ios::binary) << Bytes(w);
-        return p;
+            hrm.marks.push_back({static_cast<std::int16_t>(m[0]), static_cast<std::int16_t>(m[1]),
+                                 static_cast<std::int16_t>(m[2])});
+        hrm.finalWord = 62;
+        return folder_.PutHrm(dir_ / "DATA" / "ser1" / name, hrm);
     }
 
     void Open(const std::vector<fs::path>& files) {
@@ -347,7 +333,8 @@ class Build : public ::testing::Test {
         ASSERT_TRUE(OpenSequence(*s_, prompts_));
     }
 
-    fs::path dir_;
+    ks::ProgramFolder folder_{"ks600_build"};
+    const fs::path dir_ = folder_.Root();
     std::unique_ptr<WorkState> s_;
     ScriptedPrompts prompts_;
     RecordingHooks hooks_;
@@ -425,7 +412,7 @@ TEST_F(Build, ChosenSubstanceStaysThroughTheRebuild) {
 
 TEST_F(Build, FailedTableWriteKeepsTheOldTable) {
     Open({WriteFile("H1a.hrm")});
-    std::ofstream(dir_ / "tabl.txt", std::ios::binary) << "old\r\n";
+    folder_.Put("tabl.txt", "old\r\n");
     SetWriteFault([](const fs::path& p, std::size_t) { return p.filename() != "tablr.txt"; });
     EXPECT_THROW(PeakTableBuild(*s_, prompts_), IoError);
     SetWriteFault(nullptr);

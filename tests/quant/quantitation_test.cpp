@@ -8,6 +8,7 @@
 #include "calib/calibration.h"
 #include "core/cp1251.h"
 #include "quant/quantitation.h"
+#include "support/program_folder.h"
 
 namespace ks {
 namespace {
@@ -86,9 +87,6 @@ TEST(QuantitationTable, NeverANumberThatIsNotFinite) {
 class Concentrations : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::random_device rd;
-        root_ = fs::temp_directory_path() / ("ks_quant_" + std::to_string(rd()));
-        fs::create_directories(root_ / "SPACE");
         s_.programFolder = root_;
         s_.samplingFrequency = 10;
         s_.decimationWidth = 10;
@@ -96,14 +94,14 @@ class Concentrations : public ::testing::Test {
         s_.header.gainExponent = 0;
         s_.scaleFactor = 0.30517578125;
     }
-    void TearDown() override { fs::remove_all(root_); }
     void Row(double area, const std::string& substance, double cal = 0) {
         const int i = ++s_.peaks.markCount;
         s_.peaks.area[i] = area;
         s_.peaks.substance[i] = substance;
         s_.peaks.calConcentration[i] = cal;
     }
-    fs::path root_;
+    ks::ProgramFolder folder_{"ks_quant"};
+    const std::filesystem::path root_ = folder_.Root();
     WorkState s_;
 };
 

@@ -16,6 +16,7 @@
 #include "marking/marking_archive.h"
 #include "quant/table_files.h"
 #include "support/words.h"
+#include "support/program_folder.h"
 
 namespace ks {
 namespace {
@@ -25,11 +26,7 @@ namespace fs = std::filesystem;
 class TableFiles : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::random_device rd;
-        dir_ = fs::temp_directory_path() /
-               ("ks600_tables_" + std::to_string(rd()) + std::to_string(rd()));
-        fs::create_directories(dir_ / "SPACE");
-        fs::create_directories(dir_ / "DATA" / "ser1");
+        folder_.Series("ser1");
         s_ = std::make_unique<WorkState>();
         s_->programFolder = dir_;
         s_->seriesFolder = "ser1";
@@ -40,15 +37,10 @@ class TableFiles : public ::testing::Test {
         s_->pointCount = 100;
         for (auto& w : s_->header.wordTexts) w = "   0";
     }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    void Write(const fs::path& p, const std::string& text) {
-        std::ofstream(p, std::ios::binary) << text;
-    }
+    void Write(const fs::path& p, const std::string& text) { folder_.Put(p, text); }
 
-    fs::path dir_;
+    ks::ProgramFolder folder_{"ks600_tables"};
+    const fs::path dir_ = folder_.Root();
     std::unique_ptr<WorkState> s_;
 };
 

@@ -10,7 +10,7 @@
 #include "core/files.h"
 #include "road/opening.h"
 #include "road/settings.h"
-#include "support/words.h"
+#include "support/program_folder.h"
 
 namespace ks {
 namespace {
@@ -81,30 +81,24 @@ TEST(Opening, OneFileReplacesAnEarlierBatch) {
 class OpenSequenceTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::random_device rd;
-        root_ = fs::temp_directory_path() / ("ks_open_" + std::to_string(rd()));
-        fs::create_directories(root_ / "DATA" / "S1");
+        folder_.Series("S1");
         state_.programFolder = root_;
         // A fresh installation: settings and an empty active calibration.
         CreateMissingSettings(state_);
         ReadSettings(state_);
         state_.seriesFolder = "S1";
     }
-    void TearDown() override { fs::remove_all(root_); }
 
     // 20 header words (16 Hz), the samples, the final word.
     std::string WriteHrm(const char* name, int samples) const {
-        std::vector<std::int16_t> words(20, 0);
-        words[0] = 16;
-        words[13] = 4;
-        for (int i = 0; i < samples; ++i) words.push_back(static_cast<std::int16_t>(i % 50));
-        words.push_back(500);
-        const fs::path path = root_ / "DATA" / "S1" / name;
-        WriteWordsFile(path, words);
-        return CpName(path);
+        Hrm hrm;
+        hrm.header[10] = 0;
+        for (int i = 0; i < samples; ++i) hrm.samples.push_back(static_cast<std::int16_t>(i % 50));
+        return CpName(folder_.PutHrm(root_ / "DATA" / "S1" / name, hrm));
     }
 
-    fs::path root_;
+    ProgramFolder folder_{"ks_open"};
+    const fs::path root_ = folder_.Root();
     WorkState state_;
     ScriptedPrompts prompts_;
 };

@@ -8,6 +8,7 @@
 #include "core/files.h"
 #include "core/io_error.h"
 #include "road/settings.h"
+#include "support/program_folder.h"
 
 namespace ks {
 namespace {
@@ -16,18 +17,10 @@ namespace fs = std::filesystem;
 
 class SettingsTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::random_device rd;
-        root_ = fs::temp_directory_path() / ("ks_settings_" + std::to_string(rd()));
-        fs::create_directories(root_ / "SPACE");
-        state_.programFolder = root_;
-    }
-    void TearDown() override { fs::remove_all(root_); }
+    void SetUp() override { state_.programFolder = root_; }
 
     fs::path Space(const char* name) const { return root_ / "SPACE" / name; }
-    void Put(const char* name, const std::string& bytes) const {
-        std::ofstream(Space(name), std::ios::binary) << bytes;
-    }
+    void Put(const char* name, const std::string& bytes) const { folder_.Put(Space(name), bytes); }
     std::string Get(const char* name) const { return ReadBytes(Space(name)); }
     // The four files of a working installation; treat.dat as given.
     void PutAll(const std::string& treat) const {
@@ -37,7 +30,8 @@ class SettingsTest : public ::testing::Test {
         Put("treat.dat", treat);
     }
 
-    fs::path root_;
+    ProgramFolder folder_{"ks_settings"};
+    const fs::path root_ = folder_.Root();
     WorkState state_;
 };
 
@@ -218,7 +212,7 @@ TEST_F(SettingsTest, ShortTreatDatLeavesTheMissingValues) {
 }
 
 TEST_F(SettingsTest, FreshInstallationGetsFoldersAndReadableDefaults) {
-    fs::remove_all(root_ / "SPACE");
+    for (const char* folder : {"SPACE", "DATA", "doc"}) fs::remove_all(root_ / folder);
     const auto created = CreateMissingSettings(state_);
     const std::vector<std::string> all = {"SPACE",   "DATA",  "doc",       "part",
                                           "pictfms", "metod", "treat.dat", "grad.grd"};

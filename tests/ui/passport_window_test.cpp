@@ -12,7 +12,7 @@
 #include <random>
 #include <vector>
 
-#include "core/chromatogram_file.h"
+#include "road/chromatogram_load.h"
 #include "core/cp1251.h"
 #include "core/files.h"
 #include "methods/passport.h"

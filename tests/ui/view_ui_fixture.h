@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "core/chromatogram_file.h"
+#include "core/files.h"
 #include "road/settings.h"
 #include "core/work_state.h"
 #include "ui/guard.h"
@@ -49,16 +51,16 @@ inline QString U(const char* utf8) {
 // comment, the final word.
 inline void WriteHrm(const fs::path& path, int samples, const std::string& comment = "",
                      int amplitude = 100) {
-    std::vector<std::int16_t> words(20, 0);
-    words[0] = 16;
-    words[13] = 4;
-    words[14] = static_cast<std::int16_t>(comment.size());
+    ks::ChromatogramRecord r;
+    r.header[0] = 16;
+    r.header[13] = 4;
     for (int i = 0; i < samples; ++i)
-        words.push_back(
+        r.samples.push_back(
             static_cast<std::int16_t>(amplitude * (i % 400 < 200 ? i % 400 : 400 - i % 400)));
-    for (unsigned char c : comment) words.push_back(c);
-    words.push_back(500);
-    ks::WriteWordsFile(path, words);
+    r.comment = ks::CommentWords(comment);
+    r.finalWord = 500;
+    r.CountWords();
+    ks::WriteBytes(path, ks::ChromatogramBytes(r));
 }
 
 inline QRgb Rgb(ks::Color c) {

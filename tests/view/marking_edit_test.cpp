@@ -43,12 +43,11 @@ class MarkingEdit : public testing::Test {
   protected:
     void SetUp() override {
         s_ = test::FlatState(2000);
-        test::WithEmptyCalibration(*s_);
+        test::WithEmptyCalibration(*s_, folder_);
         s_->hooks = &hooks_;
         MarkingEditToggle(*s_);
         ASSERT_EQ(s_->viewMode, ViewMode::MarkingCorrection);
     }
-    void TearDown() override { std::filesystem::remove_all(s_->programFolder); }
 
     // Peaks from (start, end) pairs, kinds given or all 'M'.
     void Mark(const std::vector<std::pair<int, int>>& bounds, const std::string& kinds = "") {
@@ -77,6 +76,7 @@ class MarkingEdit : public testing::Test {
 
     std::string Prompt() const { return Utf8(MarkingEditPrompt(*s_)); }
 
+    ProgramFolder folder_{"ks600_marking_edit"};
     std::unique_ptr<WorkState> s_;
     ScriptedPrompts prompts_;
     CountingHooks hooks_;

@@ -19,6 +19,7 @@
 #include "view/view_commands.h"
 #include "view/view_geometry.h"
 #include "support/words.h"
+#include "support/program_folder.h"
 
 namespace ks {
 namespace {
@@ -27,7 +28,7 @@ namespace fs = std::filesystem;
 using namespace colors;
 
 // A chromatogram written in code: frequency code, samples, marks, final word.
-struct Hrm {
+struct Recording {
     std::int16_t code = 10;  // 10 Hz
     Words samples;
     std::vector<std::array<std::int16_t, 3>> marks;
@@ -46,8 +47,6 @@ Words Saw(int n, int step = 37) {
 class OverlayTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::random_device rd;
-        root_ = fs::temp_directory_path() / ("ks_overlay_" + std::to_string(rd()));
         fs::create_directories(root_ / "DATA" / "S1");
         fs::create_directories(root_ / "DATA" / "S2");
         s_->programFolder = root_;
@@ -60,24 +59,17 @@ class OverlayTest : public ::testing::Test {
         s_->params.markingMethod = MarkingMethod::File;
         s_->view.temperatureShown = false;
     }
-    void TearDown() override { fs::remove_all(root_); }
 
-    std::string Write(const std::string& series, const std::string& name, const Hrm& h) const {
-        Words words(20, 0);
-        words[0] = h.code;
-        words[10] = 1;
-        words[13] = 4;
-        words[18] = static_cast<std::int16_t>(h.marks.size());
-        words.insert(words.end(), h.samples.begin(), h.samples.end());
-        for (const auto& m : h.marks) words.insert(words.end(), m.begin(), m.end());
-        words.push_back(h.finalWord);
-        return WriteWords(series, name, words);
+    std::string Write(const std::string& series, const std::string& name,
+                      const Recording& h) const {
+        Hrm hrm(h.code, h.samples);
+        hrm.marks = h.marks;
+        hrm.finalWord = h.finalWord;
+        return CpName(folder_.PutHrm(root_ / "DATA" / series / name, hrm));
     }
     std::string WriteWords(const std::string& series, const std::string& name,
                            const Words& words) const {
-        const fs::path path = root_ / "DATA" / series / name;
-        WriteWordsFile(path, words);
-        return CpName(path);
+        return CpName(folder_.Put(root_ / "DATA" / series / name, Bytes(words)));
     }
 
     // Opens a file as the analyst does: choice, load, processing.
@@ -93,19 +85,20 @@ class OverlayTest : public ::testing::Test {
         return lines;
     }
 
-    fs::path root_;
+    ks::ProgramFolder folder_{"ks_overlay"};
+    const std::filesystem::path root_ = folder_.Root();
     std::unique_ptr<WorkState> s_ = std::make_unique<WorkState>();
     ScriptedPrompts prompts_;
 };
 
 TEST_F(OverlayTest, TwoOverlaysTakeTheNextColoursAndMoveTheLabelRight) {
-    Hrm first{10, Saw(3000), {{100, 200, 'M'}}, 200};
+    Recording first{10, Saw(3000), {{100, 200, 'M'}}, 200};
     const std::string h1 = Write("S1", "H1A.hrm", first);
     Open(h1);
     const auto h2 =
-        Write("S1", "H2A.hrm", Hrm{10, Saw(2000, 11), {{50, 60, 'M'}, {70, 90, 'M'}}, 200});
+        Write("S1", "H2A.hrm", Recording{10, Saw(2000, 11), {{50, 60, 'M'}, {70, 90, 'M'}}, 200});
     // Another frequency: the overlay draws it on its own time scale.
-    const auto h3 = Write("S2", "H3A.hrm", Hrm{20, Saw(4000, 5), {}, 200});
+    const auto h3 = Write("S2", "H3A.hrm", Recording{20, Saw(4000, 5), {}, 200});
     s_->view.windowStart = 3;
     s_->view.windowEnd = 100;
     const int duration = s_->durationSeconds;
@@ -173,7 +166,7 @@ TEST_F(OverlayTest, RefusedOverlayRedrawsTheUnchangedCurveAtTheNextPlace) {
         {"empty", Words(99, 1), 'I'},
         {"no frequency", Words(300, 0), 'W'},
     };
-    const std::string h1 = Write("S1", "H1A.hrm", Hrm{10, Saw(3000), {{100, 200, 'M'}}, 200});
+    const std::string h1 = Write("S1", "H1A.hrm", Recording{10, Saw(3000), {{100, 200, 'M'}}, 200});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Open(h1);
@@ -202,7 +195,7 @@ TEST_F(OverlayTest, RefusedOverlayRedrawsTheUnchangedCurveAtTheNextPlace) {
 }
 
 TEST_F(OverlayTest, UnreadableSecondFileChangesNothing) {
-    const std::string h1 = Write("S1", "H1A.hrm", Hrm{10, Saw(3000), {{100, 200, 'M'}}, 200});
+    const std::string h1 = Write("S1", "H1A.hrm", Recording{10, Saw(3000), {{100, 200, 'M'}}, 200});
     Open(h1);
     const auto signal = s_->workSignal;
     const std::string missing = CpName(root_ / "DATA" / "S2" / "H7A.hrm");
@@ -225,7 +218,7 @@ TEST_F(OverlayTest, UnreadableSecondFileChangesNothing) {
 }
 
 TEST_F(OverlayTest, CommandsOnlyInViewingAndACancelChangesNothing) {
-    const std::string h1 = Write("S1", "H1A.hrm", Hrm{10, Saw(3000), {}, 200});
+    const std::string h1 = Write("S1", "H1A.hrm", Recording{10, Saw(3000), {}, 200});
     Open(h1);
     const auto signal = s_->workSignal;
     struct Case {
@@ -254,7 +247,7 @@ TEST_F(OverlayTest, CommandsOnlyInViewingAndACancelChangesNothing) {
 
 TEST_F(OverlayTest, SubtractingTheFileFromItselfLeavesMinusTheEighthPoint) {
     const Words raw = Saw(3000);
-    const std::string h1 = Write("S1", "H1A.hrm", Hrm{10, raw, {}, 200});
+    const std::string h1 = Write("S1", "H1A.hrm", Recording{10, raw, {}, 200});
     Open(h1);
     ASSERT_EQ(s_->decimationWidth, 2);
     ASSERT_EQ(s_->pointCount, 1500);
@@ -282,14 +275,14 @@ TEST_F(OverlayTest, SubtractingTheFileFromItselfLeavesMinusTheEighthPoint) {
 TEST_F(OverlayTest, SubtractionKeepsTheMarkingAndPutsTheNameBack) {
     const Words raw = Saw(3000);
     const std::string h1 =
-        Write("S1", "H1A.hrm", Hrm{10, raw, {{100, 200, 'M'}, {300, 400, 'M'}}, 200});
+        Write("S1", "H1A.hrm", Recording{10, raw, {{100, 200, 'M'}, {300, 400, 'M'}}, 200});
     Open(h1);
     ASSERT_EQ(s_->peaks.markCount, 2);
     const PeakTable marking = s_->peaks;
     const double frequency = s_->samplingFrequency;
     // Another frequency and its own marks: neither is taken.
     const Words second = Saw(600, 13);
-    const auto h2 = Write("S2", "H2A.hrm", Hrm{20, second, {{5, 9, 'M'}}, 700});
+    const auto h2 = Write("S2", "H2A.hrm", Recording{20, second, {{5, 9, 'M'}}, 700});
     const auto before = s_->workSignal;
     s_->view.rulerX = 50;
 
@@ -358,8 +351,8 @@ TEST_F(OverlayTest, SubtractionWrapsOnSixteenBits) {
         a[static_cast<std::size_t>(c.point - 1)] = c.first;
         b[static_cast<std::size_t>(c.point - 1)] = c.second;
     }
-    const std::string h1 = Write("S1", "H1A.hrm", Hrm{10, a, {}, 100});
-    const std::string h2 = Write("S1", "H2A.hrm", Hrm{10, b, {}, 100});
+    const std::string h1 = Write("S1", "H1A.hrm", Recording{10, a, {}, 100});
+    const std::string h2 = Write("S1", "H2A.hrm", Recording{10, b, {}, 100});
     Open(h1);
     ASSERT_EQ(s_->decimationWidth, 1);
     RecordingCanvas canvas;
@@ -369,7 +362,7 @@ TEST_F(OverlayTest, SubtractionWrapsOnSixteenBits) {
 }
 
 TEST_F(OverlayTest, EmptySecondFileIsNotSubtracted) {
-    const std::string h1 = Write("S1", "H1A.hrm", Hrm{10, Saw(3000), {}, 200});
+    const std::string h1 = Write("S1", "H1A.hrm", Recording{10, Saw(3000), {}, 200});
     Open(h1);
     const auto signal = s_->workSignal;
     const auto empty = WriteWords("S2", "H8A.hrm", Words(99, 1000));
@@ -384,8 +377,8 @@ TEST_F(OverlayTest, EmptySecondFileIsNotSubtracted) {
 }
 
 TEST_F(OverlayTest, OpeningAChromatogramEndsOverlayAndSubtraction) {
-    const std::string h1 = Write("S1", "H1A.hrm", Hrm{10, Saw(3000), {}, 200});
-    const auto h2 = Write("S1", "H2A.hrm", Hrm{10, Saw(2000, 11), {}, 200});
+    const std::string h1 = Write("S1", "H1A.hrm", Recording{10, Saw(3000), {}, 200});
+    const auto h2 = Write("S1", "H2A.hrm", Recording{10, Saw(2000, 11), {}, 200});
     Open(h1);
     RecordingCanvas canvas;
     ASSERT_TRUE(OverlayFile(*s_, prompts_, canvas, h2));
@@ -407,8 +400,8 @@ TEST_F(OverlayTest, OpeningAChromatogramEndsOverlayAndSubtraction) {
 }
 
 TEST_F(OverlayTest, OriginalScaleAfterAnOverlayShowsOnlyTheLastFileInBlue) {
-    const std::string h1 = Write("S1", "H1A.hrm", Hrm{10, Saw(3000), {{100, 200, 'M'}}, 200});
-    const auto h2 = Write("S1", "H2A.hrm", Hrm{10, Saw(2000, 11), {{50, 60, 'M'}}, 200});
+    const std::string h1 = Write("S1", "H1A.hrm", Recording{10, Saw(3000), {{100, 200, 'M'}}, 200});
+    const auto h2 = Write("S1", "H2A.hrm", Recording{10, Saw(2000, 11), {{50, 60, 'M'}}, 200});
     Open(h1);
     RecordingCanvas overlay;
     ASSERT_TRUE(OverlayFile(*s_, prompts_, overlay, h2));

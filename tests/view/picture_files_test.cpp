@@ -13,6 +13,7 @@
 #include "core/files.h"
 #include "core/io_error.h"
 #include "view/pixel_canvas.h"
+#include "support/program_folder.h"
 
 namespace fs = std::filesystem;
 using namespace ks;
@@ -108,14 +109,13 @@ int Distance(Color a, Color b) {
 class PictureFolder : public ::testing::Test {
   protected:
     void SetUp() override {
-        state.documentsFolder = fs::temp_directory_path() /
-                                ("ks_pictures_" + std::to_string(std::random_device{}()) + "_" +
-                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        // The documents folder of the program folder's HOME.
+        state.documentsFolder = folder_.Root() / "ksdoc";
         fs::create_directories(state.documentsFolder);
     }
-    void TearDown() override { fs::remove_all(state.documentsFolder); }
     void Touch(const std::string& name) { std::ofstream(state.documentsFolder / name) << "x"; }
     std::vector<std::string> Names() { return ListFiles(state.documentsFolder, "*.*"); }
+    ProgramFolder folder_{"ks_pictures"};
     WorkState state;
 };
 

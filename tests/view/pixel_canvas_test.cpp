@@ -13,6 +13,7 @@
 #include "view/pixel_canvas.h"
 #include "view/png_file.h"
 #include "view/redraw_view.h"
+#include "support/program_folder.h"
 
 #ifdef KS600_HAVE_PNG
 #include <png.h>
@@ -246,8 +247,8 @@ TEST(PngFile, DecodesToTheSamePixels) {
 }
 
 TEST(PngFile, FailedWriteKeepsThePreviousFile) {
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("ks_png_test_" + std::to_string(::getpid()));
+    const ProgramFolder folder("ks_png_test");
+    const auto dir = folder.Root() / "pictures";
     std::filesystem::create_directories(dir);
     const auto file = dir / "view.png";
     RgbImage image(40, 30, kTeal);
@@ -267,7 +268,6 @@ TEST(PngFile, FailedWriteKeepsThePreviousFile) {
     } catch (const IoError& e) {
         EXPECT_NE(std::string(e.what()).find("absent"), std::string::npos);
     }
-    std::filesystem::remove_all(dir);
 }
 #endif
 }  // namespace

@@ -12,6 +12,7 @@
 #include "core/io_error.h"
 #include "core/numbers.h"
 #include "view/recording_canvas.h"
+#include "support/program_folder.h"
 
 namespace fs = std::filesystem;
 using namespace ks;
@@ -339,12 +340,9 @@ TEST(TableLinePiecesTest, BatchCount) {
 class TablePrintTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        s.programFolder =
-            fs::temp_directory_path() / ("ks_print_" + std::to_string(std::random_device{}()));
-        fs::create_directories(s.programFolder);
+        s.programFolder = folder_.Root();
         s.printerDpiX = s.printerDpiY = 300;
     }
-    void TearDown() override { fs::remove_all(s.programFolder); }
     static std::vector<std::string> Numbered(int n, const std::string& prefix) {
         std::vector<std::string> lines;
         for (int i = 1; i <= n; ++i) lines.push_back(prefix + IntText(i));
@@ -356,6 +354,7 @@ class TablePrintTest : public ::testing::Test {
         for (const DrawOp& op : c.Of(DrawOp::Text)) out.emplace_back(op.x1, op.y1, Utf8(op.text));
         return out;
     }
+    ProgramFolder folder_{"ks_print"};
     WorkState s;
 };
 

@@ -18,6 +18,7 @@
 #include "view/view_commands.h"
 #include "view/view_geometry.h"
 #include "support/words.h"
+#include "support/program_folder.h"
 
 namespace ks {
 namespace {
@@ -399,8 +400,6 @@ TEST(ViewCommands, TuningTakesTfAndUpMinFromTheRectangle) {
 class TuningReopenTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::random_device rd;
-        root_ = std::filesystem::temp_directory_path() / ("ks_tuning_" + std::to_string(rd()));
         std::filesystem::create_directories(root_ / "DATA" / "S1");
         state_->programFolder = root_;
         CreateMissingSettings(*state_);
@@ -409,21 +408,17 @@ class TuningReopenTest : public ::testing::Test {
         state_->hooks = &hooks_;
         ViewLayout(*state_, PixelArea{91, 0, 732, 617});
     }
-    void TearDown() override { std::filesystem::remove_all(root_); }
 
     // 16 Hz, 2000 samples of a slow saw, the final word.
     std::string WriteHrm(const char* name) const {
-        std::vector<std::int16_t> words(20, 0);
-        words[0] = 16;
-        words[13] = 4;
-        for (int i = 0; i < 2000; ++i) words.push_back(static_cast<std::int16_t>(i % 50));
-        words.push_back(500);
-        const auto path = root_ / "DATA" / "S1" / name;
-        WriteWordsFile(path, words);
-        return CpName(path);
+        Hrm hrm;
+        hrm.header[10] = 0;
+        for (int i = 0; i < 2000; ++i) hrm.samples.push_back(static_cast<std::int16_t>(i % 50));
+        return CpName(folder_.PutHrm(root_ / "DATA" / "S1" / name, hrm));
     }
 
-    std::filesystem::path root_;
+    ks::ProgramFolder folder_{"ks_tuning"};
+    const std::filesystem::path root_ = folder_.Root();
     std::unique_ptr<WorkState> state_ = std::make_unique<WorkState>();
     CountingHooks hooks_;
     ScriptedPrompts prompts_;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/chromatogram_file.h"
 #include "core/cp1251.h"
 #include "core/files.h"
 #include "core/io_error.h"
@@ -97,16 +98,11 @@ std::vector<FileSpec> Series() {
     };
 }
 
-void PutWord(std::string& out, int value) {
-    const auto w = static_cast<std::uint16_t>(static_cast<std::int16_t>(value));
-    out += static_cast<char>(w & 0xFF);
-    out += static_cast<char>(w >> 8);
-}
-
 // The chromatogram file: header, raw samples, comment, no marks, Tf.
 std::string Chromatogram(const FileSpec& f, const std::vector<TruePeak>& peaks) {
     const std::string comment = ks::Cp1251(f.comment);
-    std::array<int, 20> h{};
+    ks::ChromatogramRecord r;
+    auto& h = r.header;
     h[0] = 16;
     h[1] = f.detector;
     h[2] = f.gas;
@@ -123,12 +119,8 @@ std::string Chromatogram(const FileSpec& f, const std::vector<TruePeak>& peaks) 
     h[11] = 0;
     h[12] = f.sm;
     h[13] = 4;
-    h[14] = static_cast<int>(comment.size());
     h[17] = 0;  // range exponent: one unit is 10000 / 2^21 mV
-    h[18] = 0;  // no stored marks
     h[19] = 1;
-    std::string out;
-    for (int v : h) PutWord(out, v);
 
     demogen::Random random(f.seed);
     const int n = static_cast<int>(f.seconds * kFrequency);
@@ -140,11 +132,12 @@ std::string Chromatogram(const FileSpec& f, const std::vector<TruePeak>& peaks) 
         const long long v = ks::Rnd(units);
         // A clipped sample would make the truth table wrong for that peak.
         if (v < -32768 || v > 32767) throw std::runtime_error(f.name + ": sample out of range");
-        PutWord(out, static_cast<int>(v));
+        r.samples.push_back(static_cast<std::int16_t>(v));
     }
-    for (unsigned char c : comment) PutWord(out, c);
-    PutWord(out, kFilterMs);
-    return out;
+    r.comment = ks::CommentWords(comment);
+    r.finalWord = kFilterMs;
+    r.CountWords();  // no stored marks
+    return ks::ChromatogramBytes(r);
 }
 
 std::string Cp(const char* utf8) {
