@@ -16,6 +16,7 @@
 #include "core/fields.h"
 #include "ui/guard.h"
 #include "ui/qt_text.h"
+#include "view/window_layout.h"
 
 namespace ui {
 
@@ -216,7 +217,7 @@ void PeakGridPanel::SendToCalibration() {
 }
 
 void PeakGridPanel::FitSideCommands(int windowWidth) {
-    const bool room = windowWidth - 48 >= grid_->width() + 16;
+    const bool room = ks::TableButtonsShown(windowWidth, grid_->width());
     print_->setVisible(room);
     html_->setVisible(room);
 }
