@@ -36,23 +36,14 @@ QString FsText(const std::filesystem::path& p) {
 }  // namespace
 
 ks::RgbImage CapturePicture(const QImage& paintArea, const ks::WorkState& state) {
-    const int top = state.view.drawingArea.top;
-    const int width = paintArea.width() - 16;
-    const int height = state.view.drawingArea.bottom - top;
-    ks::RgbImage picture(width, height);
     const QImage rgb = paintArea.convertToFormat(QImage::Format_RGB32);
-    for (int y = 0; y < picture.height; ++y) {
-        const int sy = top + y;
-        if (sy < 0 || sy >= rgb.height()) continue;
-        for (int x = 0; x < picture.width; ++x) {
-            const QRgb c = rgb.pixel(x + 8, sy);
-            picture.Set(
-                x, y,
-                ks::Color{static_cast<std::uint8_t>(qRed(c)), static_cast<std::uint8_t>(qGreen(c)),
-                          static_cast<std::uint8_t>(qBlue(c))});
-        }
-    }
-    return picture;
+    const ks::PaintArea area{rgb.width(), rgb.height(), [&rgb](int x, int y) {
+                                 const QRgb c = rgb.pixel(x, y);
+                                 return ks::Color{static_cast<std::uint8_t>(qRed(c)),
+                                                  static_cast<std::uint8_t>(qGreen(c)),
+                                                  static_cast<std::uint8_t>(qBlue(c))};
+                             }};
+    return ks::CapturePicture(area, state);
 }
 
 void SavePictureOfView(const QImage& paintArea, const ks::WorkState& state) {

@@ -63,14 +63,18 @@ void RgbImage::Set(int x, int y, Color c) {
     rgb[i + 2] = c.b;
 }
 
-RgbImage CapturePicture(const PixelCanvas& paintArea, const WorkState& state) {
+PaintArea PaintAreaOf(const PixelCanvas& canvas) {
+    return {canvas.width(), canvas.height(), [&canvas](int x, int y) { return canvas.At(x, y); }};
+}
+
+RgbImage CapturePicture(const PaintArea& paintArea, const WorkState& state) {
     const int top = state.view.drawingArea.top;
-    RgbImage picture(paintArea.width() - 16, state.view.drawingArea.bottom - top);
-    for (int y = 0; y < picture.height; ++y)
-        for (int x = 0; x < picture.width; ++x) {
-            const int sx = x + 8, sy = y + top;
-            if (sy >= 0 && sy < paintArea.height()) picture.Set(x, y, paintArea.At(sx, sy));
-        }
+    RgbImage picture(paintArea.width - 16, state.view.drawingArea.bottom - top);
+    for (int y = 0; y < picture.height; ++y) {
+        const int sy = y + top;
+        if (sy < 0 || sy >= paintArea.height) continue;
+        for (int x = 0; x < picture.width; ++x) picture.Set(x, y, paintArea.at(x + 8, sy));
+    }
     return picture;
 }
 
