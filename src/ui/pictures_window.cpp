@@ -15,6 +15,7 @@
 #include "core/files.h"
 #include "ui/guard.h"
 #include "ui/qt_text.h"
+#include "view/table_picture.h"
 
 namespace ui {
 
@@ -33,23 +34,27 @@ QString FsText(const std::filesystem::path& p) {
     return QString::fromStdString(p.string());
 }
 
+// The pixels of the window's image, converted to 32-bit RGB.
+ks::PaintArea PaintAreaOf(const QImage& rgb32) {
+    return {rgb32.width(), rgb32.height(), [&rgb32](int x, int y) {
+                const QRgb c = rgb32.pixel(x, y);
+                return ks::Color{static_cast<std::uint8_t>(qRed(c)),
+                                 static_cast<std::uint8_t>(qGreen(c)),
+                                 static_cast<std::uint8_t>(qBlue(c))};
+            }};
+}
+
 }  // namespace
 
 ks::RgbImage CapturePicture(const QImage& paintArea, const ks::WorkState& state) {
     const QImage rgb = paintArea.convertToFormat(QImage::Format_RGB32);
-    const ks::PaintArea area{rgb.width(), rgb.height(), [&rgb](int x, int y) {
-                                 const QRgb c = rgb.pixel(x, y);
-                                 return ks::Color{static_cast<std::uint8_t>(qRed(c)),
-                                                  static_cast<std::uint8_t>(qGreen(c)),
-                                                  static_cast<std::uint8_t>(qBlue(c))};
-                             }};
-    return ks::CapturePicture(area, state);
+    return ks::CapturePicture(PaintAreaOf(rgb), state);
 }
 
 void SavePictureOfView(const QImage& paintArea, const ks::WorkState& state) {
-    const ks::RgbImage picture = CapturePicture(paintArea, state);
+    const QImage rgb = paintArea.convertToFormat(QImage::Format_RGB32);
     WaitCursor wait;
-    ks::SavePicture(state, picture);
+    ks::SaveTableBuildPicture(state, PaintAreaOf(rgb));
 }
 
 void SaveNumberedPictureOfView(const QImage& paintArea, const ks::WorkState& state) {
