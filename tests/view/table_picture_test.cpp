@@ -30,8 +30,8 @@ class TablePicture : public ::testing::Test {
   protected:
     void SetUp() override {
         s_ = std::make_unique<WorkState>();
-        s_->documentsFolder =
-            fs::temp_directory_path() / ("ks_table_picture_" + std::to_string(std::random_device{}()));
+        s_->documentsFolder = fs::temp_directory_path() /
+                              ("ks_table_picture_" + std::to_string(std::random_device{}()));
         fs::create_directories(s_->documentsFolder);
         s_->pictureFormats = {true, false, false};
         ViewReset(*s_, ViewAreaOf(paint_.width, paint_.height, 0));
