@@ -35,6 +35,7 @@
 #include "view/pixel_canvas.h"
 #include "view/png_file.h"
 #include "view/redraw_view.h"
+#include "view/table_picture.h"
 #include "view/view_geometry.h"
 
 namespace ks::batch {
@@ -43,13 +44,10 @@ namespace {
 constexpr const char* kUsage =
     "usage: ks600batch picture FILE.hrm OUT.png|.bmp|.jpg|.gif [--table] [--size WxH]\n";
 
-// The paint area above the drawing area: the comment line's top, as the
-// window has it, leaves 30 pixels to the drawing area's top.
-constexpr int kCommentTop = 0;
 constexpr int kMinWidth = 64, kMinHeight = 100, kMaxSide = 8192;
 
 struct Size {
-    int width = 1024, height = 640;
+    int width = kHeadlessPictureWidth, height = kHeadlessPictureHeight;
 };
 
 std::optional<int> Whole(std::string_view text) {
@@ -140,23 +138,20 @@ int CmdPicture(const Args& args) {
     auto owned = std::make_unique<WorkState>();
     WorkState& state = *owned;
     StderrPrompts prompts;
-    const int paintWidth = size.width + 16;
-    const int paintHeight = size.height + kCommentTop + 30 + 8;
+    const PaintSize paint = PaintSizeForPicture(size.width, size.height);
     try {
         if (!std::filesystem::is_regular_file(file, ec))
             throw IoError("не найден файл"_cp, CpName(std::filesystem::path(file)));
         if (!LoadForBatch(state, prompts, file)) return 1;
-        PrepareOpenedView(state, ViewAreaOf(paintWidth, paintHeight, kCommentTop));
+        PrepareOpenedView(state, ViewAreaOf(paint.width, paint.height, 0));
         ProcessingPipeline(state, prompts);
         if (table) {
             PassportAfterOpening(state);
             PeakTableBuild(state, prompts);
         }
 
-        PixelCanvas canvas(paintWidth, paintHeight);
-        canvas.SetFontSize(11);
-        canvas.SetFontColor(colors::kNavy);
-        RedrawView(state, canvas);
+        PixelCanvas canvas(paint.width, paint.height);
+        DrawView(state, canvas);
         const RgbImage picture = CapturePicture(canvas, state);
         switch (*format) {
             case OutFormat::Png:

@@ -2,8 +2,12 @@
 // windows. Each file is opened and processed as the open command does it and
 // its table is built as Enter builds it, so every working file the program
 // writes is written (the marks into the file, "pics", "stt.dat", "grad.dat",
-// "pasp.txt", "tabl.txt", "arc.txt" for a series, the " Cst=" comment). The
-// settings files stay as they were: this is not an analyst's session.
+// "pasp.txt", "tabl.txt", "arc.txt" for a series, the " Cst=" comment), and
+// every build saves the picture of the view, "fig.*" in the formats chosen in
+// "pictfms", into the documents folder (~/ksdoc, made when missing as the
+// program makes it). The view is drawn as the window draws it, on a software
+// canvas whose drawing area is 1024 x 640. The settings files stay as they
+// were: this is not an analyst's session.
 //
 // Standard output gets "tabl.txt" for one file. For a series the program
 // shows the summary table, whose rows are the lines of "arc.txt" cut into
@@ -20,6 +24,7 @@
 #include "batch/commands.h"
 #include "core/cp1251.h"
 #include "core/files.h"
+#include "core/hooks.h"
 #include "core/io_error.h"
 #include "road/opening.h"
 #include "road/settings.h"
@@ -27,6 +32,8 @@
 #include "quant/peak_table.h"
 #include "road/table_build.h"
 #include "quant/table_files.h"
+#include "view/table_picture.h"
+#include "view/view_geometry.h"
 
 namespace ks::batch {
 namespace {
@@ -38,6 +45,17 @@ bool PrintLines(const std::vector<std::string>& lines) {
     for (const auto& line : lines) out += Utf8(line) + '\n';
     return std::fwrite(out.data(), 1, out.size(), stdout) == out.size() && std::fflush(stdout) == 0;
 }
+
+// What the window does at a build and a tool without one must do too: save
+// the view as the build's picture.
+class TablePictureHooks : public Hooks {
+  public:
+    void SavePicture(WorkState& state) override {
+        const PaintSize paint = PaintSizeForPicture(kHeadlessPictureWidth, kHeadlessPictureHeight);
+        PixelCanvas canvas(paint.width, paint.height);
+        SaveTableBuildPicture(state, canvas);
+    }
+};
 
 }  // namespace
 
@@ -59,9 +77,16 @@ int CmdTable(const Args& args) {
     auto owned = std::make_unique<WorkState>();
     WorkState& state = *owned;
     StderrPrompts prompts(!cancel);
+    TablePictureHooks hooks;
+    state.hooks = &hooks;
     int status = 0;
     try {
         StartWorkplace(state);
+        state.documentsFolder = DefaultDocumentsFolder();
+        // The opening lays the view out in the area the window last had; here
+        // that of the picture.
+        const PaintSize paint = PaintSizeForPicture(kHeadlessPictureWidth, kHeadlessPictureHeight);
+        ViewLayout(state, ViewAreaOf(paint.width, paint.height, 0));
         // Every file is checked before the first is touched: a series with a
         // missing file writes nothing.
         for (const auto& f : files) {
@@ -74,6 +99,7 @@ int CmdTable(const Args& args) {
         for (auto it = files.rbegin(); it != files.rend(); ++it)
             chosen.push_back(CpName(std::filesystem::path(*it)));
         TakeChosenFiles(state, chosen);
+        CreateDocumentsFolder(state);
 
         // A first file refused as empty leaves nothing loaded, as in the
         // program: no table, and the rest of the series is not reached.

@@ -86,6 +86,14 @@ GridRow GridHeadings() {
             "S,mV.s", "S, %",   "C, 1/ml", "Вещество"_cp, "Статус"_cp};
 }
 
+std::vector<int> RowsForCalibration(const std::vector<GridRow>& grid, int markCount) {
+    std::vector<int> rows;
+    const int last = std::min(static_cast<int>(grid.size()) - 1, markCount);
+    for (int r = 1; r <= last; ++r)
+        if (Trim(grid[static_cast<std::size_t>(r)][kGridStatusColumn]).empty()) rows.push_back(r);
+    return rows;
+}
+
 GridModel PeakGrid(WorkState& state) {
     GridModel g;
     g.caption = "Таблица пиков хроматограммы"_cp;

@@ -49,7 +49,20 @@ struct GridModel {
     std::vector<GridRow> rows;
 };
 
+// Columns of the peak grid that edits are read back from; those before
+// kGridFirstEditable hold computed numbers the user may not overwrite.
+inline constexpr int kGridAreaColumn = 5;  // S, mV.s
+inline constexpr int kGridFirstEditable = 7;
+inline constexpr int kGridConcentrationColumn = 7;  // C
+inline constexpr int kGridSubstanceColumn = 8;      // Вещество
+inline constexpr int kGridStatusColumn = 9;         // Статус
+
 GridRow GridHeadings();
+
+// "St": the rows of the peak grid (as shown, row 0 the headings) whose status
+// cell the user has emptied, blanks alone counting as empty, in grid order.
+// Row r shows peak r: only rows 1 .. markCount count.
+std::vector<int> RowsForCalibration(const std::vector<GridRow>& grid, int markCount);
 
 // The grid of the current table (after the build): N width 4, the blank C
 // mark "    - ", status "Расчет". The label is the series folder, "\", the

@@ -13,10 +13,10 @@
 
 #include "calib/calibration.h"
 #include "core/cp1251.h"
-#include "core/fields.h"
 #include "road/table_build.h"
 #include "ui/guard.h"
 #include "ui/qt_text.h"
+#include "view/window_layout.h"
 
 namespace ui {
 
@@ -26,12 +26,8 @@ QString U(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
 
-constexpr int kSubstanceColumn = 8;
-constexpr int kAreaColumn = 5;
-constexpr int kConcentrationColumn = 7;
-constexpr int kStatusColumn = 9;
-// Columns 0 .. 6 hold computed numbers the user may not overwrite.
-constexpr int kFixedColumns = 7;
+constexpr int kSubstanceColumn = ks::kGridSubstanceColumn;
+constexpr int kFixedColumns = ks::kGridFirstEditable;
 constexpr int kButtonWidth = 70;
 constexpr int kButtonHeight = 21;
 constexpr int kListWidth = 200;
@@ -201,23 +197,25 @@ void PeakGridPanel::SendToCalibration() {
         // After another file was opened the grid no longer matches the
         // peaks whose apexes the entries take.
         if (!TableIsCurrent()) return;
+        std::vector<ks::GridRow> shown(static_cast<std::size_t>(grid_->rowCount()));
+        for (int r = 0; r < grid_->rowCount(); ++r)
+            for (int c = 0; c < ks::kGridColumns; ++c)
+                if (const QTableWidgetItem* cell = grid_->item(r, c))
+                    shown[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] =
+                        Cp(cell->text());
         std::vector<ks::CalibrationRow> rows;
-        const int last = std::min(grid_->rowCount() - 1, state_.peaks.markCount);
-        auto text = [this](int r, int c) {
-            const QTableWidgetItem* cell = grid_->item(r, c);
-            return cell ? Cp(cell->text()) : std::string();
-        };
-        for (int r = 1; r <= last; ++r) {
-            if (!ks::Trim(text(r, kStatusColumn)).empty()) continue;
-            rows.push_back({state_.peaks.apex[static_cast<std::size_t>(r)], text(r, kAreaColumn),
-                            text(r, kConcentrationColumn), text(r, kSubstanceColumn)});
+        for (int r : ks::RowsForCalibration(shown, state_.peaks.markCount)) {
+            const ks::GridRow& cells = shown[static_cast<std::size_t>(r)];
+            rows.push_back({state_.peaks.apex[static_cast<std::size_t>(r)],
+                            cells[ks::kGridAreaColumn], cells[ks::kGridConcentrationColumn],
+                            cells[ks::kGridSubstanceColumn]});
         }
         ks::AppendCalibrationBlock(state_, rows);
     });
 }
 
 void PeakGridPanel::FitSideCommands(int windowWidth) {
-    const bool room = windowWidth - 48 >= grid_->width() + 16;
+    const bool room = ks::TableButtonsShown(windowWidth, grid_->width());
     print_->setVisible(room);
     html_->setVisible(room);
 }

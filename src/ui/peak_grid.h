@@ -34,7 +34,7 @@ class PeakGridPanel : public QFrame {
     void StopEditing();
     void HideSubstanceList();
     // The print and HTML commands are shown only while the window has room
-    // for them beside the grid.
+    // for them beside the grid (ks::TableButtonsShown).
     void FitSideCommands(int windowWidth);
 
     // Click on a grid cell: the "Вещество" cell of a data row offers the

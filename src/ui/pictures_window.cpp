@@ -15,6 +15,7 @@
 #include "core/help_contexts.h"
 #include "ui/guard.h"
 #include "ui/qt_text.h"
+#include "view/table_picture.h"
 
 namespace ui {
 
@@ -33,32 +34,27 @@ QString FsText(const std::filesystem::path& p) {
     return QString::fromStdString(p.string());
 }
 
+// The pixels of the window's image, converted to 32-bit RGB.
+ks::PaintArea PaintAreaOf(const QImage& rgb32) {
+    return {rgb32.width(), rgb32.height(), [&rgb32](int x, int y) {
+                const QRgb c = rgb32.pixel(x, y);
+                return ks::Color{static_cast<std::uint8_t>(qRed(c)),
+                                 static_cast<std::uint8_t>(qGreen(c)),
+                                 static_cast<std::uint8_t>(qBlue(c))};
+            }};
+}
+
 }  // namespace
 
 ks::RgbImage CapturePicture(const QImage& paintArea, const ks::WorkState& state) {
-    const int top = state.view.drawingArea.top;
-    const int width = paintArea.width() - 16;
-    const int height = state.view.drawingArea.bottom - top;
-    ks::RgbImage picture(width, height);
     const QImage rgb = paintArea.convertToFormat(QImage::Format_RGB32);
-    for (int y = 0; y < picture.height; ++y) {
-        const int sy = top + y;
-        if (sy < 0 || sy >= rgb.height()) continue;
-        for (int x = 0; x < picture.width; ++x) {
-            const QRgb c = rgb.pixel(x + 8, sy);
-            picture.Set(
-                x, y,
-                ks::Color{static_cast<std::uint8_t>(qRed(c)), static_cast<std::uint8_t>(qGreen(c)),
-                          static_cast<std::uint8_t>(qBlue(c))});
-        }
-    }
-    return picture;
+    return ks::CapturePicture(PaintAreaOf(rgb), state);
 }
 
 void SavePictureOfView(const QImage& paintArea, const ks::WorkState& state) {
-    const ks::RgbImage picture = CapturePicture(paintArea, state);
+    const QImage rgb = paintArea.convertToFormat(QImage::Format_RGB32);
     WaitCursor wait;
-    ks::SavePicture(state, picture);
+    ks::SaveTableBuildPicture(state, PaintAreaOf(rgb));
 }
 
 void SaveNumberedPictureOfView(const QImage& paintArea, const ks::WorkState& state) {

@@ -15,8 +15,7 @@ class QPushButton;
 
 namespace ui {
 
-// The picture of the view: the paint area's pixels from (8, drawing area
-// top) to (paint width - 8, drawing area bottom), as shown, ruler included.
+// The picture of the view in the window's image (ks::CapturePicture).
 ks::RgbImage CapturePicture(const QImage& paintArea, const ks::WorkState& state);
 
 // The peak table build's picture: "fig.*" of the chosen formats, with the

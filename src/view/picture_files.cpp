@@ -63,14 +63,18 @@ void RgbImage::Set(int x, int y, Color c) {
     rgb[i + 2] = c.b;
 }
 
-RgbImage CapturePicture(const PixelCanvas& paintArea, const WorkState& state) {
+PaintArea PaintAreaOf(const PixelCanvas& canvas) {
+    return {canvas.width(), canvas.height(), [&canvas](int x, int y) { return canvas.At(x, y); }};
+}
+
+RgbImage CapturePicture(const PaintArea& paintArea, const WorkState& state) {
     const int top = state.view.drawingArea.top;
-    RgbImage picture(paintArea.width() - 16, state.view.drawingArea.bottom - top);
-    for (int y = 0; y < picture.height; ++y)
-        for (int x = 0; x < picture.width; ++x) {
-            const int sx = x + 8, sy = y + top;
-            if (sy >= 0 && sy < paintArea.height()) picture.Set(x, y, paintArea.At(sx, sy));
-        }
+    RgbImage picture(paintArea.width - 16, state.view.drawingArea.bottom - top);
+    for (int y = 0; y < picture.height; ++y) {
+        const int sy = y + top;
+        if (sy < 0 || sy >= paintArea.height) continue;
+        for (int x = 0; x < picture.width; ++x) picture.Set(x, y, paintArea.at(x + 8, sy));
+    }
     return picture;
 }
 
@@ -210,10 +214,19 @@ std::string GifBytes(const RgbImage& image) {
     ok = ok && EGifPutScreenDesc(gif, image.width, image.height, 8, 0, map) == GIF_OK;
     ok = ok && EGifPutImageDesc(gif, 0, 0, image.width, image.height, false, nullptr) == GIF_OK;
     std::vector<GifPixelType> line(static_cast<std::size_t>(image.width));
+    // A view is mostly runs of one colour: look the palette up only when the
+    // colour changes.
+    Color last = image.At(0, 0);
+    GifPixelType lastIndex = static_cast<GifPixelType>(NearestSystemColor(last));
     for (int y = 0; ok && y < image.height; ++y) {
-        for (int x = 0; x < image.width; ++x)
-            line[static_cast<std::size_t>(x)] =
-                static_cast<GifPixelType>(NearestSystemColor(image.At(x, y)));
+        for (int x = 0; x < image.width; ++x) {
+            const Color c = image.At(x, y);
+            if (c != last) {
+                last = c;
+                lastIndex = static_cast<GifPixelType>(NearestSystemColor(c));
+            }
+            line[static_cast<std::size_t>(x)] = lastIndex;
+        }
         ok = EGifPutLine(gif, line.data(), image.width) == GIF_OK;
     }
     if (map != nullptr) GifFreeMapObject(map);

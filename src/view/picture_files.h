@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,11 +28,22 @@ struct RgbImage {
     void Set(int x, int y, Color c);
 };
 
-// The picture of the view drawn on a paint area of the given canvas: the
-// pixels from (8, drawing area top) to (paint width - 8, drawing area
-// bottom). For headless runs; the program copies its window's image the same
-// way.
-RgbImage CapturePicture(const PixelCanvas& paintArea, const WorkState& state);
+// The pixels of a paint area the view is drawn on: the window's backing
+// image or a software canvas. `at` is asked only for points inside.
+struct PaintArea {
+    int width = 0, height = 0;
+    std::function<Color(int x, int y)> at;
+};
+PaintArea PaintAreaOf(const PixelCanvas& canvas);
+
+// The picture of the view, as saved by a table build and by "Z": the pixels
+// from (8, drawing area top) to (paint width - 8, drawing area bottom), as
+// drawn, ruler included. Rows of the drawing area outside the paint area
+// stay white.
+RgbImage CapturePicture(const PaintArea& paintArea, const WorkState& state);
+inline RgbImage CapturePicture(const PixelCanvas& paintArea, const WorkState& state) {
+    return CapturePicture(PaintAreaOf(paintArea), state);
+}
 
 enum class PictureFormat { Bmp, Jpg, Gif };
 

@@ -18,7 +18,8 @@ struct MainWindowLayout {
 MainWindowLayout MainWindowLayoutFor(int windowWidth, bool maximized);
 
 // "Печать таблицы и паспорта" and "HTML" beside the peak grid fit only when
-// the window is wide enough for the grid and them.
+// the window is wide enough for the grid and them; "St" and "Excel" do not
+// depend on the width. The table panel and the window both ask this.
 bool TableButtonsShown(int windowWidth, int gridWidth);
 
 // After the splitter moves: the prompt line of the marking editor stands 20

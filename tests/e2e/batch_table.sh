@@ -20,12 +20,31 @@ fresh() {
     echo "$tmp/$1"
 }
 # Runs the tool in program folder $1 with the remaining arguments; stdout and
-# stderr go to $1.out and $1.err, the exit status to $1.rc.
+# stderr go to $1.out and $1.err, the exit status to $1.rc. The documents
+# folder, where each build saves its picture, is $1.home/ksdoc.
 run() {
     local dir=$1
     shift
-    (cd "$dir" && "$batch" table "$@") > "$dir.out" 2> "$dir.err"
+    mkdir -p "$dir.home"
+    (cd "$dir" && HOME="$dir.home" "$batch" table "$@") > "$dir.out" 2> "$dir.err"
     echo $? > "$dir.rc"
+}
+magic() { od -An -tx1 -N8 "$1" | tr -d ' \n'; }
+# A picture file: its magic bytes and, where ImageMagick is there, that it
+# decodes as FORMAT of the drawing area's 1024 x 640 pixels.
+check_picture() {
+    local file=$1 prefix=$2 format=$3 got
+    [ -s "$file" ] || { bad "$file not written"; return; }
+    case "$(magic "$file")" in
+        "$prefix"*) ;;
+        *) bad "$file: starts with $(magic "$file"), not a $format file" ;;
+    esac
+    command -v identify > /dev/null || return 0
+    got=$(identify -format '%m %w %h\n' "$file" 2> /dev/null | head -n 1)
+    case "$got" in
+        "$format 1024 640" | "$format"?" 1024 640") ;;  # BMP is read as BMP3
+        *) bad "$file: read as '$got', expected '$format 1024 640'" ;;
+    esac
 }
 utf8() { iconv -f CP1251 -t UTF-8 "$1" | tr -d '\r'; }
 word() { od -An -t d2 -j $((2 * $2)) -N 2 --endian=little "$1" | tr -d ' '; }
@@ -86,6 +105,16 @@ run "$d" DATA/demo/H1A.hrm
 [ -s "$d/pasp.txt" ] || bad "table H1A: pasp.txt not written"
 [ -e "$d/arc.txt" ] && bad "table H1A: a single file wrote arc.txt"
 settings_kept "$d" "table H1A"
+# The build's picture in the format "pictfms" chooses (GIF), in the documents
+# folder made as the program makes it; it is the view "picture" draws of the
+# opened file.
+[ "$(cd "$d.home/ksdoc" && ls | tr '\n' ' ')" = "fig.gif lab3.gif " ] ||
+    bad "table H1A: the documents folder holds $(ls "$d.home/ksdoc" | tr '\n' ' ')"
+check_picture "$d.home/ksdoc/fig.gif" 474946383 GIF
+(cd "$d" && HOME="$d.home" "$batch" picture DATA/demo/H1A.hrm "$tmp/view.gif") 2> /dev/null ||
+    bad "picture H1A failed"
+cmp -s "$d.home/ksdoc/fig.gif" "$tmp/view.gif" || bad "table H1A: fig.gif is not the view of H1A"
+one_fig="$d.home/ksdoc/fig.gif"
 if [ -f "$d/SPACE/stt.dat" ]; then
     # Identification: the conditions line is the header of the pics record,
     # grad.dat holds the three A blocks' entries, every peak is named.
@@ -101,6 +130,7 @@ else
     identified=0
 fi
 one_rows=$(tail -n +5 "$d.out")
+cp "$d.out" "$tmp/one.out"
 
 # Every file of the demo series on its own: names and concentrations.
 if [ "$identified" = 1 ]; then
@@ -127,7 +157,32 @@ run "$d" DATA/demo/H1A.hrm DATA/demo/H3A.hrm
 [ "$(word "$d/DATA/demo/H3A.hrm" 18)" = 7 ] || bad "series: the second file holds no marks"
 [ "$(grep -c '^#' "$d/SPACE/pics")" = 1 ] || bad "series: one conditions key should leave one pics record"
 settings_kept "$d" "series"
+# Every build saves its picture over the last one: the series leaves that of
+# its last file.
+(cd "$d" && HOME="$d.home" "$batch" picture DATA/demo/H3A.hrm "$tmp/h3a.gif") 2> /dev/null ||
+    bad "picture H3A failed"
+cmp -s "$d.home/ksdoc/fig.gif" "$tmp/h3a.gif" || bad "series: fig.gif is not the view of H3A"
+cmp -s "$d.home/ksdoc/fig.gif" "$one_fig" && bad "series: fig.gif is still that of H1A"
+
 [ "$identified" = 1 ] && check_named <(sed -n '11,17p' "$d.out") H3A
+
+# --- The picture formats chosen in "pictfms": each one, under fig.* ---------
+d=$(fresh formats)
+printf 'bmp jpg gif\r\n' > "$d/SPACE/pictfms"
+mkdir -p "$d.home/ksdoc"
+printf 'old' > "$d.home/ksdoc/fig.bmp"
+run "$d" DATA/demo/H1A.hrm
+[ "$(cat "$d.rc")" = 0 ] || bad "formats: exit $(cat "$d.rc"): $(cat "$d.err")"
+[ "$(cd "$d.home/ksdoc" && ls | tr '\n' ' ')" = "fig.bmp fig.gif fig.jpg " ] ||
+    bad "formats: the documents folder holds $(ls "$d.home/ksdoc" | tr '\n' ' ')"
+check_picture "$d.home/ksdoc/fig.bmp" 424d BMP
+[ "$(stat -c %s "$d.home/ksdoc/fig.bmp")" = $((54 + 1024 * 640 * 3)) ] || bad "formats: fig.bmp is not a plain 24-bit bitmap"
+check_picture "$d.home/ksdoc/fig.jpg" ffd8ff JPEG
+cmp -s "$d.home/ksdoc/fig.gif" "$one_fig" || bad "formats: fig.gif differs from that of GIF alone"
+cmp -s "$d.out" "$tmp/one.out" || bad "formats: the table differs from that of GIF alone"
+[ "$(cat "$d/SPACE/pictfms" | tr -d '\r')" = "bmp jpg gif" ] || bad "formats: pictfms was changed"
+printf 'gif\r\n' > "$d/SPACE/pictfms"
+settings_kept "$d" "formats"
 
 # --- The off-scale question: OK rebuilds the peak, --cancel leaves it cut. ----
 # A peak of 60000 units recorded cut at 32767 on a chromatogram of channel A.
@@ -207,6 +262,7 @@ grep -qx 'Файл пустой' "$d.err" || bad "empty file: no message \"Фа�
 [ -e "$d/tabl.txt" ] && bad "empty file: tabl.txt written"
 [ -s "$d/SPACE/pics" ] && bad "empty file: pics written"
 [ -s "$d/DATA/demo/H0A.hrm" ] && bad "empty file: the file was written to"
+[ -e "$d.home/ksdoc/fig.gif" ] && bad "empty file: a picture was saved"
 
 run "$d" DATA/demo/H1A.hrm DATA/demo/NONE.hrm
 [ "$(cat "$d.rc")" = 1 ] || bad "missing file: exit $(cat "$d.rc")"

@@ -28,6 +28,9 @@ known=" "
 tmp=$(mktemp -d)
 tmp=$(cd "$tmp" && pwd -P)
 trap 'rm -rf "$tmp"' EXIT
+# Table builds save their pictures in ~/ksdoc: keep them in the scratch folder.
+export HOME="$tmp/home"
+mkdir -p "$HOME"
 fail=0
 cases=0
 undefined=0

@@ -8,5 +8,9 @@ batch="$KS600_BUILD_DIR/ks600batch"
 [ -x "$batch" ] || { echo "FAIL: ks600batch not built: $batch"; exit 1; }
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+# The documents folder (~/ksdoc), where table builds save their pictures, is
+# the run's own.
+export HOME="$tmp/home"
+mkdir -p "$HOME"
 fail=0
 bad() { echo "FAIL: $*"; fail=1; }

@@ -171,5 +171,36 @@ TEST_F(TableFiles, SubstanceChoicesListDistinctNamesAfterAnEmptyItem) {
     EXPECT_EQ(items[63], "S63");  // the list holds 63 names
 }
 
+TEST(RowsForCalibration, EmptiedStatusCellsOfThePeakRowsGo) {
+    // Each case: the status cells of grid rows 1.. (row 0 is the headings)
+    // and the table's peak count.
+    struct Case {
+        const char* what;
+        std::vector<std::string> status;
+        int markCount;
+        std::vector<int> sent;
+    };
+    const std::string calc = "Расчет"_cp;
+    const Case cases[] = {
+        {"nothing emptied", {calc, calc}, 2, {}},
+        {"emptied and blanked", {"", calc, "   ", "-"}, 4, {1, 3}},
+        {"rows beyond the peaks", {"", "", ""}, 2, {1, 2}},
+        {"grid shorter than the table", {"", ""}, 5, {1, 2}},
+        {"no peaks", {""}, 0, {}},
+        {"no data rows", {}, 3, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<GridRow> grid{GridHeadings()};
+        grid[0][kGridStatusColumn] = "";  // an emptied heading never counts
+        for (const std::string& st : c.status) {
+            GridRow row;
+            row[kGridStatusColumn] = st;
+            grid.push_back(row);
+        }
+        EXPECT_EQ(RowsForCalibration(grid, c.markCount), c.sent) << c.what;
+    }
+    EXPECT_TRUE(RowsForCalibration({}, 3).empty());
+}
+
 }  // namespace
 }  // namespace ks

@@ -256,3 +256,27 @@ TEST(CapturePictureTest, TakesTheDrawingAreaInsetFromTheSides) {
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 24; ++x) EXPECT_NE(pic.At(x, y), colors::kBlack) << x << "," << y;
 }
+
+TEST(CapturePictureTest, RowsBeyondThePaintAreaStayWhite) {
+    // The window sets the drawing area's bottom from its table panel, which
+    // may lie below the image: the rows there are white and never read.
+    PixelCanvas area(30, 10);
+    area.Fill(colors::kBlack);
+    WorkState state;
+    state.view.drawingArea = {8, 6, 22, 14};
+    int asked = 0;
+    PaintArea counted = PaintAreaOf(area);
+    counted.at = [&](int x, int y) {
+        ++asked;
+        EXPECT_TRUE(x >= 0 && x < 30 && y >= 0 && y < 10) << x << "," << y;
+        return area.At(x, y);
+    };
+    const RgbImage pic = CapturePicture(counted, state);
+    ASSERT_EQ(pic.width, 14);
+    ASSERT_EQ(pic.height, 8);
+    EXPECT_EQ(asked, 14 * 4);
+    EXPECT_EQ(pic.At(0, 3), colors::kBlack);
+    EXPECT_EQ(pic.At(13, 3), colors::kBlack);
+    EXPECT_EQ(pic.At(0, 4), colors::kWhite);
+    EXPECT_EQ(pic.At(13, 7), colors::kWhite);
+}
