@@ -82,7 +82,7 @@ void BM_ExtremumOnly(benchmark::State& bs) {
     ks::DetectPeaks(*state, prompts);
     for (auto _ : bs) {
         ks::ExtremumStep(*state);
-        benchmark::DoNotOptimize(state->peaks.apex[1]);
+        benchmark::DoNotOptimize(state->peaks[1].apex);
     }
 }
 BENCHMARK(BM_ExtremumOnly);

@@ -35,11 +35,11 @@ std::unique_ptr<ks::WorkState> FullView() {
     t.markCount = ks::kMaxPeaks;
     for (int p = 1; p <= ks::kMaxPeaks; ++p) {
         const auto k = static_cast<std::size_t>(p);
-        t.start[k] = static_cast<std::uint16_t>(p * 128 - 100);
-        t.end[k] = static_cast<std::uint16_t>(p * 128 - 60);
-        t.apex[k] = static_cast<std::uint16_t>(p * 128 - 80);
-        t.kind[k] = "MBGE"[p % 4];
-        t.substance[k] = "Substance " + std::to_string(p);
+        t[k].start = static_cast<std::uint16_t>(p * 128 - 100);
+        t[k].end = static_cast<std::uint16_t>(p * 128 - 60);
+        t[k].apex = static_cast<std::uint16_t>(p * 128 - 80);
+        t[k].kind = "MBGE"[p % 4];
+        t[k].substance = "Substance " + std::to_string(p);
     }
     s->temperature.n = 3;
     s->temperature.time = {0, 5, 25, 35};

@@ -35,10 +35,10 @@ int CmdMarks(const Args& args) {
     const PeakTable& t = state.peaks;
     for (int i = 1; i <= t.markCount; ++i) {
         // A kind byte read from a damaged file may be anything; a 0 prints as nothing.
-        const std::string kind = t.kind[i] ? Utf8(std::string(1, t.kind[i])) : std::string();
-        out += IntText(i) + ';' + IntText(t.start[i]) + ';' + IntText(t.end[i]) + ';' + kind + ';' +
-               IntText(t.apex[i]) + ';' + IntText(t.extremum[i]) + ';' + IntText(t.startLevel[i]) +
-               ';' + IntText(t.endLevel[i]) + '\n';
+        const std::string kind = t[i].kind ? Utf8(std::string(1, t[i].kind)) : std::string();
+        out += IntText(i) + ';' + IntText(t[i].start) + ';' + IntText(t[i].end) + ';' + kind + ';' +
+               IntText(t[i].apex) + ';' + IntText(t[i].extremum) + ';' + IntText(t[i].startLevel) +
+               ';' + IntText(t[i].endLevel) + '\n';
     }
     if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
         std::fputs("marks: cannot write the output\n", stderr);

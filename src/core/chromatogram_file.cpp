@@ -352,9 +352,9 @@ bool ReadChromatogram(WorkState& state, Prompts& prompts) {
     peaks.markCount = static_cast<int>(lay.marks);
     for (int k = 1; k <= peaks.markCount; ++k) {
         const auto* rec = &markWords[static_cast<std::size_t>(3 * (k - 1))];
-        peaks.start[static_cast<std::size_t>(k)] = static_cast<std::uint16_t>(rec[0]);
-        peaks.end[static_cast<std::size_t>(k)] = static_cast<std::uint16_t>(rec[1]);
-        peaks.kind[static_cast<std::size_t>(k)] = static_cast<char>(rec[2] & 0xFF);
+        peaks[static_cast<std::size_t>(k)].start = static_cast<std::uint16_t>(rec[0]);
+        peaks[static_cast<std::size_t>(k)].end = static_cast<std::uint16_t>(rec[1]);
+        peaks[static_cast<std::size_t>(k)].kind = static_cast<char>(rec[2] & 0xFF);
     }
     if (!state.view.overlayMode) {
         state.durationSeconds =
@@ -416,9 +416,9 @@ void SaveMarking(WorkState& state) {
         for (int k = 1; k <= count; ++k) {
             const auto i = static_cast<std::size_t>(k);
             r.marks.push_back(
-                {static_cast<std::int16_t>(state.peaks.start[i]),
-                 static_cast<std::int16_t>(state.peaks.end[i]),
-                 static_cast<std::int16_t>(static_cast<unsigned char>(state.peaks.kind[i]))});
+                {static_cast<std::int16_t>(state.peaks[i].start),
+                 static_cast<std::int16_t>(state.peaks[i].end),
+                 static_cast<std::int16_t>(static_cast<unsigned char>(state.peaks[i].kind))});
         }
         r.finalWord = state.params.filterTimeConstant;
     });

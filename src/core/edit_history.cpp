@@ -7,7 +7,9 @@ namespace ks {
 bool MarkingSnapshot::SameMarking(const MarkingSnapshot& o) const {
     if (markCount != o.markCount) return false;
     for (int i = 1; i <= markCount && i < 256; ++i)
-        if (start[i] != o.start[i] || end[i] != o.end[i] || kind[i] != o.kind[i]) return false;
+        if (entries[i].start != o[i].start || entries[i].end != o[i].end ||
+            entries[i].kind != o[i].kind)
+            return false;
     return true;
 }
 

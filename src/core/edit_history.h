@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "core/peak_entry.h"
+
 namespace ks {
 
 // The command waiting for its next click.
@@ -28,19 +30,12 @@ enum class PendingEdit {
     ReferencePeak,  // "Укажите опорный пик"
 };
 
-// The marking fields of the peak table, 1-based like the table itself.
+// The peak table's entries as they were before an edit.
 struct MarkingSnapshot {
     int markCount = 0;
-    std::array<std::uint16_t, 256> start{};
-    std::array<std::uint16_t, 256> end{};
-    std::array<char, 256> kind{};
-    std::array<std::uint16_t, 256> apex{};
-    std::array<std::int16_t, 256> extremum{};
-    std::array<std::int16_t, 256> startLevel{};
-    std::array<std::int16_t, 256> endLevel{};
-    std::array<std::string, 256> substance;
-    std::array<double, 256> area{};  // archive heights live here until the table is built
+    std::array<PeakEntry, 256> entries;
 
+    const PeakEntry& operator[](std::size_t i) const { return entries[i]; }
     // Same stored marking: count, boundaries and kinds (what the file keeps).
     bool SameMarking(const MarkingSnapshot& other) const;
 };

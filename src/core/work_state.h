@@ -13,6 +13,7 @@
 
 #include "core/help_contexts.h"
 #include "core/edit_history.h"
+#include "core/peak_entry.h"
 
 namespace ks {
 
@@ -65,36 +66,6 @@ struct ChromatogramHeader {
     std::array<std::string, 7> wordTexts;
     std::array<std::int16_t, 20> words{};  // the raw header words
 };
-
-// The peak table: the marking (start, end, kind, apex, extremum, levels)
-// and the computed fields, room for 256 entries numbered from 1.
-struct PeakTable {
-    int markCount = 0;  // 0..255
-    std::array<std::uint16_t, 256> start{};
-    std::array<std::uint16_t, 256> end{};
-    std::array<char, 256> kind{};  // 'M', 'B', 'G', 'E'
-    std::array<std::uint16_t, 256> apex{};
-    std::array<std::int16_t, 256> extremum{};
-    std::array<std::int16_t, 256> startLevel{};
-    std::array<std::int16_t, 256> endLevel{};
-    std::array<std::string, 256> substance;
-    std::array<double, 256> area{};
-    std::array<double, 256> calConcentration{};
-    std::array<bool, 256> clipped{};
-    double totalArea = 0.0;
-    // Cst / calConcentration of the standard row; set before a table is written.
-    double internalStandardFactor = 1.0;
-};
-
-// A mark's boundaries, apex and levels from one table entry to another.
-inline void CopyPeakBounds(PeakTable& to, std::size_t i, const PeakTable& from, std::size_t j) {
-    to.start[i] = from.start[j];
-    to.apex[i] = from.apex[j];
-    to.end[i] = from.end[j];
-    to.extremum[i] = from.extremum[j];
-    to.startLevel[i] = from.startLevel[j];
-    to.endLevel[i] = from.endLevel[j];
-}
 
 // The column temperature programme of the current chromatogram, built from
 // its line in the list file "temp" and drawn by the view.

@@ -28,13 +28,13 @@ std::int16_t SignalAt(const WorkState& state, int point) {
 void PutArchivedPeak(WorkState& state, int slot, const MarkingArchivePeak& line) {
     PeakTable& t = state.peaks;
     const auto i = Ix(slot);
-    t.start[i] = static_cast<std::uint16_t>(PointOf(state, line.startTime));
-    t.apex[i] = static_cast<std::uint16_t>(PointOf(state, line.apexTime));
-    t.end[i] = static_cast<std::uint16_t>(PointOf(state, line.endTime));
-    t.startLevel[i] = SignalAt(state, t.start[i]);
-    t.endLevel[i] = SignalAt(state, t.end[i]);
-    t.area[i] = line.height;
-    t.kind[i] = line.kind;
+    t[i].start = static_cast<std::uint16_t>(PointOf(state, line.startTime));
+    t[i].apex = static_cast<std::uint16_t>(PointOf(state, line.apexTime));
+    t[i].end = static_cast<std::uint16_t>(PointOf(state, line.endTime));
+    t[i].startLevel = SignalAt(state, t[i].start);
+    t[i].endLevel = SignalAt(state, t[i].end);
+    t[i].area = line.height;
+    t[i].kind = line.kind;
 }
 
 // Fills the marking from a record; `keepBeyondEnd` keeps peaks that end
@@ -53,7 +53,7 @@ void FillFromRecord(WorkState& state, const MarkingArchiveRecord& rec, bool keep
 void DropBeyondEnd(WorkState& state) {
     PeakTable& t = state.peaks;
     for (int i = 1; i <= t.markCount; ++i) {
-        if (t.end[Ix(i)] > state.pointCount) {
+        if (t[Ix(i)].end > state.pointCount) {
             t.markCount = i - 1;
             return;
         }
@@ -102,12 +102,12 @@ bool CombinedMarking(WorkState& state, Prompts& prompts) {
             const int expected = PointOf(state, line.apexTime);
             int best = j;
             for (int m = j + 1; m <= n; ++m)
-                if (std::abs(detected.apex[Ix(m)] - expected) <
-                    std::abs(detected.apex[Ix(best)] - expected))
+                if (std::abs(detected[Ix(m)].apex - expected) <
+                    std::abs(detected[Ix(best)].apex - expected))
                     best = m;
             j = best;
             bool taken = false;
-            for (int s = 1; s < c && !taken; ++s) taken = t.apex[Ix(s)] == detected.apex[Ix(j)];
+            for (int s = 1; s < c && !taken; ++s) taken = t[Ix(s)].apex == detected[Ix(j)].apex;
             if (taken) {
                 // The slot keeps what detection put there. Past the detected
                 // peaks there is nothing of detection's: the archived peak of
@@ -115,21 +115,21 @@ bool CombinedMarking(WorkState& state, Prompts& prompts) {
                 if (c > n) {
                     const auto i = Ix(c);
                     const int last = std::max(std::clamp(state.pointCount, 0, kMaxPoints), 1);
-                    t.start[i] =
-                        static_cast<std::uint16_t>(std::clamp<int>(archived.start[i], 1, last));
-                    t.end[i] =
-                        static_cast<std::uint16_t>(std::clamp<int>(archived.end[i], 1, last));
-                    t.apex[i] =
-                        static_cast<std::uint16_t>(std::clamp<int>(archived.apex[i], 1, last));
-                    t.kind[i] = archived.kind[i];
-                    t.area[i] = archived.area[i];
+                    t[i].start =
+                        static_cast<std::uint16_t>(std::clamp<int>(archived[i].start, 1, last));
+                    t[i].end =
+                        static_cast<std::uint16_t>(std::clamp<int>(archived[i].end, 1, last));
+                    t[i].apex =
+                        static_cast<std::uint16_t>(std::clamp<int>(archived[i].apex, 1, last));
+                    t[i].kind = archived[i].kind;
+                    t[i].area = archived[i].area;
                 }
                 continue;
             }
             const auto i = Ix(c);
             const auto d = Ix(j);
-            CopyPeakBounds(t, i, detected, d);
-            t.kind[i] = line.kind;
+            static_cast<PeakShape&>(t[i]) = detected[d];  // the kind stays the archive's
+            t[i].kind = line.kind;
             if (j == n) {
                 lastUsed = true;
                 break;
@@ -146,7 +146,7 @@ bool CombinedMarking(WorkState& state, Prompts& prompts) {
 
     ExtremumStep(state);
     for (int i = 1; i < t.markCount; ++i)
-        if (t.apex[Ix(i)] > t.apex[Ix(i + 1)]) needsAdjustment = true;
+        if (t[Ix(i)].apex > t[Ix(i + 1)].apex) needsAdjustment = true;
     return needsAdjustment;
 }
 

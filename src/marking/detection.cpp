@@ -104,12 +104,12 @@ void DetectPeaks(WorkState& state, Prompts& prompts) {
         const bool highEnough = h * 10000.0 / 2097152.0 * th.gain >= upMin;
         const bool wideEnough = end - start >= th.minWidth;
         if (!highEnough || !wideEnough) continue;  // the slot is reused
-        t.start[p] = static_cast<std::uint16_t>(start);
-        t.end[p] = static_cast<std::uint16_t>(end);
-        t.apex[p] = static_cast<std::uint16_t>(apex);
-        t.extremum[p] = extremum;
-        t.startLevel[p] = startLevel;
-        t.endLevel[p] = endLevel;
+        t[p].start = static_cast<std::uint16_t>(start);
+        t[p].end = static_cast<std::uint16_t>(end);
+        t[p].apex = static_cast<std::uint16_t>(apex);
+        t[p].extremum = extremum;
+        t[p].startLevel = startLevel;
+        t[p].endLevel = endLevel;
         if (++p > kMaxPeaks) break;
     }
     t.markCount = p - 1;

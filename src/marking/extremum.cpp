@@ -16,14 +16,14 @@ void ExtremumStep(WorkState& state, bool keepNames) {
     const int n = kMaxPoints;
     keepNames = keepNames || state.viewMode == ViewMode::TableBuilt;
     for (int i = 1; i <= t.markCount; ++i) {
-        if (!keepNames) t.substance[i].assign(1, '?');
-        const int first = std::max<int>(t.start[i], 1);
-        const int last = std::min<int>(t.end[i], n);
+        if (!keepNames) t[i].substance.assign(1, '?');
+        const int first = std::max<int>(t[i].start, 1);
+        const int last = std::min<int>(t[i].end, n);
         if (first > last) continue;
-        t.startLevel[i] = s[first];
-        t.endLevel[i] = s[last];
+        t[i].startLevel = s[first];
+        t[i].endLevel = s[last];
         const int m = static_cast<int>(Rnd((first + last) / 2.0));
-        const int lower = std::min(t.startLevel[i], t.endLevel[i]);
+        const int lower = std::min(t[i].startLevel, t[i].endLevel);
         int apex = first;
         if (lower < s[m]) {
             for (int k = first + 1; k <= last; ++k)
@@ -32,8 +32,8 @@ void ExtremumStep(WorkState& state, bool keepNames) {
             for (int k = first + 1; k <= last; ++k)
                 if (s[k] < s[apex]) apex = k;
         }
-        t.apex[i] = static_cast<std::uint16_t>(apex);
-        t.extremum[i] = s[apex];
+        t[i].apex = static_cast<std::uint16_t>(apex);
+        t[i].extremum = s[apex];
     }
 }
 

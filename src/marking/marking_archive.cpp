@@ -22,10 +22,10 @@ std::string MarkingArchiveLine(const WorkState& state, int i) {
     auto at = [&](int point) {
         return static_cast<int>(state.workSignal[Ix(std::clamp(point, 0, kMaxPoints))]);
     };
-    const int apex = t.apex[Ix(i)];
-    const int rise = std::max(at(apex) - at(t.start[Ix(i)]), at(apex) - at(t.end[Ix(i)]));
-    return hundredths(t.start[Ix(i)]) + hundredths(apex) + hundredths(t.end[Ix(i)]) +
-           t.kind[Ix(i)] + WideNumberText(rise * MillivoltsPerUnit(state), 9, 3);
+    const int apex = t[Ix(i)].apex;
+    const int rise = std::max(at(apex) - at(t[Ix(i)].start), at(apex) - at(t[Ix(i)].end));
+    return hundredths(t[Ix(i)].start) + hundredths(apex) + hundredths(t[Ix(i)].end) +
+           t[Ix(i)].kind + WideNumberText(rise * MillivoltsPerUnit(state), 9, 3);
 }
 
 void StoreMarkingArchive(WorkState& state) {

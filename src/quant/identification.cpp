@@ -21,7 +21,7 @@ int PeakCount(const PeakTable& peaks) {
 // they stand now, have the first claim.
 bool TakenBefore(const PeakTable& peaks, int i, const std::string& name) {
     for (int k = 1; k < i; ++k)
-        if (peaks.substance[k] == name) return true;
+        if (peaks[k].substance == name) return true;
     return false;
 }
 
@@ -35,7 +35,7 @@ void NamePeak(PeakTable& peaks, int i, const IdentificationTable& table, double 
     for (int j = 1; j <= table.Count(); ++j) {
         const double d = distance(j);
         if (d <= best && d < tol && !TakenBefore(peaks, i, table.name[j])) {
-            peaks.substance[i] = table.name[j];
+            peaks[i].substance = table.name[j];
             best = d;
         }
     }
@@ -53,7 +53,7 @@ void IdentificationTable::Add(const std::string& substance, double seconds) {
 void IdentifyByAbsoluteTime(WorkState& state, const IdentificationTable& table) {
     PeakTable& peaks = state.peaks;
     for (int i = 1; i <= PeakCount(peaks); ++i) {
-        const double t = PointsToSeconds(state, peaks.apex[i]);
+        const double t = PointsToSeconds(state, peaks[i].apex);
         const double tol = t * state.params.tolerance * 0.01;
         NamePeak(peaks, i, table, tol, [&](int j) { return std::fabs(table.time[j] - t); });
     }
@@ -72,9 +72,9 @@ bool IdentifyByRelativeTime(WorkState& state, const IdentificationTable& table, 
         return false;
     }
     // A reference peak without an apex gives every ratio 0, so nothing is named.
-    const double refApex = peaks.apex[ref];
+    const double refApex = peaks[ref].apex;
     for (int i = 1; i <= PeakCount(peaks); ++i) {
-        const double r = refApex > 0 ? peaks.apex[i] / refApex : 0.0;
+        const double r = refApex > 0 ? peaks[i].apex / refApex : 0.0;
         const double tol = r * state.params.tolerance * 0.01;
         NamePeak(peaks, i, table, tol, [&](int j) { return std::fabs(table.time[j] / tRef - r); });
     }
@@ -83,7 +83,7 @@ bool IdentifyByRelativeTime(WorkState& state, const IdentificationTable& table, 
 
 void SetClippedFlags(PeakTable& peaks) {
     for (int i = 1; i <= PeakCount(peaks); ++i)
-        peaks.clipped[i] = peaks.extremum[i] > 32000 || peaks.extremum[i] < -32000;
+        peaks[i].clipped = peaks[i].extremum > 32000 || peaks[i].extremum < -32000;
 }
 
 void IdentifySubstances(WorkState& state, Prompts& prompts) {

@@ -21,21 +21,21 @@ double PointSeconds(const WorkState& state) {
 }  // namespace
 
 double RetentionSeconds(const WorkState& state, int i) {
-    return PointsToSeconds(state, state.peaks.apex[Ix(i)]);
+    return PointsToSeconds(state, state.peaks[Ix(i)].apex);
 }
 
 double PeakWidthSeconds(const WorkState& state, int i) {
     const auto& p = state.peaks;
     return PointsToSeconds(state,
-                           static_cast<int>(p.end[Ix(i)]) - static_cast<int>(p.start[Ix(i)]));
+                           static_cast<int>(p[Ix(i)].end) - static_cast<int>(p[Ix(i)].start));
 }
 
 double HeightMillivolts(const WorkState& state, int i) {
-    return state.peaks.extremum[Ix(i)] * MillivoltsPerUnit(state);
+    return state.peaks[Ix(i)].extremum * MillivoltsPerUnit(state);
 }
 
 double AreaMillivoltSeconds(const WorkState& state, int i) {
-    return state.peaks.area[Ix(i)] * PointSeconds(state) * MillivoltsPerUnit(state);
+    return state.peaks[Ix(i)].area * PointSeconds(state) * MillivoltsPerUnit(state);
 }
 
 std::string TimeText(const WorkState& state, int i) {
@@ -47,8 +47,8 @@ std::string TimeText(const WorkState& state, int i) {
 }
 
 std::string AsymmetryText(const PeakTable& peaks, int i) {
-    if (peaks.kind[Ix(i)] != 'M') return std::string(kGroupAsymmetryText);
-    const int start = peaks.start[Ix(i)], apex = peaks.apex[Ix(i)], end = peaks.end[Ix(i)];
+    if (peaks[Ix(i)].kind != 'M') return std::string(kGroupAsymmetryText);
+    const int start = peaks[Ix(i)].start, apex = peaks[Ix(i)].apex, end = peaks[Ix(i)].end;
     const int denominator = apex == start ? 1 : apex - start;
     const double k = static_cast<double>(end - apex) / denominator;
     return FixedText(static_cast<double>(Rnd(k * 10.0)) * 0.1, 8, 1);
@@ -58,17 +58,17 @@ void PrepareAreaShares(WorkState& state) {
     auto& p = state.peaks;
     if (p.totalArea == 0.0) p.totalArea = 1.0;
     const int s = state.params.standardPeak;
-    if (s >= 1 && s <= kMaxPeaks && p.area[Ix(s)] == 0.0) p.area[Ix(s)] = 1.0;
+    if (s >= 1 && s <= kMaxPeaks && p[Ix(s)].area == 0.0) p[Ix(s)].area = 1.0;
 }
 
 double AreaShare(const WorkState& state, int i) {
     const auto& p = state.peaks;
     if (state.params.quantMethod == QuantMethod::InternalStandard) {
         const int s = state.params.standardPeak;
-        const double standard = s >= 1 && s <= kMaxPeaks ? p.area[Ix(s)] : 0.0;
-        return standard != 0.0 ? p.area[Ix(i)] / standard * 100.0 : 0.0;
+        const double standard = s >= 1 && s <= kMaxPeaks ? p[Ix(s)].area : 0.0;
+        return standard != 0.0 ? p[Ix(i)].area / standard * 100.0 : 0.0;
     }
-    return p.totalArea != 0.0 ? p.area[Ix(i)] * 100.0 / p.totalArea : 0.0;
+    return p.totalArea != 0.0 ? p[Ix(i)].area * 100.0 / p.totalArea : 0.0;
 }
 
 PeakRowTexts PeakRowOf(const WorkState& state, int i, std::optional<double> c, bool forGrid) {
@@ -84,7 +84,7 @@ PeakRowTexts PeakRowOf(const WorkState& state, int i, std::optional<double> c, b
         r.c = WideNumberText(*c, 9, 3);
     else
         r.c = std::string(forGrid ? kGridBlankConcentration : kFileBlankConcentration);
-    r.substance = state.peaks.substance[Ix(i)];
+    r.substance = state.peaks[Ix(i)].substance;
     return r;
 }
 

@@ -52,7 +52,7 @@ std::array<char, 256> EffectiveKinds(const PeakTable& t, int n) {
     std::array<char, 256> kinds{};
     bool open = false;
     for (int i = 1; i <= n; ++i) {
-        char k = t.kind[Ix(i)];
+        char k = t[Ix(i)].kind;
         if (k != 'B' && k != 'G' && k != 'E') k = 'M';
         if (IsGroupMember(k) && !open) k = 'M';
         if (k == 'B')
@@ -70,8 +70,8 @@ int GroupEnd(const PeakTable& peaks, int i) {
     const int n = std::clamp(peaks.markCount, 0, kMaxPeaks);
     int last = i;
     for (int j = i + 1; j <= n; ++j) {
-        if (peaks.kind[Ix(j)] == 'E') return j;
-        if (peaks.kind[Ix(j)] != 'G') break;
+        if (peaks[Ix(j)].kind == 'E') return j;
+        if (peaks[Ix(j)].kind != 'G') break;
         last = j;
     }
     return last;
@@ -88,11 +88,11 @@ void SubtractBaseline(WorkState& state) {
 
     for (int i = 2; i <= n; ++i) {
         if (!IsGroupMember(kinds[Ix(i)])) continue;
-        t.start[Ix(i)] = t.end[Ix(i - 1)];
-        t.startLevel[Ix(i)] = static_cast<std::int16_t>(s[t.start[Ix(i)]]);
+        t[Ix(i)].start = t[Ix(i - 1)].end;
+        t[Ix(i)].startLevel = static_cast<std::int16_t>(s[t[Ix(i)].start]);
     }
 
-    const int first = t.start[1];
+    const int first = t[1].start;
     if (first != 0) {
         const int b = s[10];
         const double k = static_cast<double>(s[first] - s[10]) / first;
@@ -103,9 +103,9 @@ void SubtractBaseline(WorkState& state) {
     double k = 0.0;
     for (int i = 1; i <= n; ++i) {
         const char kind = kinds[Ix(i)];
-        const int start = t.start[Ix(i)], end = t.end[Ix(i)];
+        const int start = t[Ix(i)].start, end = t[Ix(i)].end;
         if (i > 1 && !IsGroupMember(kind)) {
-            const int ge = t.end[Ix(i - 1)] + 1, gf = start - 1;
+            const int ge = t[Ix(i - 1)].end + 1, gf = start - 1;
             if (gf >= ge) {
                 const int gb = s[ge];
                 const double gk = Slope(s, ge, gf);
@@ -114,8 +114,8 @@ void SubtractBaseline(WorkState& state) {
         }
         if (kind == 'B' || kind == 'M') {
             e = start;
-            b = t.startLevel[Ix(i)];
-            const int f = kind == 'B' ? t.end[Ix(GroupEnd(t, i))] : end;
+            b = t[Ix(i)].startLevel;
+            const int f = kind == 'B' ? t[Ix(GroupEnd(t, i))].end : end;
             k = Slope(s, e, f);
         }
         const int q = IsGroupMember(kind) ? start + 1 : start;
@@ -123,11 +123,11 @@ void SubtractBaseline(WorkState& state) {
             const long long v = s[p] - b - Rnd(k * (p - e));
             s.Set(p, v < 0 ? -v : v);
         }
-        t.startLevel[Ix(i)] = static_cast<std::int16_t>(s[start]);
-        t.endLevel[Ix(i)] = static_cast<std::int16_t>(s[end]);
+        t[Ix(i)].startLevel = static_cast<std::int16_t>(s[start]);
+        t[Ix(i)].endLevel = static_cast<std::int16_t>(s[end]);
     }
 
-    const int after = t.end[Ix(n)] + 1;
+    const int after = t[Ix(n)].end + 1;
     if (after <= count) {
         const int z = s[after];
         for (int p = after; p <= count; ++p) s.Set(p, s[p] - z);
@@ -144,10 +144,10 @@ void ReconstructOffScalePeaks(WorkState& state) {
     const double tf = state.params.filterTimeConstant;
     const int n = std::clamp(t.markCount, 0, kMaxPeaks);
     for (int i = 1; i <= n; ++i) {
-        if (!t.clipped[Ix(i)]) continue;
-        t.clipped[Ix(i)] = false;
-        const int start = t.start[Ix(i)], end = t.end[Ix(i)];
-        const long long c = Rnd(0.9 * t.extremum[Ix(i)]);
+        if (!t[Ix(i)].clipped) continue;
+        t[Ix(i)].clipped = false;
+        const int start = t[Ix(i)].start, end = t[Ix(i)].end;
+        const long long c = Rnd(0.9 * t[Ix(i)].extremum);
         const long long c3 = c / 3;
         int p1 = 0, p2 = 0, p3 = 0, p4 = 0, stage = 0;
         for (int p = std::max(start, 1); p <= std::min(end, count) && stage < 4; ++p) {
@@ -168,7 +168,7 @@ void ReconstructOffScalePeaks(WorkState& state) {
         const double amplitude = (a1 + a2) * 0.5 * 1.09;
         if (!std::isfinite(amplitude)) continue;
         const long long a = Rnd(amplitude);
-        t.apex[Ix(i)] = static_cast<std::uint16_t>(apex);
+        t[Ix(i)].apex = static_cast<std::uint16_t>(apex);
         for (long long p = start + 1; p <= apex; ++p)
             s.Set(p,
                   std::min<long long>(
@@ -193,7 +193,7 @@ void ComputeAreas(WorkState& state) {
 
     auto plainSum = [&](int i) {
         double sum = 0;
-        for (int p = std::max<int>(t.start[Ix(i)], 1); p <= std::min<int>(t.end[Ix(i)], count); ++p)
+        for (int p = std::max<int>(t[Ix(i)].start, 1); p <= std::min<int>(t[Ix(i)].end, count); ++p)
             sum += s[p];
         return sum;
     };
@@ -203,7 +203,7 @@ void ComputeAreas(WorkState& state) {
     for (int i = 1; i <= n; ++i) {
         const char kind = kinds[Ix(i)];
         if (!divide || kind == 'M') {
-            t.area[Ix(i)] = plainSum(i);
+            t[Ix(i)].area = plainSum(i);
             continue;
         }
         if (kind == 'B') {
@@ -211,9 +211,9 @@ void ComputeAreas(WorkState& state) {
             groupLast = GroupEnd(t, i);
             pool = 0;
         }
-        const int start = t.start[Ix(i)], end = t.end[Ix(i)];
-        const int startLevel = t.startLevel[Ix(i)];
-        int rise = t.endLevel[Ix(i)] - startLevel;
+        const int start = t[Ix(i)].start, end = t[Ix(i)].end;
+        const int startLevel = t[Ix(i)].startLevel;
+        int rise = t[Ix(i)].endLevel - startLevel;
         if (rise == 0) rise = 1;
         const double d = end == start ? 0.0 : static_cast<double>(rise) / (end - start);
         double area = 0;
@@ -223,20 +223,20 @@ void ComputeAreas(WorkState& state) {
             area += v < 0 ? 0 : v;
             pool += y;
         }
-        t.area[Ix(i)] = area;
+        t[Ix(i)].area = area;
         if (i == groupLast) {
             double total = 0;
-            for (int j = groupFirst; j <= groupLast; ++j) total += t.area[Ix(j)];
+            for (int j = groupFirst; j <= groupLast; ++j) total += t[Ix(j)].area;
             if (total == 0) total = 1;
             for (int j = groupFirst; j <= groupLast; ++j)
-                t.area[Ix(j)] += pool * t.area[Ix(j)] / total;
+                t[Ix(j)].area += pool * t[Ix(j)].area / total;
         }
     }
 
     t.totalArea = 0;
     for (int i = 1; i <= n; ++i) {
-        if (t.area[Ix(i)] < 0) t.area[Ix(i)] = 0;
-        t.totalArea += t.area[Ix(i)];
+        if (t[Ix(i)].area < 0) t[Ix(i)].area = 0;
+        t.totalArea += t[Ix(i)].area;
     }
 }
 

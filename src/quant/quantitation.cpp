@@ -90,10 +90,10 @@ void ComputeConcentrations(WorkState& state, const QuantitationTable& table) {
     PeakTable& peaks = state.peaks;
     const int n = std::clamp(peaks.markCount, 0, kMaxPeaks);
     for (int i = 1; i <= n; ++i) {
-        if (peaks.area[i] < 0) peaks.area[i] = 0;
-        if (peaks.substance[i] == "?") continue;
-        peaks.calConcentration[i] =
-            ConcentrationOf(table, peaks.substance[i], PeakResponse(state, peaks.area[i]));
+        if (peaks[i].area < 0) peaks[i].area = 0;
+        if (peaks[i].substance == "?") continue;
+        peaks[i].calConcentration =
+            ConcentrationOf(table, peaks[i].substance, PeakResponse(state, peaks[i].area));
     }
 }
 
@@ -109,22 +109,22 @@ double StandardConcentration(const ProcessingParameters& params) {
 void ComputeInternalStandardFactor(WorkState& state) {
     PeakTable& peaks = state.peaks;
     const int s = state.params.standardPeak;
-    if (s < 1 || s > std::clamp(peaks.markCount, 0, kMaxPeaks) || peaks.substance[s] == "?") {
+    if (s < 1 || s > std::clamp(peaks.markCount, 0, kMaxPeaks) || peaks[s].substance == "?") {
         peaks.internalStandardFactor = 1.0;
         return;
     }
-    double c = peaks.calConcentration[s];
+    double c = peaks[s].calConcentration;
     if (c == 0) c = 1;
     peaks.internalStandardFactor = Finite(StandardConcentration(state.params) / c, 1.0);
 }
 
 std::optional<double> DisplayedConcentration(const WorkState& state, int row) {
     const PeakTable& peaks = state.peaks;
-    if (row < 1 || row > kMaxPeaks || peaks.substance[row] == "?") return std::nullopt;
+    if (row < 1 || row > kMaxPeaks || peaks[row].substance == "?") return std::nullopt;
     if (state.params.quantMethod != QuantMethod::InternalStandard)
-        return peaks.calConcentration[row];
+        return peaks[row].calConcentration;
     if (row == state.params.standardPeak) return StandardConcentration(state.params);
-    return peaks.internalStandardFactor * peaks.calConcentration[row];
+    return peaks.internalStandardFactor * peaks[row].calConcentration;
 }
 
 }  // namespace ks

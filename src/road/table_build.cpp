@@ -27,7 +27,7 @@ void PeakTableBuild(WorkState& state, Prompts& prompts) {
     PeakTable& t = state.peaks;
     t.markCount = std::clamp(t.markCount, 0, kMaxPeaks);
     for (int i = 1; i <= t.markCount; ++i) {
-        char& k = t.kind[Ix(i)];
+        char& k = t[Ix(i)].kind;
         if (k != 'B' && k != 'E' && k != 'G') k = 'M';
     }
     SaveMarking(state);
@@ -38,8 +38,8 @@ void PeakTableBuild(WorkState& state, Prompts& prompts) {
     hooks.SavePicture(state);
 
     SubtractBaseline(state);
-    const bool anyClipped = std::any_of(t.clipped.begin() + 1, t.clipped.begin() + 1 + t.markCount,
-                                        [](bool c) { return c; });
+    const bool anyClipped = std::any_of(t.entries.begin() + 1, t.entries.begin() + 1 + t.markCount,
+                                        [](const PeakEntry& e) { return e.clipped; });
     if (anyClipped && prompts.Confirm("Достраивать зашкаленные пики ?"_cp))
         ReconstructOffScalePeaks(state);
     ComputeAreas(state);
@@ -83,7 +83,7 @@ void ApplyChosenSubstance(WorkState& state, Prompts& prompts, int row, const std
     if (row < 1 || row > std::clamp(state.peaks.markCount, 0, kMaxPeaks)) return;
     // The empty first item of the list leaves the row unidentified rather
     // than giving it a name no reader could tell from a missing one.
-    state.peaks.substance[Ix(row)] = name.empty() ? std::string("?") : Cut(name, 32);
+    state.peaks[Ix(row)].substance = name.empty() ? std::string("?") : Cut(name, 32);
     PeakTableBuild(state, prompts);
     HooksOf(state).RedrawView(state);
 }

@@ -206,7 +206,7 @@ void PeakGridPanel::SendToCalibration() {
         std::vector<ks::CalibrationRow> rows;
         for (int r : ks::RowsForCalibration(shown, state_.peaks.markCount)) {
             const ks::GridRow& cells = shown[static_cast<std::size_t>(r)];
-            rows.push_back({state_.peaks.apex[static_cast<std::size_t>(r)],
+            rows.push_back({state_.peaks[static_cast<std::size_t>(r)].apex,
                             cells[ks::kGridAreaColumn], cells[ks::kGridConcentrationColumn],
                             cells[ks::kGridSubstanceColumn]});
         }

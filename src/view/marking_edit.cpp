@@ -55,15 +55,6 @@ void Complete(WorkState& state, Prompts& prompts) {
     MarkingEditFinish(state, prompts);
 }
 
-void CopyPeak(PeakTable& t, int to, int from) {
-    CopyPeakBounds(t, static_cast<std::size_t>(to), t, static_cast<std::size_t>(from));
-    t.kind[to] = t.kind[from];
-    t.substance[to] = t.substance[from];
-    t.area[to] = t.area[from];
-    t.calConcentration[to] = t.calConcentration[from];
-    t.clipped[to] = t.clipped[from];
-}
-
 long long ClampPoint(long long c, int n) {
     return std::clamp<long long>(c, 1, std::max(n, 1));
 }
@@ -85,7 +76,7 @@ bool PeakBounds(long long left, long long right, int n, int& s, int& e) {
 void DeletePeak(PeakTable& t, int k) {
     const int n = Count(t);
     if (k < 1 || k > n) return;
-    for (int j = k; j < n; ++j) CopyPeak(t, j, j + 1);
+    for (int j = k; j < n; ++j) t[Ix(j)] = t[Ix(j + 1)];
     t.markCount = n - 1;
 }
 
@@ -94,17 +85,17 @@ bool InsertPeak(WorkState& state, int k, int s, int e) {
     const int n = Count(t);
     if (n >= kMaxPeaks) return false;  // no room for a 256th peak
     k = std::clamp(k, 1, n + 1);
-    for (int j = n; j >= k; --j) CopyPeak(t, j + 1, j);
-    t.start[k] = static_cast<std::uint16_t>(s);
-    t.end[k] = static_cast<std::uint16_t>(e);
-    t.kind[k] = 'M';
-    t.apex[k] = static_cast<std::uint16_t>(s);
-    t.extremum[k] = t.startLevel[k] = state.workSignal[s];
-    t.endLevel[k] = state.workSignal[e];
-    t.substance[k].assign(1, '?');
-    t.area[k] = 0;
-    t.calConcentration[k] = 0;
-    t.clipped[k] = false;
+    for (int j = n; j >= k; --j) t[Ix(j + 1)] = t[Ix(j)];
+    t[k].start = static_cast<std::uint16_t>(s);
+    t[k].end = static_cast<std::uint16_t>(e);
+    t[k].kind = 'M';
+    t[k].apex = static_cast<std::uint16_t>(s);
+    t[k].extremum = t[k].startLevel = state.workSignal[s];
+    t[k].endLevel = state.workSignal[e];
+    t[k].substance.assign(1, '?');
+    t[k].area = 0;
+    t[k].calConcentration = 0;
+    t[k].clipped = false;
     t.markCount = n + 1;
     return true;
 }
@@ -116,13 +107,13 @@ bool InsertPeak(WorkState& state, int k, int s, int e) {
 void DissolveGroup(PeakTable& t, int k) {
     const int n = Count(t);
     if (k < 1 || k > n) return;
-    const char first = t.kind[k];
-    t.kind[k] = 'M';
+    const char first = t[k].kind;
+    t[k].kind = 'M';
     if (first != 'B' && first != 'G') return;
     for (int j = k + 1; j <= n; ++j) {
-        const char was = t.kind[j];
+        const char was = t[j].kind;
         if (was != 'G' && was != 'E') return;
-        t.kind[j] = 'M';
+        t[j].kind = 'M';
         if (was == 'E') return;
     }
 }
@@ -308,8 +299,8 @@ bool MarkingEditClick(WorkState& state, const EditClick& click, Prompts& prompts
         case PendingEdit::CorrectRight: {
             int s = 0, en = 0;
             if (e.peak >= 1 && e.peak <= Count(t) && PeakBounds(e.leftBoundary, c, n, s, en)) {
-                t.start[e.peak] = static_cast<std::uint16_t>(s);
-                t.end[e.peak] = static_cast<std::uint16_t>(en);
+                t[e.peak].start = static_cast<std::uint16_t>(s);
+                t[e.peak].end = static_cast<std::uint16_t>(en);
             }
             Complete(state, prompts);
             return true;
@@ -323,7 +314,7 @@ bool MarkingEditClick(WorkState& state, const EditClick& click, Prompts& prompts
             if (b == 0) {
                 Complete(state, prompts);
             } else {
-                t.kind[b] = 'B';
+                t[b].kind = 'B';
                 e.firstPeak = b;
                 e.pending = PendingEdit::FormLast;
             }
@@ -333,8 +324,8 @@ bool MarkingEditClick(WorkState& state, const EditClick& click, Prompts& prompts
             const int b = e.firstPeak;
             const int last = ContainingPeak(t, c);
             if (b >= 1 && last > b) {
-                t.kind[last] = 'E';
-                for (int j = b + 1; j < last; ++j) t.kind[j] = 'G';
+                t[last].kind = 'E';
+                for (int j = b + 1; j < last; ++j) t[j].kind = 'G';
             }
             Complete(state, prompts);
             return true;
@@ -397,7 +388,7 @@ int NearestStartPeak(const PeakTable& t, long long c) {
     int best = 0;
     long long bestDistance = 0;
     for (int j = 1; j <= Count(t); ++j) {
-        const long long d = std::llabs(c - t.start[j]);
+        const long long d = std::llabs(c - t[j].start);
         if (best == 0 || d < bestDistance) {
             best = j;
             bestDistance = d;
@@ -408,14 +399,14 @@ int NearestStartPeak(const PeakTable& t, long long c) {
 
 int ContainingPeak(const PeakTable& t, long long c) {
     for (int j = Count(t); j >= 1; --j)
-        if (t.start[j] <= c && c <= t.end[j]) return j;
+        if (t[j].start <= c && c <= t[j].end) return j;
     return 0;
 }
 
 int InsertionPlace(const PeakTable& t, long long c) {
     int before = 0;
     for (int j = 1; j <= Count(t); ++j)
-        if (t.end[j] < c) ++before;
+        if (t[j].end < c) ++before;
     return before + 1;
 }
 
@@ -424,68 +415,49 @@ bool AlignMarkingOnReference(WorkState& state, long long clicked) {
     const int m = Count(t);
     const int r = state.params.referencePeak;
     const int n = std::min(state.pointCount, kMaxPoints);
-    if (r < 1 || r > m || t.apex[r] == 0 || n < 2) return false;
+    if (r < 1 || r > m || t[r].apex == 0 || n < 2) return false;
     clicked = std::clamp<long long>(clicked, -kMaxPoints, 2 * kMaxPoints);  // no overflow below
     // Reaches of a quarter of the distance to the neighbouring apexes;
     // division truncates toward zero, so apexes out of order give a negative
     // reach and maybe an empty range.
     const long long leftReach =
-        r == 1 ? 1 : (static_cast<long long>(t.apex[r]) - t.apex[r - 1]) / 4;
+        r == 1 ? 1 : (static_cast<long long>(t[r].apex) - t[r - 1].apex) / 4;
     const long long rightReach =
-        r == m ? 1 : (static_cast<long long>(t.apex[r + 1]) - t.apex[r]) / 4;
+        r == m ? 1 : (static_cast<long long>(t[r + 1].apex) - t[r].apex) / 4;
     const long long from = std::max<long long>(clicked - leftReach, 1);
     const long long to = std::min<long long>(clicked + rightReach, n);
     if (from > to) return false;
     long long q = from;
     for (long long p = from + 1; p <= to; ++p)
         if (state.workSignal[p] > state.workSignal[q]) q = p;
-    const double factor = static_cast<double>(q) / t.apex[r];
+    const double factor = static_cast<double>(q) / t[r].apex;
 
     int kept = 0;
     for (int i = 1; i <= m; ++i) {
-        int s = std::max<int>(Scaled(factor, t.start[i]), 1);
+        int s = std::max<int>(Scaled(factor, t[i].start), 1);
         if (s >= n) continue;  // stretched past the signal's end: no room for it
-        int e = std::min<int>(Scaled(factor, t.end[i]), n);
+        int e = std::min<int>(Scaled(factor, t[i].end), n);
         if (e <= s) e = s + 1;
-        const int a = std::clamp<int>(Scaled(factor, t.apex[i]), 1, n);
+        const int a = std::clamp<int>(Scaled(factor, t[i].apex), 1, n);
         ++kept;
-        if (kept != i) CopyPeak(t, kept, i);
-        t.start[kept] = static_cast<std::uint16_t>(s);
-        t.end[kept] = static_cast<std::uint16_t>(e);
-        t.apex[kept] = static_cast<std::uint16_t>(a);
-        t.startLevel[kept] = state.workSignal[s];
-        t.endLevel[kept] = state.workSignal[e];
+        if (kept != i) t[Ix(kept)] = t[Ix(i)];
+        t[kept].start = static_cast<std::uint16_t>(s);
+        t[kept].end = static_cast<std::uint16_t>(e);
+        t[kept].apex = static_cast<std::uint16_t>(a);
+        t[kept].startLevel = state.workSignal[s];
+        t[kept].endLevel = state.workSignal[e];
     }
     t.markCount = kept;
     return true;
 }
 
 MarkingSnapshot MarkingSnapshotOf(const PeakTable& t) {
-    MarkingSnapshot s;
-    s.markCount = t.markCount;
-    s.start = t.start;
-    s.end = t.end;
-    s.kind = t.kind;
-    s.apex = t.apex;
-    s.extremum = t.extremum;
-    s.startLevel = t.startLevel;
-    s.endLevel = t.endLevel;
-    s.substance = t.substance;
-    s.area = t.area;
-    return s;
+    return {t.markCount, t.entries};
 }
 
 void RestoreMarking(PeakTable& t, const MarkingSnapshot& s) {
     t.markCount = s.markCount;
-    t.start = s.start;
-    t.end = s.end;
-    t.kind = s.kind;
-    t.apex = s.apex;
-    t.extremum = s.extremum;
-    t.startLevel = s.startLevel;
-    t.endLevel = s.endLevel;
-    t.substance = s.substance;
-    t.area = s.area;
+    t.entries = s.entries;
 }
 
 }  // namespace ks

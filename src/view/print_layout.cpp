@@ -91,7 +91,7 @@ PeakPrintRow PeakPrintRowOf(const WorkState& state, int peak) {
     row.number = FixedText(peak, 4, 0);
     const double f = state.samplingFrequency;
     const int w = std::max(1, state.decimationWidth);
-    auto seconds = [&](std::size_t k) { return f > 0 ? t.apex[k] / f * w : 0.0; };
+    auto seconds = [&](std::size_t k) { return f > 0 ? t[k].apex / f * w : 0.0; };
     if (state.params.criterion == IdentCriterion::RelativeTime) {
         const int ref = state.params.referencePeak;
         const double refTime = ref >= 1 && ref <= kMaxPeaks ? seconds(Ix(ref)) : 0.0;
@@ -100,14 +100,14 @@ PeakPrintRow PeakPrintRowOf(const WorkState& state, int peak) {
     } else {
         row.time = FixedText(seconds(i) / 60, 9, 2);
     }
-    const double mv = t.extremum[i] * 10000.0 / 2097152.0 *
+    const double mv = t[i].extremum * 10000.0 / 2097152.0 *
                       (state.header.gainMultiplier != 0 ? state.header.gainMultiplier : 1) *
                       static_cast<double>(Rnd(std::pow(10.0, state.header.gainExponent)));
     row.height = ValueText(mv);
     const std::optional<double> c =
         state.viewMode == ViewMode::TableBuilt ? DisplayedConcentration(state, peak) : std::nullopt;
     row.concentration = c ? ValueText(*c) : "       - ";
-    row.substance = t.substance[i];
+    row.substance = t[i].substance;
     return row;
 }
 
@@ -152,14 +152,14 @@ void PrintImage(WorkState& state, Canvas& canvas) {
     int px = page.x0, py = page.y0;
     for (int k = 1; k <= marks; ++k) {
         const std::size_t i = Ix(k);
-        t.startLevel[i] = SignalAt(state, t.start[i]);
-        t.endLevel[i] = SignalAt(state, t.end[i]);
-        const long long yS = RowOfPoint(page, t.start[i], 0);
-        const long long yE = RowOfPoint(page, t.end[i], 0);
+        t[i].startLevel = SignalAt(state, t[i].start);
+        t[i].endLevel = SignalAt(state, t[i].end);
+        const long long yS = RowOfPoint(page, t[i].start, 0);
+        const long long yE = RowOfPoint(page, t[i].end, 0);
         if (yS < page.y0 || yE > page.y1) continue;
-        const int xS = static_cast<int>(Rnd(ColumnOfValue(state, page, t.startLevel[i])));
-        const int xE = static_cast<int>(Rnd(ColumnOfValue(state, page, t.endLevel[i])));
-        const char kind = t.kind[i];
+        const int xS = static_cast<int>(Rnd(ColumnOfValue(state, page, t[i].startLevel)));
+        const int xE = static_cast<int>(Rnd(ColumnOfValue(state, page, t[i].endLevel)));
+        const char kind = t[i].kind;
         if (kind == 'B' || kind == 'M') {
             if (px < page.x1) {
                 canvas.SetPenColor(kGray);
@@ -183,7 +183,7 @@ void PrintImage(WorkState& state, Canvas& canvas) {
     // A row of values beside each peak low enough to clear the headings.
     canvas.SetFontColor(kBlack);
     for (int k = 1; k <= marks; ++k) {
-        const long long y = RowOfPoint(page, t.apex[Ix(k)], 1);
+        const long long y = RowOfPoint(page, t[Ix(k)].apex, 1);
         if (y < 90 || y > page.y1) continue;
         const PeakPrintRow row = PeakPrintRowOf(state, k);
         const int yi = static_cast<int>(y);

@@ -144,15 +144,15 @@ void DrawMarking(WorkState& state, Canvas& canvas, const ViewGeometry& g, int cu
     const int count = std::clamp(t.markCount, 0, kMaxPeaks);
     for (int i = 1; i <= count; ++i) {
         const std::size_t k = Ix(i);
-        t.startLevel[k] = SignalAt(state, t.start[k]);
-        t.endLevel[k] = SignalAt(state, t.end[k]);
-        const long long xS = g.ColumnOfPoint(t.start[k]);
-        const long long xE = g.ColumnOfPoint(t.end[k]);
+        t[k].startLevel = SignalAt(state, t[k].start);
+        t[k].endLevel = SignalAt(state, t[k].end);
+        const long long xS = g.ColumnOfPoint(t[k].start);
+        const long long xE = g.ColumnOfPoint(t[k].end);
         if (xS < L || xE > R) continue;
-        const char kind = t.kind[k];
+        const char kind = t[k].kind;
         const bool prevInside = havePrev && py > T && py < B;
 
-        const int yS = Row(g.RowOfValue(t.startLevel[k]));
+        const int yS = Row(g.RowOfValue(t[k].startLevel));
         if (T <= yS - tick && yS + tick <= B) {
             if (kind == 'B' || kind == 'M') {
                 if (prevInside) {
@@ -171,7 +171,7 @@ void DrawMarking(WorkState& state, Canvas& canvas, const ViewGeometry& g, int cu
             r = yS;
         }
 
-        const int yE = Row(g.RowOfValue(t.endLevel[k]));
+        const int yE = Row(g.RowOfValue(t[k].endLevel));
         if (T <= yE - tick && yE + tick <= B) {
             const int half = kind == 'E' ? 3 * tick : tick;
             canvas.SetPenColor(kGreen);
@@ -187,9 +187,9 @@ void DrawMarking(WorkState& state, Canvas& canvas, const ViewGeometry& g, int cu
         }
 
         if (r + 16 <= B && r >= T) {
-            const long long x = g.ColumnOfPoint(t.apex[k]) - 4;
+            const long long x = g.ColumnOfPoint(t[k].apex) - 4;
             if (x >= L && x <= R) {
-                const bool outOfOrder = t.apex[k] < t.apex[k - 1];
+                const bool outOfOrder = t[k].apex < t[k - 1].apex;
                 canvas.SetFontColor(outOfOrder ? kRed : kTeal);
                 canvas.SetFontRotation(90);
                 canvas.TextOut(static_cast<int>(x), B - 26, IntText(i));
@@ -207,15 +207,15 @@ void DrawSubstanceNames(WorkState& state, Canvas& canvas, const ViewGeometry& g)
     const int count = std::clamp(t.markCount, 0, kMaxPeaks);
     for (int i = 1; i <= count; ++i) {
         const std::size_t k = Ix(i);
-        const std::string& name = t.substance[k];
+        const std::string& name = t[k].substance;
         if (name.empty()) continue;
-        const long long x = g.ColumnOfPoint(t.apex[k]) - 6;
+        const long long x = g.ColumnOfPoint(t[k].apex) - 6;
         if (x < g.left || x > g.right - 8) continue;
         const long long y = g.top + 15 + 6 * static_cast<long long>(name.size());
         Color c = kTeal;
         if (pp.criterion == IdentCriterion::RelativeTime && i == pp.referencePeak) c = kMaroon;
         if (pp.quantMethod == QuantMethod::InternalStandard && i == pp.standardPeak) c = kBlue;
-        if (t.clipped[k]) c = kRed;
+        if (t[k].clipped) c = kRed;
         canvas.SetFontColor(c);
         canvas.TextOut(static_cast<int>(x), static_cast<int>(std::min<long long>(y, 32767)), name);
     }

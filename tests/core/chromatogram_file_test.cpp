@@ -167,10 +167,10 @@ TEST_F(ChromatogramFileTest, LoadsHeaderSamplesMarksAndShiftsPointEightToZero) {
                                               "   0", "   0", "   0"};
     EXPECT_EQ(s.header.wordTexts, texts);
     ASSERT_EQ(s.peaks.markCount, 3);
-    EXPECT_EQ(s.peaks.start[2], 30);
-    EXPECT_EQ(s.peaks.end[2], 60000);  // beyond the signal, kept as read
-    EXPECT_EQ(s.peaks.kind[2], 'B');
-    EXPECT_EQ(s.peaks.kind[3], 'E');
+    EXPECT_EQ(s.peaks[2].start, 30);
+    EXPECT_EQ(s.peaks[2].end, 60000);  // beyond the signal, kept as read
+    EXPECT_EQ(s.peaks[2].kind, 'B');
+    EXPECT_EQ(s.peaks[3].kind, 'E');
     EXPECT_EQ(s.params.filterTimeConstant, 62);  // the file's Tf only for the "Файл" method
     // Telling the windows is the road's part, not the reader's.
     EXPECT_EQ(hooks.passport, 0);
@@ -320,9 +320,9 @@ TEST_F(ChromatogramFileTest, SaveMarkingReplacesTheMarksAndKeepsTheDate) {
     state_->currentFileName = CpName(p);
     state_->peaks.markCount = 7;
     for (int k = 1; k <= 7; ++k) {
-        state_->peaks.start[static_cast<std::size_t>(k)] = static_cast<std::uint16_t>(100 * k);
-        state_->peaks.end[static_cast<std::size_t>(k)] = static_cast<std::uint16_t>(100 * k + 50);
-        state_->peaks.kind[static_cast<std::size_t>(k)] = k == 2 ? 'B' : 'M';
+        state_->peaks[static_cast<std::size_t>(k)].start = static_cast<std::uint16_t>(100 * k);
+        state_->peaks[static_cast<std::size_t>(k)].end = static_cast<std::uint16_t>(100 * k + 50);
+        state_->peaks[static_cast<std::size_t>(k)].kind = k == 2 ? 'B' : 'M';
     }
     state_->params.filterTimeConstant = 375;
     state_->view.magnification = 2.7;

@@ -87,7 +87,7 @@ std::vector<Archived> FiveArchived() {
 std::string Bounds(const PeakTable& t) {
     std::string s;
     for (int i = 1; i <= t.markCount; ++i)
-        s += IntText(t.start[i]) + "-" + IntText(t.end[i]) + t.kind[i] + " ";
+        s += IntText(t[i].start) + "-" + IntText(t[i].end) + t[i].kind + " ";
     return s;
 }
 
@@ -112,15 +112,15 @@ TEST(ArchiveMarking, TakesTheRecordOfTheCurrentConditionsAsArchived) {
     EXPECT_TRUE(ArchiveMarking(*state));
     const PeakTable& t = state->peaks;
     ASSERT_EQ(t.markCount, 2);
-    EXPECT_EQ(t.start[1], 99);
-    EXPECT_EQ(t.apex[1], 110);
-    EXPECT_EQ(t.end[1], 119);
-    EXPECT_EQ(t.kind[1], 'G');  // not reclassified
-    EXPECT_EQ(t.startLevel[1], 0);
-    EXPECT_EQ(t.endLevel[1], 50);
-    EXPECT_DOUBLE_EQ(t.area[1], 0.5);
-    EXPECT_EQ(t.kind[2], 'M');
-    EXPECT_DOUBLE_EQ(t.area[2], 7.25);
+    EXPECT_EQ(t[1].start, 99);
+    EXPECT_EQ(t[1].apex, 110);
+    EXPECT_EQ(t[1].end, 119);
+    EXPECT_EQ(t[1].kind, 'G');  // not reclassified
+    EXPECT_EQ(t[1].startLevel, 0);
+    EXPECT_EQ(t[1].endLevel, 50);
+    EXPECT_DOUBLE_EQ(t[1].area, 0.5);
+    EXPECT_EQ(t[2].kind, 'M');
+    EXPECT_DOUBLE_EQ(t[2].area, 7.25);
 }
 
 TEST(ArchiveMarking, TimesBecomePointsOfTheCurrentDecimation) {
@@ -133,9 +133,9 @@ TEST(ArchiveMarking, TimesBecomePointsOfTheCurrentDecimation) {
     WritePics(*state, {OwnHeader(*state), "    1237    1250    1238M    1.000"});
     ArchiveMarking(*state);
     ASSERT_EQ(state->peaks.markCount, 1);
-    EXPECT_EQ(state->peaks.start[1], 49);
-    EXPECT_EQ(state->peaks.apex[1], 50);
-    EXPECT_EQ(state->peaks.end[1], 50);
+    EXPECT_EQ(state->peaks[1].start, 49);
+    EXPECT_EQ(state->peaks[1].apex, 50);
+    EXPECT_EQ(state->peaks[1].end, 50);
 }
 
 TEST(ArchiveMarking, NoRecordOrNoArchiveGivesAnEmptyMarking) {
@@ -169,7 +169,7 @@ TEST(ArchiveMarking, TakesAtMostTheMarkingsRoom) {
     WritePics(*state, Record(OwnHeader(*state), many));
     ArchiveMarking(*state);
     ASSERT_EQ(state->peaks.markCount, kMaxPeaks);
-    EXPECT_EQ(state->peaks.start[kMaxPeaks], kMaxPeaks);
+    EXPECT_EQ(state->peaks[kMaxPeaks].start, kMaxPeaks);
 }
 
 TEST(ArchiveMarking, PipelineDetectsWhenTheArchiveHasNothing) {
@@ -188,7 +188,7 @@ TEST(ArchiveMarking, PipelineKeepsTheArchivedMarkingOverDetection) {
     ScriptedPrompts prompts;
     ProcessingPipeline(*state, prompts);
     EXPECT_EQ(Bounds(state->peaks), "95-130B 131-150E ");
-    EXPECT_EQ(state->peaks.apex[1], 110);  // from the signal, not the archive
+    EXPECT_EQ(state->peaks[1].apex, 110);  // from the signal, not the archive
     EXPECT_TRUE(prompts.said.empty());
 }
 

@@ -24,11 +24,11 @@ PeakTable TableOf(const std::vector<Mark>& marks) {
     t.markCount = static_cast<int>(marks.size());
     for (int i = 1; i <= t.markCount; ++i) {
         const Mark& m = marks[i - 1];
-        t.start[i] = static_cast<std::uint16_t>(m.start);
-        t.end[i] = static_cast<std::uint16_t>(m.end);
-        t.startLevel[i] = static_cast<std::int16_t>(m.startLevel);
-        t.endLevel[i] = static_cast<std::int16_t>(m.endLevel);
-        t.kind[i] = 'X';  // whatever was there before is replaced
+        t[i].start = static_cast<std::uint16_t>(m.start);
+        t[i].end = static_cast<std::uint16_t>(m.end);
+        t[i].startLevel = static_cast<std::int16_t>(m.startLevel);
+        t[i].endLevel = static_cast<std::int16_t>(m.endLevel);
+        t[i].kind = 'X';  // whatever was there before is replaced
     }
     return t;
 }

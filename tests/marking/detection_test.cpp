@@ -32,13 +32,13 @@ TEST(DetectPeaks, SingleTriangleBoundariesApexAndDetectionLevels) {
 
     const PeakTable& t = state->peaks;
     ASSERT_EQ(t.markCount, 1);
-    EXPECT_EQ(t.start[1], 99);
-    EXPECT_EQ(t.end[1], 159);
-    EXPECT_EQ(t.apex[1], 130);
-    EXPECT_EQ(t.extremum[1], 300);
-    EXPECT_EQ(t.startLevel[1], 20);
-    EXPECT_EQ(t.endLevel[1], 10);
-    EXPECT_EQ(t.kind[1], 'M');
+    EXPECT_EQ(t[1].start, 99);
+    EXPECT_EQ(t[1].end, 159);
+    EXPECT_EQ(t[1].apex, 130);
+    EXPECT_EQ(t[1].extremum, 300);
+    EXPECT_EQ(t[1].startLevel, 20);
+    EXPECT_EQ(t[1].endLevel, 10);
+    EXPECT_EQ(t[1].kind, 'M');
     EXPECT_TRUE(prompts.said.empty());
 }
 
@@ -49,8 +49,8 @@ TEST(DetectPeaks, StartLevelIsPointOneNearTheBeginning) {
     ScriptedPrompts prompts;
     DetectPeaks(*state, prompts);
     ASSERT_EQ(state->peaks.markCount, 1);
-    EXPECT_EQ(state->peaks.start[1], 4);
-    EXPECT_EQ(state->peaks.startLevel[1], -3);
+    EXPECT_EQ(state->peaks[1].start, 4);
+    EXPECT_EQ(state->peaks[1].startLevel, -3);
 }
 
 TEST(DetectPeaks, NothingSteeperThanTheStartThresholdGivesNoPeaks) {
@@ -125,10 +125,10 @@ TEST(DetectPeaks, PlateauApexIsItsFirstPoint) {
     ScriptedPrompts prompts;
     DetectPeaks(*state, prompts);
     ASSERT_EQ(state->peaks.markCount, 1);
-    EXPECT_EQ(state->peaks.apex[1], 103);
+    EXPECT_EQ(state->peaks[1].apex, 103);
     ExtremumStep(*state);
-    EXPECT_EQ(state->peaks.apex[1], 103);
-    EXPECT_EQ(state->peaks.extremum[1], 300);
+    EXPECT_EQ(state->peaks[1].apex, 103);
+    EXPECT_EQ(state->peaks[1].extremum, 300);
 }
 
 TEST(DetectPeaks, ShallowFallEndsThePeakInTheIterationItTurns) {
@@ -140,10 +140,10 @@ TEST(DetectPeaks, ShallowFallEndsThePeakInTheIterationItTurns) {
     ScriptedPrompts prompts;
     DetectPeaks(*state, prompts);
     ASSERT_EQ(state->peaks.markCount, 1);
-    EXPECT_EQ(state->peaks.start[1], 99);
-    EXPECT_EQ(state->peaks.apex[1], 103);
-    EXPECT_EQ(state->peaks.end[1], 102);
-    EXPECT_EQ(state->peaks.endLevel[1], 200);
+    EXPECT_EQ(state->peaks[1].start, 99);
+    EXPECT_EQ(state->peaks[1].apex, 103);
+    EXPECT_EQ(state->peaks[1].end, 102);
+    EXPECT_EQ(state->peaks[1].endLevel, 200);
 }
 
 TEST(DetectPeaks, RejectedPeakLeavesItsSlotToTheNext) {
@@ -153,8 +153,8 @@ TEST(DetectPeaks, RejectedPeakLeavesItsSlotToTheNext) {
     ScriptedPrompts prompts;
     DetectPeaks(*state, prompts);
     ASSERT_EQ(state->peaks.markCount, 1);
-    EXPECT_EQ(state->peaks.start[1], 99);
-    EXPECT_EQ(state->peaks.apex[1], 130);
+    EXPECT_EQ(state->peaks[1].start, 99);
+    EXPECT_EQ(state->peaks[1].apex, 130);
 }
 
 TEST(DetectPeaks, StopsAtTheFirst255Peaks) {
@@ -164,9 +164,9 @@ TEST(DetectPeaks, StopsAtTheFirst255Peaks) {
     DetectPeaks(*state, prompts);
     const PeakTable& t = state->peaks;
     ASSERT_EQ(t.markCount, 255);
-    EXPECT_EQ(t.start[1], 49);
-    EXPECT_EQ(t.start[255], 50 + 100 * 254 - 1);
-    EXPECT_EQ(t.end[255], 50 + 100 * 254 + 9);
+    EXPECT_EQ(t[1].start, 49);
+    EXPECT_EQ(t[255].start, 50 + 100 * 254 - 1);
+    EXPECT_EQ(t[255].end, 50 + 100 * 254 + 9);
     EXPECT_EQ(Kinds(t), std::string(255, 'M'));
 }
 
@@ -180,7 +180,7 @@ TEST_P(DetectOpenAtEnd, PeakOpenAtTheEndIsNotMarked) {
     ScriptedPrompts prompts;
     DetectPeaks(*state, prompts);
     ASSERT_EQ(state->peaks.markCount, 1);
-    EXPECT_EQ(state->peaks.start[1], 99);
+    EXPECT_EQ(state->peaks[1].start, 99);
 }
 
 INSTANTIATE_TEST_SUITE_P(SecondPeakAt, DetectOpenAtEnd, testing::Values(170, 185));
@@ -199,8 +199,8 @@ TEST(DetectPeaks, UpMinZeroTakesEveryRiseAndEveryCompletedPeak) {
     auto zero = build(0.0);
     DetectPeaks(*zero, prompts);
     ASSERT_EQ(zero->peaks.markCount, 1);
-    EXPECT_EQ(zero->peaks.start[1], 49);
-    EXPECT_EQ(zero->peaks.end[1], 99);
+    EXPECT_EQ(zero->peaks[1].start, 49);
+    EXPECT_EQ(zero->peaks[1].end, 99);
 
     auto small = build(0.01);  // 2 units = 0.0095 mV
     DetectPeaks(*small, prompts);
@@ -219,9 +219,9 @@ TEST(DetectPeaks, TouchingPeaksAreGroupedWithTheDetectionLevels) {
     DetectPeaks(*state, prompts);
     const PeakTable& t = state->peaks;
     ASSERT_EQ(t.markCount, 2);
-    EXPECT_EQ(t.end[1], 149);
-    EXPECT_EQ(t.start[2], 150);
-    EXPECT_EQ(t.startLevel[2], 190);  // 9 points before the start, on the first flank
+    EXPECT_EQ(t[1].end, 149);
+    EXPECT_EQ(t[2].start, 150);
+    EXPECT_EQ(t[2].startLevel, 190);  // 9 points before the start, on the first flank
     EXPECT_EQ(Kinds(t), "BE");
 }
 

@@ -14,9 +14,9 @@ using test::Put;
 using test::Triangle;
 
 void Mark(WorkState& state, int i, int start, int end, char kind = 'M') {
-    state.peaks.start[i] = static_cast<std::uint16_t>(start);
-    state.peaks.end[i] = static_cast<std::uint16_t>(end);
-    state.peaks.kind[i] = kind;
+    state.peaks[i].start = static_cast<std::uint16_t>(start);
+    state.peaks[i].end = static_cast<std::uint16_t>(end);
+    state.peaks[i].kind = kind;
 }
 
 TEST(ExtremumStep, NegativePeakTakesTheFirstSmallestPoint) {
@@ -25,10 +25,10 @@ TEST(ExtremumStep, NegativePeakTakesTheFirstSmallestPoint) {
     state->peaks.markCount = 1;
     Mark(*state, 1, 49, 56);
     ExtremumStep(*state);
-    EXPECT_EQ(state->peaks.apex[1], 52);
-    EXPECT_EQ(state->peaks.extremum[1], -100);
-    EXPECT_EQ(state->peaks.startLevel[1], 0);
-    EXPECT_EQ(state->peaks.endLevel[1], 0);
+    EXPECT_EQ(state->peaks[1].apex, 52);
+    EXPECT_EQ(state->peaks[1].extremum, -100);
+    EXPECT_EQ(state->peaks[1].startLevel, 0);
+    EXPECT_EQ(state->peaks[1].endLevel, 0);
 }
 
 struct MiddleCase {
@@ -47,8 +47,8 @@ TEST_P(ExtremumMiddle, MiddlePointRoundsHalfToEven) {
     state->peaks.markCount = 1;
     Mark(*state, 1, 10, GetParam().end);
     ExtremumStep(*state);
-    EXPECT_EQ(state->peaks.apex[1], GetParam().apex);
-    EXPECT_EQ(state->peaks.extremum[1], -5);
+    EXPECT_EQ(state->peaks[1].apex, GetParam().apex);
+    EXPECT_EQ(state->peaks[1].extremum, -5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ExtremumMiddle,
@@ -69,16 +69,16 @@ TEST(ExtremumStep, MarksBeyondTheRecordingReadTheSignalArrayAsItStands) {
     Mark(*state, 1, 90, 150);
     Mark(*state, 2, 32760, 40000 % 65536);  // runs past the array's end
     Mark(*state, 3, 60, 50);                // reversed, as a damaged file may hold
-    state->peaks.apex[3] = 4321;
+    state->peaks[3].apex = 4321;
     ExtremumStep(*state);
-    EXPECT_EQ(state->peaks.endLevel[1], 500);
-    EXPECT_EQ(state->peaks.apex[1], 101);
-    EXPECT_EQ(state->peaks.extremum[1], 500);
+    EXPECT_EQ(state->peaks[1].endLevel, 500);
+    EXPECT_EQ(state->peaks[1].apex, 101);
+    EXPECT_EQ(state->peaks[1].extremum, 500);
     // Only points up to the last one of the array are read.
-    EXPECT_EQ(state->peaks.endLevel[2], -9);
-    EXPECT_EQ(state->peaks.apex[2], 32760);
-    EXPECT_EQ(state->peaks.apex[3], 4321);
-    EXPECT_EQ(state->peaks.substance[2], "?");
+    EXPECT_EQ(state->peaks[2].endLevel, -9);
+    EXPECT_EQ(state->peaks[2].apex, 32760);
+    EXPECT_EQ(state->peaks[3].apex, 4321);
+    EXPECT_EQ(state->peaks[2].substance, "?");
 }
 
 struct SubstanceCase {
@@ -94,11 +94,11 @@ TEST_P(ExtremumSubstance, NamesResetUnlessTableBuiltOrEditing) {
     Triangle(*state, 20, 10, 10);
     state->peaks.markCount = 1;
     Mark(*state, 1, 19, 39);
-    state->peaks.substance[1] = "CH4";
+    state->peaks[1].substance = "CH4";
     state->viewMode = GetParam().mode;
     ExtremumStep(*state, GetParam().editing);
-    EXPECT_EQ(state->peaks.substance[1], GetParam().expected);
-    EXPECT_EQ(state->peaks.apex[1], 30);
+    EXPECT_EQ(state->peaks[1].substance, GetParam().expected);
+    EXPECT_EQ(state->peaks[1].apex, 30);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ExtremumSubstance,
@@ -137,14 +137,14 @@ TEST(ProcessingPipeline, FileMethodKeepsTheFileMarks) {
     ProcessingPipeline(*state, prompts);
     const PeakTable& t = state->peaks;
     ASSERT_EQ(t.markCount, 2);
-    EXPECT_EQ(t.start[1], 20);
-    EXPECT_EQ(t.end[2], 260);
+    EXPECT_EQ(t[1].start, 20);
+    EXPECT_EQ(t[2].end, 260);
     // Kinds stay as stored; only the levels and apexes are recomputed.
-    EXPECT_EQ(t.kind[1], 'B');
-    EXPECT_EQ(t.kind[2], 'E');
-    EXPECT_EQ(t.apex[2], 255);
-    EXPECT_EQ(t.extremum[2], 5);
-    EXPECT_EQ(t.substance[2], "?");
+    EXPECT_EQ(t[1].kind, 'B');
+    EXPECT_EQ(t[2].kind, 'E');
+    EXPECT_EQ(t[2].apex, 255);
+    EXPECT_EQ(t[2].extremum, 5);
+    EXPECT_EQ(t[2].substance, "?");
     EXPECT_EQ(hooks.redraws, 1);
     EXPECT_TRUE(prompts.said.empty());
 }
@@ -160,13 +160,13 @@ TEST(ProcessingPipeline, DetectsWhenTheMethodIsAutoOrThereAreNoMarks) {
         ProcessingPipeline(*state, prompts);
         const PeakTable& t = state->peaks;
         ASSERT_EQ(t.markCount, 1) << fileWithoutMarks;
-        EXPECT_EQ(t.start[1], 99);
-        EXPECT_EQ(t.end[1], 159);
-        EXPECT_EQ(t.kind[1], 'M');
+        EXPECT_EQ(t[1].start, 99);
+        EXPECT_EQ(t[1].end, 159);
+        EXPECT_EQ(t[1].kind, 'M');
         // The extremum step has replaced the detection's levels.
-        EXPECT_EQ(t.startLevel[1], 0);
-        EXPECT_EQ(t.endLevel[1], 10);
-        EXPECT_EQ(t.apex[1], 130);
+        EXPECT_EQ(t[1].startLevel, 0);
+        EXPECT_EQ(t[1].endLevel, 10);
+        EXPECT_EQ(t[1].apex, 130);
         EXPECT_EQ(hooks.redraws, 1);
     }
 }
@@ -176,12 +176,12 @@ TEST(ProcessingPipeline, DoesNothingWithoutAChromatogram) {
     const ProgramFolder folder;
     auto state = StateWithFileMarks(folder, MarkingMethod::Auto, hooks);
     state->chromatogramLoaded = false;
-    state->peaks.substance[1] = "CH4";
+    state->peaks[1].substance = "CH4";
     ScriptedPrompts prompts;
     ProcessingPipeline(*state, prompts);
     EXPECT_EQ(state->peaks.markCount, 2);
-    EXPECT_EQ(state->peaks.start[1], 20);
-    EXPECT_EQ(state->peaks.substance[1], "CH4");
+    EXPECT_EQ(state->peaks[1].start, 20);
+    EXPECT_EQ(state->peaks[1].substance, "CH4");
     EXPECT_EQ(hooks.redraws, 0);
 }
 

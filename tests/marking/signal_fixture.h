@@ -59,7 +59,7 @@ inline void Triangle(WorkState& state, int at, int half, int step) {
 // The kinds of peaks 1..markCount as a string.
 inline std::string Kinds(const PeakTable& t) {
     std::string k;
-    for (int i = 1; i <= t.markCount; ++i) k += t.kind[i];
+    for (int i = 1; i <= t.markCount; ++i) k += t[i].kind;
     return k;
 }
 

@@ -41,9 +41,9 @@ class Identification : public ::testing::Test {
 
     void AddPeak(int apex, int height = 100) {
         const int i = ++s_.peaks.markCount;
-        s_.peaks.start[i] = static_cast<std::uint16_t>(apex - 2);
-        s_.peaks.end[i] = static_cast<std::uint16_t>(apex + 2);
-        s_.peaks.kind[i] = 'M';
+        s_.peaks[i].start = static_cast<std::uint16_t>(apex - 2);
+        s_.peaks[i].end = static_cast<std::uint16_t>(apex + 2);
+        s_.peaks[i].kind = 'M';
         for (int d = -1; d <= 1; ++d)
             s_.workSignal[apex + d] = static_cast<std::int16_t>(d == 0 ? height : height / 2);
     }
@@ -66,7 +66,7 @@ class Identification : public ::testing::Test {
     }
     std::vector<std::string> Names() const {
         std::vector<std::string> n;
-        for (int i = 1; i <= s_.peaks.markCount; ++i) n.push_back(s_.peaks.substance[i]);
+        for (int i = 1; i <= s_.peaks.markCount; ++i) n.push_back(s_.peaks[i].substance);
         return n;
     }
     std::vector<std::string> Grad() const { return ReadLines(root_ / "SPACE" / "grad.dat"); }
@@ -119,9 +119,9 @@ TEST_F(Identification, NamesKeptAfterTheTableBlockLaterPeaks) {
     // peak 2 from taking that substance, and an unmatched peak keeps its name.
     AddPeaks({100, 200, 500});
     s_.viewMode = ViewMode::TableBuilt;
-    s_.peaks.substance[1] = "A";
-    s_.peaks.substance[2] = "?";
-    s_.peaks.substance[3] = "X";
+    s_.peaks[1].substance = "A";
+    s_.peaks[2].substance = "?";
+    s_.peaks[3].substance = "X";
     s_.params.tolerance = 5;
     PutBlock({{200, "A"}});
     IdentifySubstances(s_, prompts_);
@@ -172,7 +172,7 @@ TEST_F(Identification, RelativeTimeRefusals) {
     for (const auto& c : cases) {
         s_.peaks.markCount = 0;
         AddPeaks({100, 200, 300, 400});
-        s_.peaks.clipped[1] = true;  // must stay as it was
+        s_.peaks[1].clipped = true;  // must stay as it was
         s_.params.criterion = IdentCriterion::RelativeTime;
         s_.params.referenceSubstance = c.reference;
         s_.params.referencePeak = c.referencePeak;
@@ -184,7 +184,7 @@ TEST_F(Identification, RelativeTimeRefusals) {
         EXPECT_EQ(prompts_.said[0].kind, 'I');
         EXPECT_EQ(prompts_.said[0].text, Cp1251(c.message));
         EXPECT_EQ(Names(), (std::vector<std::string>(4, "?"))) << c.what;
-        EXPECT_TRUE(s_.peaks.clipped[1]) << c.what;
+        EXPECT_TRUE(s_.peaks[1].clipped) << c.what;
         // The files are written before the refusal.
         EXPECT_EQ(Grad().size(), 2u) << c.what;
     }
@@ -196,11 +196,11 @@ TEST_F(Identification, ClippedBeyond32000) {
         bool clipped;
     } cases[] = {{32000, false}, {32001, true}, {-32000, false}, {-32001, true}, {100, false}};
     for (const auto& c : cases) AddPeak(100 * (s_.peaks.markCount + 1), c.height);
-    for (int i = 1; i <= 5; ++i) s_.peaks.clipped[i] = !cases[i - 1].clipped;
+    for (int i = 1; i <= 5; ++i) s_.peaks[i].clipped = !cases[i - 1].clipped;
     PutBlock({});
     IdentifySubstances(s_, prompts_);
     for (int i = 1; i <= 5; ++i)
-        EXPECT_EQ(s_.peaks.clipped[i], cases[i - 1].clipped) << cases[i - 1].height;
+        EXPECT_EQ(s_.peaks[i].clipped, cases[i - 1].clipped) << cases[i - 1].height;
 }
 
 TEST_F(Identification, ConditionsLineAndResponseTable) {
@@ -238,7 +238,7 @@ TEST_F(Identification, NoActiveBlock) {
     IdentifySubstances(s_, prompts_);
     EXPECT_TRUE(Grad().empty());
     EXPECT_EQ(Names(), (std::vector<std::string>{"?"}));
-    EXPECT_TRUE(s_.peaks.clipped[1]);
+    EXPECT_TRUE(s_.peaks[1].clipped);
 }
 
 TEST_F(Identification, MissingOrShortCalibration) {

@@ -23,13 +23,13 @@ std::unique_ptr<WorkState> RowState() {
 void SetPeak(WorkState& s, int i, int start, int apex, int end, char kind, int extremum,
              double area, const std::string& substance) {
     auto& t = s.peaks;
-    t.start[i] = static_cast<std::uint16_t>(start);
-    t.apex[i] = static_cast<std::uint16_t>(apex);
-    t.end[i] = static_cast<std::uint16_t>(end);
-    t.kind[i] = kind;
-    t.extremum[i] = static_cast<std::int16_t>(extremum);
-    t.area[i] = area;
-    t.substance[i] = substance;
+    t[i].start = static_cast<std::uint16_t>(start);
+    t[i].apex = static_cast<std::uint16_t>(apex);
+    t[i].end = static_cast<std::uint16_t>(end);
+    t[i].kind = kind;
+    t[i].extremum = static_cast<std::int16_t>(extremum);
+    t[i].area = area;
+    t[i].substance = substance;
     t.markCount = std::max(t.markCount, i);
 }
 
@@ -84,10 +84,10 @@ TEST(PeakRow, AsymmetryRoundsHalvesToEvenInEightCharacters) {
     for (const auto& c : cases) {
         PeakTable t;
         t.markCount = 1;
-        t.start[1] = static_cast<std::uint16_t>(c.start);
-        t.apex[1] = static_cast<std::uint16_t>(c.apex);
-        t.end[1] = static_cast<std::uint16_t>(c.end);
-        t.kind[1] = c.kind;
+        t[1].start = static_cast<std::uint16_t>(c.start);
+        t[1].apex = static_cast<std::uint16_t>(c.apex);
+        t[1].end = static_cast<std::uint16_t>(c.end);
+        t[1].kind = c.kind;
         EXPECT_EQ(AsymmetryText(t, 1), c.text)
             << c.start << " " << c.apex << " " << c.end << c.kind;
     }
@@ -124,7 +124,7 @@ TEST(PeakRow, RelativeCriterionShowsTheRatioToTheReferencePeak) {
     s->params.referencePeak = 3;  // no such peak: no division
     EXPECT_EQ(TimeText(*s, 1), "   0.000");
     s->params.referencePeak = 2;
-    s->peaks.apex[2] = 0;
+    s->peaks[2].apex = 0;
     EXPECT_EQ(TimeText(*s, 1), "   0.000");
 }
 
@@ -137,7 +137,7 @@ TEST(PeakRow, ZeroDivisorsOfTheShareAreReplacedOnce) {
     s->params.standardPeak = 1;
     s->peaks.totalArea = 2000;
     PrepareAreaShares(*s);
-    EXPECT_EQ(s->peaks.area[1], 1.0);  // the stored area changes
+    EXPECT_EQ(s->peaks[1].area, 1.0);  // the stored area changes
     EXPECT_EQ(PeakRowOf(*s, 1, std::nullopt).sPercent, "  100.00");
     EXPECT_EQ(PeakRowOf(*s, 2, std::nullopt).sPercent, " 2.0E+0005");
     // S of the standard row shows the replaced area too.
@@ -151,7 +151,7 @@ TEST(PeakRow, ZeroDivisorsOfTheShareAreReplacedOnce) {
     a->params.standardPeak = 2;
     PrepareAreaShares(*a);
     EXPECT_EQ(a->peaks.totalArea, 1.0);
-    EXPECT_EQ(a->peaks.area[2], 1.0);
+    EXPECT_EQ(a->peaks[2].area, 1.0);
     EXPECT_EQ(PeakRowOf(*a, 2, std::nullopt).sPercent, "  100.00");
     EXPECT_EQ(PeakRowOf(*a, 1, std::nullopt).sPercent, "    0.00");
 

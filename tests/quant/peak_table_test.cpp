@@ -46,9 +46,9 @@ std::unique_ptr<WorkState> SignalState(int n) {
 void Mark(WorkState& s, std::vector<std::pair<std::pair<int, int>, char>> peaks) {
     s.peaks.markCount = static_cast<int>(peaks.size());
     for (std::size_t i = 0; i < peaks.size(); ++i) {
-        s.peaks.start[i + 1] = static_cast<std::uint16_t>(peaks[i].first.first);
-        s.peaks.end[i + 1] = static_cast<std::uint16_t>(peaks[i].first.second);
-        s.peaks.kind[i + 1] = peaks[i].second;
+        s.peaks[i + 1].start = static_cast<std::uint16_t>(peaks[i].first.first);
+        s.peaks[i + 1].end = static_cast<std::uint16_t>(peaks[i].first.second);
+        s.peaks[i + 1].kind = peaks[i].second;
     }
     ExtremumStep(s);
 }
@@ -70,8 +70,8 @@ TEST(SubtractBaseline, SinglePeakOnASlopeSitsOnZeroAndLowPointsAreMirrored) {
     Mark(*s, {{{20, 40}, 'M'}});
     SubtractBaseline(*s);
 
-    EXPECT_EQ(s->peaks.startLevel[1], 0);
-    EXPECT_EQ(s->peaks.endLevel[1], 0);
+    EXPECT_EQ(s->peaks[1].startLevel, 0);
+    EXPECT_EQ(s->peaks[1].endLevel, 0);
     for (int p = 20; p <= 40; ++p) EXPECT_EQ(At(*s, p), p == 25 ? 5 : Tri(p, 30, 30)) << p;
     // Before the peak: the line from point 10 (level 120) to the start (140),
     // slope 1, so p becomes p - 20.
@@ -93,7 +93,7 @@ TEST(SubtractBaseline, GapsTakeTheirOwnLineAndAdjacentPeaksHaveNone) {
 
     for (int p = 21; p <= 30; ++p) EXPECT_EQ(At(*s, p), p == 25 ? 7 : 0) << p;
     EXPECT_EQ(At(*s, 41), 0);
-    EXPECT_EQ(s->peaks.startLevel[3], 0);
+    EXPECT_EQ(s->peaks[3].startLevel, 0);
     EXPECT_NE(before41, 0);
     // Peak 3's chord runs from its own start: its points keep their shape
     // above the line through s[41] and s[50].
@@ -124,12 +124,12 @@ TEST(SubtractBaseline, GroupKeepsOneChordFromItsFirstStartToItsLastEnd) {
     Mark(*s, {{{10, 20}, 'B'}, {{21, 30}, 'G'}, {{31, 40}, 'E'}});
     SubtractBaseline(*s);
 
-    EXPECT_EQ(s->peaks.start[2], 20);
-    EXPECT_EQ(s->peaks.start[3], 30);
+    EXPECT_EQ(s->peaks[2].start, 20);
+    EXPECT_EQ(s->peaks[3].start, 30);
     for (int p = 10; p <= 40; ++p) EXPECT_EQ(At(*s, p), bump(p)) << p;
-    EXPECT_EQ(s->peaks.startLevel[2], 40);  // valleys measured from the one chord
-    EXPECT_EQ(s->peaks.startLevel[3], 30);
-    EXPECT_EQ(s->peaks.endLevel[3], 0);
+    EXPECT_EQ(s->peaks[2].startLevel, 40);  // valleys measured from the one chord
+    EXPECT_EQ(s->peaks[3].startLevel, 30);
+    EXPECT_EQ(s->peaks[3].endLevel, 0);
     for (int p = 1; p < 10; ++p) EXPECT_EQ(At(*s, p), 10 - p) << p;  // level of point 10, slope 0
 }
 
@@ -160,7 +160,7 @@ TEST(SubtractBaseline, DegenerateMarkingsChangeNothingUnsafe) {
     Mark(*s, {{{0, 4}, 'E'}, {{12, 12}, 'M'}, {{20, 30}, 'M'}});
     SubtractBaseline(*s);
     EXPECT_EQ(At(*s, 12), 0);
-    EXPECT_EQ(s->peaks.start[1], 0);  // not joined to a row before it
+    EXPECT_EQ(s->peaks[1].start, 0);  // not joined to a row before it
     for (int p = 20; p <= 30; ++p) EXPECT_EQ(At(*s, p), 0) << p;
     EXPECT_EQ(At(*s, 31), 999);
 }
@@ -183,19 +183,19 @@ class Reconstruction : public ::testing::Test {
 // same formulas (p1..p4 = 212, 227, 274, 289; apex 250; A = 6539).
 TEST_F(Reconstruction, DividesByTenAndRebuildsTheClippedPeakAsABell) {
     Mark(*s_, {{{50, 90}, 'M'}, {{170, 330}, 'M'}});
-    s_->peaks.clipped[2] = true;
+    s_->peaks[2].clipped = true;
     const double heightBefore = HeightMillivolts(*s_, 1);
     ReconstructOffScalePeaks(*s_);
 
     EXPECT_EQ(s_->header.gainExponent, 1);
     EXPECT_DOUBLE_EQ(s_->view.magnification, 10.0);
-    EXPECT_FALSE(s_->peaks.clipped[2]);
+    EXPECT_FALSE(s_->peaks[2].clipped);
     EXPECT_EQ(At(*s_, 5), -1);  // truncated toward zero
     EXPECT_EQ(At(*s_, 65), 100);
     ExtremumStep(*s_);
     EXPECT_NEAR(HeightMillivolts(*s_, 1), heightBefore, 1e-9);
 
-    EXPECT_EQ(s_->peaks.apex[2], 250);
+    EXPECT_EQ(s_->peaks[2].apex, 250);
     const std::pair<int, int> expected[] = {{171, 0},    {230, 2406}, {250, 6539}, {251, 6531},
                                             {270, 3966}, {329, 3},    {330, 2}};
     for (auto [p, v] : expected) EXPECT_EQ(At(*s_, p), v) << p;
@@ -206,13 +206,13 @@ TEST_F(Reconstruction, PeaksWithoutBothFlanksStayAsDivided) {
     // plateau: the flank lines are parallel (zero denominator).
     for (int p = 340; p <= 380; ++p) s_->workSignal[p] = p >= 350 && p <= 370 ? 32767 : 0;
     Mark(*s_, {{{170, 250}, 'M'}, {{340, 380}, 'M'}});
-    s_->peaks.clipped[1] = s_->peaks.clipped[2] = true;
+    s_->peaks[1].clipped = s_->peaks[2].clipped = true;
     std::vector<int> divided(401);
     for (int p = 1; p <= 400; ++p) divided[p] = At(*s_, p) / 10;
     ReconstructOffScalePeaks(*s_);
     for (int p = 1; p <= 400; ++p) ASSERT_EQ(At(*s_, p), divided[p]) << p;
-    EXPECT_FALSE(s_->peaks.clipped[1]);
-    EXPECT_FALSE(s_->peaks.clipped[2]);
+    EXPECT_FALSE(s_->peaks[1].clipped);
+    EXPECT_FALSE(s_->peaks[2].clipped);
     EXPECT_EQ(s_->header.gainExponent, 1);
 }
 
@@ -238,12 +238,12 @@ TEST(ComputeAreas, MethodsAgreeOnSinglePeaksAndShareTheValleyInGroups) {
             s->params.areaMethod = method;
             ComputeAreas(*s);
             const bool div = method == AreaMethod::Deconvolution;
-            const auto& a = s->peaks.area;
-            EXPECT_DOUBLE_EQ(a[1], div ? c.divB : c.perpB) << div;
-            EXPECT_DOUBLE_EQ(a[2], div ? c.divE : c.perpE) << div;
-            EXPECT_DOUBLE_EQ(a[3], 3);
-            EXPECT_DOUBLE_EQ(a[4], 0);  // negative area
-            EXPECT_DOUBLE_EQ(s->peaks.totalArea, a[1] + a[2] + a[3]);
+            auto a = [&](int i) { return s->peaks[Ix(i)].area; };
+            EXPECT_DOUBLE_EQ(a(1), div ? c.divB : c.perpB) << div;
+            EXPECT_DOUBLE_EQ(a(2), div ? c.divE : c.perpE) << div;
+            EXPECT_DOUBLE_EQ(a(3), 3);
+            EXPECT_DOUBLE_EQ(a(4), 0);  // negative area
+            EXPECT_DOUBLE_EQ(s->peaks.totalArea, a(1) + a(2) + a(3));
         }
     }
 }
@@ -263,10 +263,10 @@ TEST(PeakTableSteps, ArbitraryMarkingsStayWithinTheSignal) {
         auto& t = s->peaks;
         t.markCount = static_cast<int>(rng() % 12);
         for (int i = 1; i <= t.markCount; ++i) {
-            t.start[i] = static_cast<std::uint16_t>(rng() % (n + 20));
-            t.end[i] = static_cast<std::uint16_t>(rng() % 3 == 0 ? 65535 : rng() % (n + 20));
-            t.kind[i] = kinds[rng() % 5];
-            t.clipped[i] = rng() % 2 == 0;
+            t[i].start = static_cast<std::uint16_t>(rng() % (n + 20));
+            t[i].end = static_cast<std::uint16_t>(rng() % 3 == 0 ? 65535 : rng() % (n + 20));
+            t[i].kind = kinds[rng() % 5];
+            t[i].clipped = rng() % 2 == 0;
         }
         s->params.areaMethod = rng() % 2 ? AreaMethod::Deconvolution : AreaMethod::Perpendicular;
         ExtremumStep(*s);
@@ -275,8 +275,8 @@ TEST(PeakTableSteps, ArbitraryMarkingsStayWithinTheSignal) {
         ComputeAreas(*s);
         double sum = 0;
         for (int i = 1; i <= t.markCount; ++i) {
-            ASSERT_TRUE(std::isfinite(t.area[i]) && t.area[i] >= 0) << round << " " << i;
-            sum += t.area[i];
+            ASSERT_TRUE(std::isfinite(t[i].area) && t[i].area >= 0) << round << " " << i;
+            sum += t[i].area;
             PeakRowLine(PeakRowOf(*s, i, std::nullopt));
         }
         EXPECT_DOUBLE_EQ(t.totalArea, sum);
@@ -376,7 +376,7 @@ TEST_F(Build, SingleChromatogramWritesItsFilesAndTheTable) {
     ScriptedPrompts quiet;
     ASSERT_TRUE(ChromatogramLoad(reread, quiet));
     ASSERT_EQ(reread.peaks.markCount, 2);
-    EXPECT_EQ(reread.peaks.kind[2], 'M');
+    EXPECT_EQ(reread.peaks[2].kind, 'M');
 
     // Building again works on the corrected signal and gives the same table.
     const std::string first = FileBytes(dir_ / "tabl.txt");
@@ -398,15 +398,15 @@ TEST_F(Build, ChosenSubstanceStaysThroughTheRebuild) {
     Open({WriteFile("H1a.hrm")});
     PeakTableBuild(*s_, prompts_);
     ApplyChosenSubstance(*s_, prompts_, 2, "Толуол, очень длинное название вещества"_cp);
-    EXPECT_EQ(s_->peaks.substance[2], Cut("Толуол, очень длинное название вещества"_cp, 32));
+    EXPECT_EQ(s_->peaks[2].substance, Cut("Толуол, очень длинное название вещества"_cp, 32));
     const auto lines = ReadLines(dir_ / "tabl.txt");
     ASSERT_EQ(lines.size(), 6u);
-    EXPECT_EQ(ReadPeakRow(lines[5]).substance, s_->peaks.substance[2]);
+    EXPECT_EQ(ReadPeakRow(lines[5]).substance, s_->peaks[2].substance);
     EXPECT_TRUE(ReadPeakRow(lines[5]).c.has_value());  // identified now: C is shown
     ApplyChosenSubstance(*s_, prompts_, 3, "x");       // no such row
     EXPECT_EQ(ReadLines(dir_ / "tabl.txt"), lines);
     ApplyChosenSubstance(*s_, prompts_, 2, "");  // the empty item
-    EXPECT_EQ(s_->peaks.substance[2], "?");
+    EXPECT_EQ(s_->peaks[2].substance, "?");
     EXPECT_FALSE(ReadPeakRow(ReadLines(dir_ / "tabl.txt")[5]).c.has_value());
 }
 
@@ -429,7 +429,7 @@ TEST_F(Build, NothingLoadedDoesNothing) {
 TEST_F(Build, ClippedPeaksAreRebuiltOnlyWhenTheAnalystAgrees) {
     for (bool agree : {false, true}) {
         Open({WriteFile("H1a.hrm")});
-        s_->peaks.clipped[1] = true;
+        s_->peaks[1].clipped = true;
         prompts_.said.clear();
         prompts_.answers = {agree};
         PeakTableBuild(*s_, prompts_);
@@ -460,13 +460,13 @@ TEST_F(Build, SeriesAppendsEachTableAndEndsWithTheSummary) {
     const fs::path b = WriteFile("H2a.hrm", {{20, 40, 'M'}});
     Open({b, a});  // the batch list takes the chosen files in reverse
     ASSERT_EQ(s_->currentFileName, CpName(a));
-    s_->peaks.substance[1] = "Бензол"_cp;  // chosen by hand in the first file
+    s_->peaks[1].substance = "Бензол"_cp;  // chosen by hand in the first file
     PeakTableBuild(*s_, prompts_);
 
     EXPECT_EQ(s_->currentFileName, CpName(b));
     EXPECT_EQ(s_->viewMode, ViewMode::Viewing);
     ASSERT_EQ(s_->peaks.markCount, 1);
-    EXPECT_EQ(s_->peaks.substance[1], "?");  // names never carry over
+    EXPECT_EQ(s_->peaks[1].substance, "?");  // names never carry over
     EXPECT_TRUE(hooks_.built.empty());
     const std::string arcAfterFirst = FileBytes(dir_ / "arc.txt");
     EXPECT_EQ(
@@ -506,9 +506,9 @@ TEST_F(Build, NoPeaksAndAFullTableBothGiveCompleteFiles) {
         s_->workSignal[p] = static_cast<std::int16_t>(p % 4 == 2 ? 40 : 0);
     t.markCount = 255;
     for (int i = 1; i <= 255; ++i) {
-        t.start[i] = static_cast<std::uint16_t>(4 * i - 3);
-        t.end[i] = static_cast<std::uint16_t>(4 * i - 1);
-        t.kind[i] = 'M';
+        t[i].start = static_cast<std::uint16_t>(4 * i - 3);
+        t[i].end = static_cast<std::uint16_t>(4 * i - 1);
+        t[i].kind = 'M';
     }
     s_->viewMode = ViewMode::Viewing;
     ExtremumStep(*s_);

@@ -96,9 +96,9 @@ class Concentrations : public ::testing::Test {
     }
     void Row(double area, const std::string& substance, double cal = 0) {
         const int i = ++s_.peaks.markCount;
-        s_.peaks.area[i] = area;
-        s_.peaks.substance[i] = substance;
-        s_.peaks.calConcentration[i] = cal;
+        s_.peaks[i].area = area;
+        s_.peaks[i].substance = substance;
+        s_.peaks[i].calConcentration = cal;
     }
     ks::ProgramFolder folder_{"ks_quant"};
     const std::filesystem::path root_ = folder_.Root();
@@ -121,7 +121,7 @@ TEST_F(Concentrations, FromTheResponseFile) {
     // No response table yet: every identified row reads 0.
     Row(200, "Метан"_cp, 9);
     ComputeConcentrations(s_);
-    EXPECT_EQ(s_.peaks.calConcentration[1], 0);
+    EXPECT_EQ(s_.peaks[1].calConcentration, 0);
     EXPECT_TRUE(fs::exists(root_ / "SPACE" / "grad.dat"));
     s_.peaks.markCount = 0;
 
@@ -132,14 +132,14 @@ TEST_F(Concentrations, FromTheResponseFile) {
     Row(-7, "?", 7.7);       // area clamped, concentration kept
     Row(400, "Этан"_cp, 9);  // no point: 0
     ComputeConcentrations(s_);
-    EXPECT_NEAR(s_.peaks.calConcentration[1], 2, 1e-12);
-    EXPECT_EQ(s_.peaks.area[2], 0);
-    EXPECT_EQ(s_.peaks.calConcentration[2], 0);
-    EXPECT_EQ(s_.peaks.area[3], 0);
-    EXPECT_EQ(s_.peaks.calConcentration[3], 7.7);
-    EXPECT_EQ(s_.peaks.calConcentration[4], 0);
+    EXPECT_NEAR(s_.peaks[1].calConcentration, 2, 1e-12);
+    EXPECT_EQ(s_.peaks[2].area, 0);
+    EXPECT_EQ(s_.peaks[2].calConcentration, 0);
+    EXPECT_EQ(s_.peaks[3].area, 0);
+    EXPECT_EQ(s_.peaks[3].calConcentration, 7.7);
+    EXPECT_EQ(s_.peaks[4].calConcentration, 0);
 
-    EXPECT_EQ(DisplayedConcentration(s_, 1), s_.peaks.calConcentration[1]);
+    EXPECT_EQ(DisplayedConcentration(s_, 1), s_.peaks[1].calConcentration);
     EXPECT_FALSE(DisplayedConcentration(s_, 3).has_value());
 }
 

@@ -55,7 +55,7 @@ TEST_F(TableFiles, MarkingArchivePutsTheNewRecordFirstAndDropsTheOldOneOfItsKey)
     s_->workSignal[40] = 140;
     auto& t = s_->peaks;
     t.markCount = 1;
-    t.start[1] = 20, t.apex[1] = 30, t.end[1] = 40, t.kind[1] = 'B';
+    t[1].start = 20, t[1].apex = 30, t[1].end = 40, t[1].kind = 'B';
     Write(dir_ / "SPACE" / "pics",
           kOtherKey + " 1.0E+0000 4 0    1\r\n     1     2     3M    1.000\r\n" + kKey +
               " 2.0E+0000 4 0    1\r\n   old line of the same key\r\n" + "#short\r\n" +
@@ -133,11 +133,11 @@ TEST_F(TableFiles, PeakGridShowsTheRowTextsWithGridMarks) {
 
     auto& t = s_->peaks;
     t.markCount = 2;
-    t.start[1] = 20, t.apex[1] = 30, t.end[1] = 40, t.kind[1] = 'M', t.extremum[1] = 500,
-    t.area[1] = 5000;
-    t.start[2] = 40, t.apex[2] = 50, t.end[2] = 60, t.kind[2] = 'E', t.extremum[2] = 300,
-    t.area[2] = 0;
-    t.substance[1] = t.substance[2] = "?";
+    t[1].start = 20, t[1].apex = 30, t[1].end = 40, t[1].kind = 'M', t[1].extremum = 500,
+    t[1].area = 5000;
+    t[2].start = 40, t[2].apex = 50, t[2].end = 60, t[2].kind = 'E', t[2].extremum = 300,
+    t[2].area = 0;
+    t[1].substance = t[2].substance = "?";
     t.totalArea = 5000;
     const GridModel g = PeakGrid(*s_);
     EXPECT_EQ(g.caption, "Таблица пиков хроматограммы"_cp);

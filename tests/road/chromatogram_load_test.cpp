@@ -83,16 +83,16 @@ TEST_F(ChromatogramLoadTest, SaveCommentRerunsTheExtremumStepKeepingTheSubstance
     hrm.marks = {{10, 20, 'M'}};
     state_->currentFileName = CpName(Put("H1A.hrm", hrm));
     ASSERT_TRUE(ChromatogramLoad(*state_, prompts_));
-    state_->peaks.substance[1] = "Ацетон"_cp;
-    state_->peaks.extremum[1] = 0;
-    state_->peaks.apex[1] = 0;
+    state_->peaks[1].substance = "Ацетон"_cp;
+    state_->peaks[1].extremum = 0;
+    state_->peaks[1].apex = 0;
 
     SaveComment(*state_, "new");
     EXPECT_EQ(ReadComment(FsPath(state_->currentFileName)), "new");
     EXPECT_EQ(state_->header.commentLength, 3);
-    EXPECT_EQ(state_->peaks.substance[1], "Ацетон"_cp);
-    EXPECT_EQ(state_->peaks.apex[1], 20);  // a rising ramp peaks at its end
-    EXPECT_EQ(state_->peaks.extremum[1], state_->workSignal[20]);
+    EXPECT_EQ(state_->peaks[1].substance, "Ацетон"_cp);
+    EXPECT_EQ(state_->peaks[1].apex, 20);  // a rising ramp peaks at its end
+    EXPECT_EQ(state_->peaks[1].extremum, state_->workSignal[20]);
 }
 
 TEST_F(ChromatogramLoadTest, MissingFileIsAnIoError) {

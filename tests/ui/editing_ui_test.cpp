@@ -54,10 +54,10 @@ class EditingUiTest : public ViewUiTest {
         auto& t = state_->peaks;
         t.markCount = static_cast<int>(peaks.size());
         for (int i = 0; i < t.markCount; ++i) {
-            t.start[i + 1] = static_cast<std::uint16_t>(peaks[i].start);
-            t.end[i + 1] = static_cast<std::uint16_t>(peaks[i].end);
-            t.kind[i + 1] = peaks[i].kind;
-            t.apex[i + 1] = static_cast<std::uint16_t>(i < static_cast<int>(apexes.size())
+            t[i + 1].start = static_cast<std::uint16_t>(peaks[i].start);
+            t[i + 1].end = static_cast<std::uint16_t>(peaks[i].end);
+            t[i + 1].kind = peaks[i].kind;
+            t[i + 1].apex = static_cast<std::uint16_t>(i < static_cast<int>(apexes.size())
                                                            ? apexes[i]
                                                            : (peaks[i].start + peaks[i].end) / 2);
         }
@@ -69,8 +69,8 @@ class EditingUiTest : public ViewUiTest {
         std::string m;
         for (int i = 1; i <= state_->peaks.markCount; ++i) {
             if (!m.empty()) m += ' ';
-            m += std::to_string(state_->peaks.start[i]) + '-' +
-                 std::to_string(state_->peaks.end[i]) + state_->peaks.kind[i];
+            m += std::to_string(state_->peaks[i].start) + '-' +
+                 std::to_string(state_->peaks[i].end) + state_->peaks[i].kind;
         }
         return m;
     }
@@ -93,7 +93,7 @@ class EditingUiTest : public ViewUiTest {
     }
     std::string Kinds() const {
         std::string k;
-        for (int i = 1; i <= state_->peaks.markCount; ++i) k += state_->peaks.kind[i];
+        for (int i = 1; i <= state_->peaks.markCount; ++i) k += state_->peaks[i].kind;
         return k;
     }
     QString Prompt() const { return Find<QLabel>("promptLine")->text(); }
@@ -186,10 +186,10 @@ TEST_F(EditingUiTest, PeakInsertedBeforeTheFirstBecomesNumberOne) {
     ClickPoint(60);
 
     ASSERT_EQ(state_->peaks.markCount, 3);
-    EXPECT_EQ(state_->peaks.start[1], 40);
-    EXPECT_EQ(state_->peaks.end[1], 60);
-    EXPECT_EQ(state_->peaks.start[2], 100);
-    EXPECT_EQ(state_->peaks.start[3], 140);
+    EXPECT_EQ(state_->peaks[1].start, 40);
+    EXPECT_EQ(state_->peaks[1].end, 60);
+    EXPECT_EQ(state_->peaks[2].start, 100);
+    EXPECT_EQ(state_->peaks[3].start, 140);
     EXPECT_EQ(Kinds(), "MMM");
     EXPECT_EQ(Prompt(), U("Исправление разметки"));
 }
@@ -244,18 +244,18 @@ TEST_F(EditingUiTest, UndoAndRedoByKeysAndButtons) {
     Key(Qt::Key_D);
     ClickPoint(62);
     ASSERT_EQ(state_->peaks.markCount, 5);
-    EXPECT_EQ(state_->peaks.start[2], 100);
+    EXPECT_EQ(state_->peaks[2].start, 100);
     EXPECT_TRUE(Find("undo")->isEnabled());
     EXPECT_FALSE(Find("redo")->isEnabled());
 
     Key(Qt::Key_Backspace, Qt::AltModifier);
     EXPECT_EQ(state_->peaks.markCount, 6);
-    EXPECT_EQ(state_->peaks.start[2], 60);
+    EXPECT_EQ(state_->peaks[2].start, 60);
     EXPECT_TRUE(Find("redo")->isEnabled());
 
     Key(Qt::Key_Backspace, Qt::AltModifier | Qt::ShiftModifier);
     EXPECT_EQ(state_->peaks.markCount, 5);
-    EXPECT_EQ(state_->peaks.start[2], 100);
+    EXPECT_EQ(state_->peaks[2].start, 100);
 
     Find("undo")->trigger();
     EXPECT_EQ(state_->peaks.markCount, 6);
@@ -342,7 +342,7 @@ TEST_F(EditingUiTest, PeaksCorrectedToTouchAreRegrouped) {
         ClickExactly(c.right);
 
         EXPECT_EQ(Marking(), c.after);
-        EXPECT_EQ(state_->peaks.apex[2], static_cast<int>(c.signal[1].centre));
+        EXPECT_EQ(state_->peaks[2].apex, static_cast<int>(c.signal[1].centre));
         EXPECT_EQ(Prompt(), U("Исправление разметки"));
         // Undo restores the boundaries and the kinds as they were.
         ExpectUndoRedo(before, c.after);
@@ -407,14 +407,14 @@ TEST_F(EditingUiTest, AlignmentOnTheReferencePeakStretchesTheMarking) {
     const std::string after = "550-660M 1045-1155M 1430-1540M";
     EXPECT_EQ(Marking(), after);
     // The finish step takes the apexes and levels from the new boundaries.
-    EXPECT_EQ(state_->peaks.apex[1], 605);
-    EXPECT_EQ(state_->peaks.apex[2], 1100);
-    EXPECT_EQ(state_->peaks.apex[3], 1485);
-    EXPECT_EQ(state_->peaks.startLevel[2], state_->workSignal[1045]);
-    EXPECT_EQ(state_->peaks.endLevel[3], state_->workSignal[1540]);
+    EXPECT_EQ(state_->peaks[1].apex, 605);
+    EXPECT_EQ(state_->peaks[2].apex, 1100);
+    EXPECT_EQ(state_->peaks[3].apex, 1485);
+    EXPECT_EQ(state_->peaks[2].startLevel, state_->workSignal[1045]);
+    EXPECT_EQ(state_->peaks[3].endLevel, state_->workSignal[1540]);
     EXPECT_EQ(Prompt(), U("Исправление разметки"));
     ExpectUndoRedo(before, after);
-    EXPECT_EQ(state_->peaks.apex[2], 1100);
+    EXPECT_EQ(state_->peaks[2].apex, 1100);
     EXPECT_TRUE(errors_.empty());
 
     // Without the criterion "t отн" the command is not available.

@@ -54,13 +54,13 @@ class PrintingTest : public ::testing::Test {
         s.header.gainMultiplier = 1;
         s.viewMode = ViewMode::TableBuilt;
         s.peaks.markCount = 1;
-        s.peaks.start[1] = 100;
-        s.peaks.apex[1] = 150;
-        s.peaks.end[1] = 200;
-        s.peaks.kind[1] = 'M';
-        s.peaks.extremum[1] = 2000;
-        s.peaks.substance[1] = "Этан"_cp;
-        s.peaks.calConcentration[1] = 0.125;
+        s.peaks[1].start = 100;
+        s.peaks[1].apex = 150;
+        s.peaks[1].end = 200;
+        s.peaks[1].kind = 'M';
+        s.peaks[1].extremum = 2000;
+        s.peaks[1].substance = "Этан"_cp;
+        s.peaks[1].calConcentration = 0.125;
     }
     void TearDown() override {
         if (!root.empty()) fs::remove_all(root);
@@ -104,7 +104,7 @@ TEST_F(PrintingTest, ImagePageGoesToPdfAndTheAnalystIsTold) {
 }
 
 TEST_F(PrintingTest, TableAndPassportPages) {
-    s.peaks.area[1] = s.peaks.totalArea = 1234.5;
+    s.peaks[1].area = s.peaks.totalArea = 1234.5;
     WriteTableFile(s);  // the real layout, whose columns the pieces follow
     const std::vector<std::string> table = ReadLines(s.programFolder / "tabl.txt");
     ASSERT_EQ(table.size(), 5u);

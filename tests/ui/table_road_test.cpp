@@ -203,7 +203,7 @@ TEST_F(TableRoadTest, SubstanceChosenInTheListRebuildsTheTable) {
     ClickCell(2, 8);
     ChooseItem(QString());
     EXPECT_FALSE(list->isVisible());
-    EXPECT_EQ(state_->peaks.substance[2], "?");
+    EXPECT_EQ(state_->peaks[2].substance, "?");
     EXPECT_EQ(Cell(2, 8).trimmed(), "?");
     EXPECT_EQ(Cell(2, 7), "    - ");
     EXPECT_EQ(ks::Field(TableFile().at(5), 56, 9), "       - ");
@@ -213,7 +213,7 @@ TEST_F(TableRoadTest, SubstanceChosenInTheListRebuildsTheTable) {
     EXPECT_TRUE(Grid()->isEnabled());
     ClickCell(2, 8);
     ChooseItem(U("Ацетон"));
-    EXPECT_EQ(state_->peaks.substance[2], "Ацетон"_cp);
+    EXPECT_EQ(state_->peaks[2].substance, "Ацетон"_cp);
     EXPECT_EQ(Cell(2, 8).trimmed(), U("Ацетон"));
     EXPECT_NE(Cell(2, 7).trimmed(), "-");
     const std::string row = TableFile().at(5);

@@ -56,10 +56,10 @@ class ViewWidgetTest : public ::testing::Test {
 TEST_F(ViewWidgetTest, CurveFrameAndMarksAtComputedPixels) {
     auto& t = state_->peaks;
     t.markCount = 1;
-    t.start[1] = 100;
-    t.end[1] = 200;
-    t.kind[1] = 'M';
-    t.apex[1] = 150;
+    t[1].start = 100;
+    t[1].end = 200;
+    t[1].kind = 'M';
+    t[1].apex = 150;
     widget_->Redraw();
     const QImage& img = widget_->image();
     ASSERT_EQ(img.size(), QSize(657, 655));

@@ -32,7 +32,7 @@ std::string Bounds(const PeakTable& t) {
     std::string out;
     for (int i = 1; i <= t.markCount; ++i) {
         if (i > 1) out += ' ';
-        out += std::to_string(t.start[i]) + "-" + std::to_string(t.end[i]);
+        out += std::to_string(t[i].start) + "-" + std::to_string(t[i].end);
     }
     return out;
 }
@@ -54,10 +54,10 @@ class MarkingEdit : public testing::Test {
         PeakTable& t = s_->peaks;
         t.markCount = static_cast<int>(bounds.size());
         for (int i = 1; i <= t.markCount; ++i) {
-            t.start[i] = static_cast<std::uint16_t>(bounds[i - 1].first);
-            t.end[i] = static_cast<std::uint16_t>(bounds[i - 1].second);
-            t.kind[i] = kinds.empty() ? 'M' : kinds[i - 1];
-            t.apex[i] =
+            t[i].start = static_cast<std::uint16_t>(bounds[i - 1].first);
+            t[i].end = static_cast<std::uint16_t>(bounds[i - 1].second);
+            t[i].kind = kinds.empty() ? 'M' : kinds[i - 1];
+            t[i].apex =
                 static_cast<std::uint16_t>((bounds[i - 1].first + bounds[i - 1].second) / 2);
         }
     }
@@ -244,7 +244,7 @@ TEST_F(MarkingEdit, InsertIntoAFullMarkingChangesNothing) {
     Mark(bounds);
     Run(EditCommand::Insert, {1, 1900, 1950});
     EXPECT_EQ(s_->peaks.markCount, kMaxPeaks);
-    EXPECT_EQ(s_->peaks.start[1], 7);
+    EXPECT_EQ(s_->peaks[1].start, 7);
     EXPECT_FALSE(MarkingEditCanUndo(*s_));
 }
 
@@ -280,7 +280,7 @@ TEST_F(MarkingEdit, CorrectTwoTouchingPeaksIntoAGroup) {
     Run(EditCommand::Correct, {290, 142, 341});
     EXPECT_EQ(Bounds(s_->peaks), "100-141 142-341");
     EXPECT_EQ(Kinds(s_->peaks), "BE");
-    EXPECT_EQ(s_->peaks.apex[2], 271);  // the extremum step followed the new boundaries
+    EXPECT_EQ(s_->peaks[2].apex, 271);  // the extremum step followed the new boundaries
     ASSERT_TRUE(MarkingEditUndo(*s_, prompts_));
     EXPECT_EQ(Bounds(s_->peaks), "100-141 200-341");
     EXPECT_EQ(Kinds(s_->peaks), "MM");
@@ -328,7 +328,7 @@ TEST_F(GroupEdit, FormThenDissolve) {
         {"MBMBGEM", 210, "MMMBGEM"},  // a first peak left alone: the next group stays
     };
     for (const auto& c : cases) {
-        for (int j = 1; j <= 7; ++j) s_->peaks.kind[j] = c.kinds[j - 1];
+        for (int j = 1; j <= 7; ++j) s_->peaks[j].kind = c.kinds[j - 1];
         s_->markingEdit.history.Clear();
         Run(EditCommand::Delete, {c.click});
         EXPECT_EQ(Kinds(s_->peaks), c.expected) << c.kinds << " " << c.click;
@@ -349,7 +349,7 @@ TEST_F(GroupEdit, FormWithoutAValidLastPeakKeepsTheFirst) {
         {570, 320, "MMMMMMM"},  // no first peak: nothing, finished at once
     };
     for (const auto& c : cases) {
-        for (int j = 1; j <= 7; ++j) s_->peaks.kind[j] = 'M';
+        for (int j = 1; j <= 7; ++j) s_->peaks[j].kind = 'M';
         const auto seen = Run(EditCommand::Insert, {c.first});
         if (seen.back() == "Укажите последний пик")
             MarkingEditClick(*s_, EditClick::At(c.last), prompts_);
@@ -378,7 +378,7 @@ class Alignment : public MarkingEdit {
         s_->params.criterion = IdentCriterion::RelativeTime;
         s_->params.referencePeak = 2;
         Mark({{400, 600}, {900, 1000}, {1400, 1600}});
-        s_->peaks.apex[2] = 1000;
+        s_->peaks[2].apex = 1000;
         s_->workSignal[1100] = 900;
         s_->workSignal[1000] = 800;
     }
@@ -387,10 +387,10 @@ class Alignment : public MarkingEdit {
 TEST_F(Alignment, StretchesBoundariesAndApexes) {
     ASSERT_TRUE(AlignMarkingOnReference(*s_, 1090));
     EXPECT_EQ(Bounds(s_->peaks), "440-660 990-1100 1540-1760");
-    EXPECT_EQ(s_->peaks.apex[1], 550);
-    EXPECT_EQ(s_->peaks.apex[2], 1100);
-    EXPECT_EQ(s_->peaks.apex[3], 1650);
-    EXPECT_EQ(s_->peaks.endLevel[2], 900);
+    EXPECT_EQ(s_->peaks[1].apex, 550);
+    EXPECT_EQ(s_->peaks[2].apex, 1100);
+    EXPECT_EQ(s_->peaks[3].apex, 1650);
+    EXPECT_EQ(s_->peaks[2].endLevel, 900);
 }
 
 TEST_F(Alignment, ByTheCommandWithUndo) {
@@ -428,9 +428,9 @@ TEST_F(Alignment, SearchReach) {
     };
     for (const auto& c : cases) {
         Mark({{100, 200}, {700, 800}, {990, 1010}});
-        s_->peaks.apex[1] = 150;
-        s_->peaks.apex[2] = 750;
-        s_->peaks.apex[3] = 1000;
+        s_->peaks[1].apex = 150;
+        s_->peaks[2].apex = 750;
+        s_->peaks[3].apex = 1000;
         s_->params.referencePeak = c.reference;
         for (int p = 1000; p <= 1300; ++p)
             s_->workSignal[p] = static_cast<std::int16_t>(p == 1100 ? 900 : 0);
@@ -438,7 +438,7 @@ TEST_F(Alignment, SearchReach) {
         for (int p = 1090; p <= 1110; ++p)
             if (p != 1100) s_->workSignal[p] = static_cast<std::int16_t>(p - 1000);
         ASSERT_TRUE(AlignMarkingOnReference(*s_, c.click)) << c.reference << " " << c.click;
-        EXPECT_EQ(s_->peaks.apex[c.reference], c.expectedApex) << c.reference << " " << c.click;
+        EXPECT_EQ(s_->peaks[c.reference].apex, c.expectedApex) << c.reference << " " << c.click;
     }
 }
 
@@ -461,9 +461,9 @@ TEST_F(Alignment, RefusedOrLimitedSafely) {
     };
     for (const auto& c : cases) {
         Mark({{400, 600}, {900, 1000}, {1400, 1600}});
-        s_->peaks.apex[1] = c.apex1;
-        s_->peaks.apex[2] = c.apex2;
-        s_->peaks.apex[3] = c.apex3;
+        s_->peaks[1].apex = c.apex1;
+        s_->peaks[2].apex = c.apex2;
+        s_->peaks[3].apex = c.apex3;
         s_->params.referencePeak = c.reference;
         s_->pointCount = c.pointCount;
         EXPECT_EQ(AlignMarkingOnReference(*s_, 1090), c.done) << c.reference << " " << c.pointCount;
@@ -489,7 +489,7 @@ TEST_F(MarkingEdit, CombinedMethodAlignsFromTheArchive) {
 
     ASSERT_TRUE(MarkingEditCommand(*s_, EditCommand::Reference, prompts_));
     EXPECT_EQ(Bounds(s_->peaks), archivedBounds);
-    EXPECT_EQ(s_->peaks.apex[1], archived->peaks.apex[1]);  // the archive's, no extremum step
+    EXPECT_EQ(s_->peaks[1].apex, archived->peaks[1].apex);  // the archive's, no extremum step
     ASSERT_TRUE(MarkingEditClick(*s_, EditClick::At(321), prompts_));
     EXPECT_EQ(Bounds(s_->peaks), "300-340 800-840");
     EXPECT_EQ(Kinds(s_->peaks), "MM");

@@ -6,6 +6,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/cp1251.h"
@@ -293,10 +294,12 @@ TEST_F(OverlayTest, SubtractionKeepsTheMarkingAndPutsTheNameBack) {
     EXPECT_EQ(s_->currentFileName, h1);
     EXPECT_EQ(s_->seriesFolder, "S1");
     EXPECT_EQ(s_->peaks.markCount, 2);
-    EXPECT_EQ(s_->peaks.start, marking.start);
-    EXPECT_EQ(s_->peaks.end, marking.end);
-    EXPECT_EQ(s_->peaks.kind, marking.kind);
-    EXPECT_EQ(s_->peaks.substance, marking.substance);
+    auto marks = [](const PeakTable& t) {
+        std::vector<std::tuple<int, int, char, std::string>> v;
+        for (const auto& e : t.entries) v.emplace_back(e.start, e.end, e.kind, e.substance);
+        return v;
+    };
+    EXPECT_EQ(marks(s_->peaks), marks(marking));
     EXPECT_EQ(s_->samplingFrequency, frequency);
     EXPECT_EQ(s_->decimationWidth, 2);
     EXPECT_EQ(s_->params.filterTimeConstant, 200);
@@ -421,7 +424,7 @@ TEST_F(OverlayTest, OriginalScaleAfterAnOverlayShowsOnlyTheLastFileInBlue) {
     EXPECT_FALSE(CurveLines(view, kBlue).empty());
     // The overlaid file's own marking is the one shown now.
     EXPECT_EQ(s_->peaks.markCount, 1);
-    EXPECT_EQ(s_->peaks.start[1], 50);
+    EXPECT_EQ(s_->peaks[1].start, 50);
 }
 
 TEST_F(OverlayTest, LongSecondFileFillsTheSignalToItsLastPoint) {

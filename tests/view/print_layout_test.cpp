@@ -50,12 +50,12 @@ WorkState Chromatogram() {
 
 void AddPeak(WorkState& s, int start, int apex, int end, char kind, const char* substance = "?") {
     const auto i = static_cast<std::size_t>(++s.peaks.markCount);
-    s.peaks.start[i] = static_cast<std::uint16_t>(start);
-    s.peaks.apex[i] = static_cast<std::uint16_t>(apex);
-    s.peaks.end[i] = static_cast<std::uint16_t>(end);
-    s.peaks.kind[i] = kind;
-    s.peaks.extremum[i] = 2097;  // 10000 / 2^21 x 2097 = 9.999 mV
-    s.peaks.substance[i] = Cp1251(substance);
+    s.peaks[i].start = static_cast<std::uint16_t>(start);
+    s.peaks[i].apex = static_cast<std::uint16_t>(apex);
+    s.peaks[i].end = static_cast<std::uint16_t>(end);
+    s.peaks[i].kind = kind;
+    s.peaks[i].extremum = 2097;  // 10000 / 2^21 x 2097 = 9.999 mV
+    s.peaks[i].substance = Cp1251(substance);
 }
 
 // Rows of points on the fixture's page: rnd(p x 3071 / 600) + 45.
@@ -194,8 +194,8 @@ TEST(PrintImageTest, MarkingTurnedBy90Degrees) {
     PrintImage(s, c);
 
     // Boundary levels come from the signal as in a redraw.
-    EXPECT_EQ(s.peaks.startLevel[2], 1200);
-    EXPECT_EQ(s.peaks.endLevel[3], 1000);
+    EXPECT_EQ(s.peaks[2].startLevel, 1200);
+    EXPECT_EQ(s.peaks[3].endLevel, 1000);
 
     const int x = 709 + 50;  // 1000 units at 20 a pixel
     auto horizontal = [](int y, int x1, int x2) { return std::tuple{y, x1, x2}; };
@@ -229,9 +229,9 @@ TEST(PrintImageTest, PeakRowsBesideTheApex) {
     AddPeak(s, 1, 3, 6, 'M', "Метан");  // apex row above 90: no values
     AddPeak(s, 100, 150, 200, 'M', "Этан");
     AddPeak(s, 250, 300, 350, 'M');  // not identified
-    s.peaks.extremum[3] = 32000;
+    s.peaks[3].extremum = 32000;
     s.header.gainExponent = 1;  // x 10: 1525.879 mV
-    s.peaks.calConcentration[2] = 0.125;
+    s.peaks[2].calConcentration = 0.125;
     s.viewMode = ViewMode::TableBuilt;
     RecordingCanvas c;
     PrintImage(s, c);
@@ -272,12 +272,12 @@ TEST(PrintImageTest, ValueForms) {
     s.params.referencePeak = 7;  // no such peak: nothing to relate to
     EXPECT_EQ(PeakPrintRowOf(s, 2).time, "    0.000");
     // From 100000 on the exponent form of width 9.
-    s.peaks.extremum[1] = 21000;
+    s.peaks[1].extremum = 21000;
     s.header.gainExponent = 3;  // 100135.8 mV
     EXPECT_EQ(PeakPrintRowOf(s, 1).height, ExpText(21000 * 10000.0 / 2097152 * 1000, 9));
     EXPECT_EQ(PeakPrintRowOf(s, 1).height.size(), 10u);
     // Before the table is built no concentration is shown.
-    s.peaks.calConcentration[1] = 3;
+    s.peaks[1].calConcentration = 3;
     EXPECT_EQ(PeakPrintRowOf(s, 1).concentration, "       - ");
     s.viewMode = ViewMode::TableBuilt;
     EXPECT_EQ(PeakPrintRowOf(s, 1).concentration, "    3.000");

@@ -37,10 +37,10 @@ std::unique_ptr<WorkState> Plot() {
 void AddPeak(WorkState& s, int start, int end, char kind, int apex) {
     auto& t = s.peaks;
     const auto i = static_cast<std::size_t>(++t.markCount);
-    t.start[i] = static_cast<std::uint16_t>(start);
-    t.end[i] = static_cast<std::uint16_t>(end);
-    t.kind[i] = kind;
-    t.apex[i] = static_cast<std::uint16_t>(apex);
+    t[i].start = static_cast<std::uint16_t>(start);
+    t[i].end = static_cast<std::uint16_t>(end);
+    t[i].kind = kind;
+    t[i].apex = static_cast<std::uint16_t>(apex);
 }
 
 std::vector<DrawOp> CopyLinesIn(const RecordingCanvas& c, Color color) {
@@ -289,8 +289,8 @@ TEST(Marking, MarksBaselinesJoinsAndNumbers) {
               (std::vector<Seg>{{109, 466, 149, 466}, {209, 466, 269, 466}, {309, 466, 329, 466}}));
     EXPECT_EQ(Segs(c.LinesIn(kGray)),
               (std::vector<Seg>{{149, 466, 209, 466}, {269, 466, 309, 466}}));
-    EXPECT_EQ(s->peaks.startLevel[5], 7);
-    EXPECT_EQ(s->peaks.endLevel[5], 0);
+    EXPECT_EQ(s->peaks[5].startLevel, 7);
+    EXPECT_EQ(s->peaks[5].endLevel, 0);
 
     std::vector<DrawOp> numbers;
     for (const auto& op : c.Of(DrawOp::Text))
@@ -361,15 +361,15 @@ TEST(SubstanceNames, ColourRulesLaterWins) {
         auto s = Plot();
         AddPeak(*s, 100, 140, 'M', 120);
         AddPeak(*s, 200, 240, 'M', 220);
-        s->peaks.substance[1] = "Метан"_cp;
-        s->peaks.substance[2] = "CO2";
+        s->peaks[1].substance = "Метан"_cp;
+        s->peaks[2].substance = "CO2";
         s->params.criterion =
             c.relative ? IdentCriterion::RelativeTime : IdentCriterion::AbsoluteTime;
         s->params.referencePeak = 2;
         s->params.quantMethod =
             c.internalStandard ? QuantMethod::InternalStandard : QuantMethod::AbsoluteCalibration;
         s->params.standardPeak = 2;
-        s->peaks.clipped[2] = c.clipped;
+        s->peaks[2].clipped = c.clipped;
         RecordingCanvas rc;
         RedrawView(*s, rc);
         const auto methane = rc.TextsEqual("Метан"_cp);
@@ -393,7 +393,7 @@ TEST(SubstanceNames, OnlyWithinTheFrame) {
     for (const auto& c : cases) {
         auto s = Plot();
         AddPeak(*s, 1, 599, 'M', c.apex);
-        s->peaks.substance[1] = "X";
+        s->peaks[1].substance = "X";
         RecordingCanvas rc;
         RedrawView(*s, rc);
         EXPECT_EQ(rc.TextsEqual("X").size(), c.shown ? 1u : 0u) << c.apex;
@@ -555,7 +555,7 @@ TEST(BlankView, FanFromCornerToCorner) {
 TEST(Layers, OverlayDrawsOnlyTheCurveLayerAndSubtractionNoRuler) {
     auto s = Plot();
     AddPeak(*s, 100, 140, 'M', 120);
-    s->peaks.substance[1] = "X";
+    s->peaks[1].substance = "X";
     s->view.overlayCount = 1;
     s->currentFileName = "H2A.hrm";
     s->temperature = Programme();
@@ -601,11 +601,11 @@ TEST(Redraw, ArbitraryStatesStayInsideThePlot) {
                 static_cast<std::int16_t>(any(-32768, 32767));
         s->peaks.markCount = any(0, 300);
         for (std::size_t k = 1; k < 256; ++k) {
-            s->peaks.start[k] = static_cast<std::uint16_t>(any(0, 65535));
-            s->peaks.end[k] = static_cast<std::uint16_t>(any(0, 65535));
-            s->peaks.apex[k] = static_cast<std::uint16_t>(any(0, 65535));
-            s->peaks.kind[k] = "MBGEx"[any(0, 4)];
-            s->peaks.substance[k] = std::string(static_cast<std::size_t>(any(0, 40)), 'a');
+            s->peaks[k].start = static_cast<std::uint16_t>(any(0, 65535));
+            s->peaks[k].end = static_cast<std::uint16_t>(any(0, 65535));
+            s->peaks[k].apex = static_cast<std::uint16_t>(any(0, 65535));
+            s->peaks[k].kind = "MBGEx"[any(0, 4)];
+            s->peaks[k].substance = std::string(static_cast<std::size_t>(any(0, 40)), 'a');
         }
         s->temperature.n = any(-2, 14);
         for (std::size_t j = 0; j < 12; ++j) {

@@ -45,8 +45,8 @@ class TablePicture : public ::testing::Test {
                 static_cast<std::int16_t>(p > 100 && p < 200 ? 40 * (50 - std::abs(p - 150)) : 0);
         auto& t = s_->peaks;
         t.markCount = 1;
-        t.start[1] = 100, t.apex[1] = 150, t.end[1] = 200, t.kind[1] = 'M';
-        t.extremum[1] = 2000, t.startLevel[1] = 7, t.endLevel[1] = 9;
+        t[1].start = 100, t[1].apex = 150, t[1].end = 200, t[1].kind = 'M';
+        t[1].extremum = 2000, t[1].startLevel = 7, t[1].endLevel = 9;
     }
     void TearDown() override { fs::remove_all(s_->documentsFolder); }
     fs::path Fig() const { return s_->documentsFolder / "fig.bmp"; }
@@ -89,9 +89,9 @@ TEST_F(TablePicture, HeadlessBuildWritesTheDrawnViewAndLeavesTheStateAlone) {
 
     // The redraw's own values stay with its copy: the build goes on with the
     // levels it had.
-    EXPECT_NE(copy->peaks.startLevel[1], 7);
-    EXPECT_EQ(s_->peaks.startLevel[1], 7);
-    EXPECT_EQ(s_->peaks.endLevel[1], 9);
+    EXPECT_NE(copy->peaks[1].startLevel, 7);
+    EXPECT_EQ(s_->peaks[1].startLevel, 7);
+    EXPECT_EQ(s_->peaks[1].endLevel, 9);
 }
 
 TEST_F(TablePicture, WindowsImageIsTakenAsShown) {

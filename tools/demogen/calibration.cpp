@@ -105,7 +105,7 @@ std::string WriteDemoCalibration(const fs::path& out, const std::string& series,
             for (std::size_t i = 0; i < run.substances.size(); ++i) {
                 const std::string& name = run.substances[i];
                 if (MixtureConcentration(name) <= 0) return name + " is not in the mixture";
-                rows.push_back({state->peaks.apex[i + 1], grid.rows[i + 1][5],
+                rows.push_back({state->peaks[i + 1].apex, grid.rows[i + 1][5],
                                 Fixed(MixtureConcentration(name) * run.dose), ks::Cp1251(name)});
             }
             ks::AppendCalibrationBlock(*state, rows);
@@ -126,8 +126,8 @@ std::string WriteDemoCalibration(const fs::path& out, const std::string& series,
         for (int i = 1; i <= t.markCount; ++i) {
             const std::string& name = run.substances[static_cast<std::size_t>(i - 1)];
             const std::string where = run.file + ", peak " + std::to_string(i) + ": ";
-            if (t.substance[static_cast<std::size_t>(i)] != ks::Cp1251(name))
-                return where + "named " + ks::Utf8(t.substance[static_cast<std::size_t>(i)]) +
+            if (t[static_cast<std::size_t>(i)].substance != ks::Cp1251(name))
+                return where + "named " + ks::Utf8(t[static_cast<std::size_t>(i)].substance) +
                        ", not " + name;
             const auto c = ks::DisplayedConcentration(*state, i);
             const double want = MixtureConcentration(name) * run.dose;
