@@ -7,11 +7,6 @@
 #include <fstream>
 #include <vector>
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "core/cp1251.h"
 #include "core/decimation.h"
 #include "core/files.h"
@@ -102,35 +97,14 @@ ChromatogramLayout ClampedLayout(long long size, long long comment, long long ma
     return StatedLayout(size, comment, marks);
 }
 
-ChromatogramReader::ChromatogramReader(const fs::path& path) : path_(path) {
-    fd_ = ::open(path.c_str(), O_RDONLY);
-    if (fd_ < 0) throw IoError("не удалось открыть файл"_cp, CpName(path));
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0) {
-        ::close(fd_);
-        throw IoError("ошибка чтения файла"_cp, CpName(path));
-    }
-    size_ = static_cast<long long>(st.st_size) / 2;
-}
-
-ChromatogramReader::~ChromatogramReader() {
-    ::close(fd_);
-}
+ChromatogramReader::ChromatogramReader(const fs::path& path)
+    : file_(path), size_(file_.SizeBytes() / 2) {}
 
 int ChromatogramReader::Read(long long pos, std::int16_t* out, int n) {
     if (pos < 0 || pos >= size_ || n <= 0) return 0;
     n = static_cast<int>(std::min<long long>(n, size_ - pos));
     auto* bytes = reinterpret_cast<char*>(out);
-    const std::size_t want = static_cast<std::size_t>(n) * 2;
-    std::size_t got = 0;
-    while (got < want) {
-        const ssize_t r = ::pread(fd_, bytes + got, want - got,
-                                  static_cast<off_t>(pos * 2 + static_cast<long long>(got)));
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) throw IoError("ошибка чтения файла"_cp, CpName(path_));
-        if (r == 0) break;
-        got += static_cast<std::size_t>(r);
-    }
+    const std::size_t got = file_.ReadAt(pos * 2, bytes, static_cast<std::size_t>(n) * 2);
     const int words = static_cast<int>(got / 2);
     if constexpr (std::endian::native != std::endian::little) {
         for (int k = 0; k < words; ++k) out[k] = WordAt(bytes + 2 * k);
@@ -141,7 +115,7 @@ int ChromatogramReader::Read(long long pos, std::int16_t* out, int n) {
 std::int16_t ChromatogramReader::Word(long long pos) {
     std::int16_t v = 0;
     if (Read(pos, &v, 1) != 1 && pos >= 0 && pos < size_)
-        throw IoError("ошибка чтения файла"_cp, CpName(path_));
+        throw IoError("ошибка чтения файла"_cp, CpName(file_.Path()));
     return v;
 }
 
@@ -155,7 +129,7 @@ std::vector<std::int16_t> ChromatogramReader::Words(long long pos, long long n) 
 }
 
 ChromatogramLayout ChromatogramReader::Layout() {
-    if (size_ < kHeaderWords + 1) throw IoError("файл слишком короткий"_cp, CpName(path_));
+    if (size_ < kHeaderWords + 1) throw IoError("файл слишком короткий"_cp, CpName(file_.Path()));
     return ClampedLayout(size_, Word(14), Word(18));
 }
 
@@ -272,7 +246,7 @@ std::string NextChromatogramName(const std::filesystem::path& seriesFolder,
     return name;
 }
 
-bool ReadChromatogram(WorkState& state, Prompts& prompts) {
+bool ReadChromatogram(WorkState& state, Prompts& prompts, bool keepTimeWindow) {
     const fs::path path = FsPath(state.currentFileName);
     auto& tf = state.params.filterTimeConstant;
     bool restarted = false;
@@ -356,7 +330,7 @@ bool ReadChromatogram(WorkState& state, Prompts& prompts) {
         peaks[static_cast<std::size_t>(k)].end = static_cast<std::uint16_t>(rec[1]);
         peaks[static_cast<std::size_t>(k)].kind = static_cast<char>(rec[2] & 0xFF);
     }
-    if (!state.view.overlayMode) {
+    if (!keepTimeWindow) {
         state.durationSeconds =
             static_cast<int>(std::clamp<long long>(Rnd(samples / f), 0, 1LL << 30));
         state.view.windowStart = 0;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/decimation.h"
+#include "core/files.h"
 #include "core/prompts.h"
 #include "core/work_state.h"
 
@@ -48,18 +49,15 @@ ChromatogramLayout StatedLayout(long long size, long long comment, long long mar
 ChromatogramLayout ClampedLayout(long long size, long long comment, long long marks);
 
 // A chromatogram file opened as a file of words; a trailing odd byte is not
-// part of any word. Reads go straight to the descriptor at their position:
-// every read is a run of blocks or a few words at a known place, so a stream
-// buffer would only copy twice. Throws IoError when it cannot be opened.
+// part of any word. Reads go straight to the file at their position (every
+// read is a run of blocks or a few words at a known place, so a stream
+// buffer would only copy twice). Throws IoError when it cannot be opened.
 class ChromatogramReader {
   public:
     explicit ChromatogramReader(const std::filesystem::path& path);
-    ~ChromatogramReader();
-    ChromatogramReader(const ChromatogramReader&) = delete;
-    ChromatogramReader& operator=(const ChromatogramReader&) = delete;
 
     long long Size() const { return size_; }
-    const std::filesystem::path& Path() const { return path_; }
+    const std::filesystem::path& Path() const { return file_.Path(); }
 
     // Reads up to n words from word pos on; returns how many were read
     // (fewer at the end of the file, none outside it). Throws IoError.
@@ -95,8 +93,7 @@ class ChromatogramReader {
     }
 
   private:
-    std::filesystem::path path_;
-    int fd_ = -1;
+    FileReader file_;
     long long size_ = 0;
     std::vector<std::int16_t> run_;
 };
@@ -162,8 +159,10 @@ int DecimationWidthFor(double samplingFrequency, int filterTimeConstant);
 // check stays. A Tf that would give a width above 255 is replaced by
 // rnd(255 x 1000 / f), so that width and Tf agree. Marks are kept as read,
 // also when they point beyond the signal; the reader itself never indexes
-// the signal with them.
-bool ReadChromatogram(WorkState& state, Prompts& prompts);
+// the signal with them. The time window and the duration shown are reset to
+// the whole recording unless keepTimeWindow is set (a file overlaid on the
+// current one).
+bool ReadChromatogram(WorkState& state, Prompts& prompts, bool keepTimeWindow = false);
 
 // Writes the marking and Tf into the current file, keeping its date-time.
 // Every rewrite reads the file as a record (by the clamped layout, so that

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/cp1251.h"
@@ -220,6 +221,34 @@ std::filesystem::path DefaultDocumentsFolder() {
     const char* home = std::getenv("HOME");
     return std::filesystem::path(home && *home ? home : ".") / "ksdoc";
 #endif
+}
+
+FileReader::FileReader(const fs::path& path) : path_(path) {
+    fd_ = ::open(path.c_str(), O_RDONLY);
+    if (fd_ < 0) throw IoError("не удалось открыть файл"_cp, CpName(path));
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) {
+        ::close(fd_);
+        throw IoError("ошибка чтения файла"_cp, CpName(path));
+    }
+    size_ = static_cast<long long>(st.st_size);
+}
+
+FileReader::~FileReader() {
+    ::close(fd_);
+}
+
+std::size_t FileReader::ReadAt(long long offset, char* out, std::size_t n) {
+    std::size_t got = 0;
+    while (got < n) {
+        const ssize_t r =
+            ::pread(fd_, out + got, n - got, static_cast<off_t>(offset) + static_cast<off_t>(got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) throw IoError("ошибка чтения файла"_cp, CpName(path_));
+        if (r == 0) break;
+        got += static_cast<std::size_t>(r);
+    }
+    return got;
 }
 
 }  // namespace ks

@@ -29,6 +29,27 @@ constexpr char kPathSeparator = '\\';
 constexpr char kPathSeparator = '/';
 #endif
 
+// A file opened for reading at any position: each read goes to the file at
+// its own offset, without a stream buffer. Throws IoError naming the file.
+class FileReader {
+  public:
+    explicit FileReader(const fs::path& path);
+    ~FileReader();
+    FileReader(const FileReader&) = delete;
+    FileReader& operator=(const FileReader&) = delete;
+
+    long long SizeBytes() const { return size_; }
+    const fs::path& Path() const { return path_; }
+    // Up to n bytes from offset on; returns how many were read (fewer at the
+    // end of the file).
+    std::size_t ReadAt(long long offset, char* out, std::size_t n);
+
+  private:
+    fs::path path_;
+    int fd_ = -1;
+    long long size_ = 0;
+};
+
 // Text file bytes cut into lines: CR LF and LF both end a line; a final line
 // without an end is kept.
 std::vector<std::string> SplitLines(std::string_view bytes);

@@ -28,7 +28,7 @@ struct PeakEntry : PeakShape {
 };
 
 struct PeakTable {
-    int markCount = 0;  // 0..255
+    int markCount = 0;                   // 0..255
     std::array<PeakEntry, 256> entries;  // entry 0 unused
     double totalArea = 0.0;
     // Cst / calConcentration of the standard row; set before a table is written.

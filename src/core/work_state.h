@@ -94,9 +94,6 @@ struct ViewState {
     double magnification = 1.0;  // 0.5..1024, signal scale over the plot's own
     int zeroLine = 0;            // pixel row of signal 0
     int offset = 0;              // raw value added to the signal before drawing
-    // Only while a second file is loaded for overlay: the loader keeps the
-    // time window instead of showing the whole recording.
-    bool overlayMode = false;
     // Curves drawn over the current one since it was opened (a byte, wraps);
     // picks the colour and label place of the next.
     int overlayCount = 0;

@@ -28,7 +28,6 @@ void TakeChosenFiles(WorkState& state, const std::vector<std::string>& chosen) {
     const std::string series = SeriesFolderFromPath(state.currentFileName);
     if (!series.empty()) state.seriesFolder = series;
     state.chromatogramLoaded = true;
-    state.view.overlayMode = false;
     state.secondFileLoaded = false;
     state.helpContext = help::kViewing;
 }

@@ -62,13 +62,10 @@ bool OverlayFile(WorkState& state, Prompts& prompts, Canvas& canvas, const std::
     state.secondFileLoaded = true;
     TakeSecondFile(state, path);
     bool loaded = false;
-    // The loader keeps the time window while the view is in overlay mode.
-    const bool wasOverlayMode = state.view.overlayMode;
-    state.view.overlayMode = true;
     try {
         // A second file takes no channel method; the parameters and the
         // passport still follow the file read.
-        loaded = ReadChromatogram(state, prompts);
+        loaded = ReadChromatogram(state, prompts, /*keepTimeWindow=*/true);
         if (loaded) {
             RefreshParameters(state);
             HooksOf(state).PassportRefreshed(state);
@@ -77,7 +74,6 @@ bool OverlayFile(WorkState& state, Prompts& prompts, Canvas& canvas, const std::
         state = *before;
         throw;
     }
-    state.view.overlayMode = wasOverlayMode;
     if (!loaded) {
         // The signal on the screen is still the earlier file's: its name
         // must stay current, or the next save would write this marking into

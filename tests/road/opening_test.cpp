@@ -43,7 +43,6 @@ TEST(Opening, SeriesFolderFromChosenPath) {
 TEST(Opening, SeveralFilesFormTheBatchListInReverseOrder) {
     WorkState state;
     state.seriesFolder = "OLD";
-    state.view.overlayMode = true;
     state.secondFileLoaded = true;
     TakeChosenFiles(state, {"/k/DATA/S1/H1A.hrm", "/k/DATA/S1/H2A.hrm", "/k/DATA/S2/H3A.hrm"});
     EXPECT_EQ(state.batchCount, 3);
@@ -54,7 +53,6 @@ TEST(Opening, SeveralFilesFormTheBatchListInReverseOrder) {
     EXPECT_EQ(state.currentFileName, "/k/DATA/S2/H3A.hrm");
     EXPECT_EQ(state.seriesFolder, "S2");
     EXPECT_TRUE(state.chromatogramLoaded);
-    EXPECT_FALSE(state.view.overlayMode);
     EXPECT_FALSE(state.secondFileLoaded);
     EXPECT_EQ(state.helpContext, 12);
 }

@@ -142,7 +142,6 @@ TEST_F(OverlayTest, TwoOverlaysTakeTheNextColoursAndMoveTheLabelRight) {
     // The last overlaid file is now the current chromatogram, unprocessed.
     EXPECT_EQ(s_->view.overlayCount, 2);
     EXPECT_TRUE(s_->secondFileLoaded);
-    EXPECT_FALSE(s_->view.overlayMode);
     EXPECT_EQ(s_->currentFileName, h3);
     EXPECT_EQ(s_->seriesFolder, "S2");
     EXPECT_EQ(s_->samplingFrequency, 20.0);
@@ -214,7 +213,6 @@ TEST_F(OverlayTest, UnreadableSecondFileChangesNothing) {
         EXPECT_EQ(s_->seriesFolder, "S1");
         EXPECT_EQ(s_->view.overlayCount, 0);
         EXPECT_FALSE(s_->secondFileLoaded);
-        EXPECT_FALSE(s_->view.overlayMode);
     }
 }
 
@@ -392,7 +390,6 @@ TEST_F(OverlayTest, OpeningAChromatogramEndsOverlayAndSubtraction) {
     Open(h1);
     EXPECT_EQ(s_->view.overlayCount, 0);
     EXPECT_FALSE(s_->secondFileLoaded);
-    EXPECT_FALSE(s_->view.overlayMode);
     RecordingCanvas view;
     RedrawView(*s_, view);
     const auto label = view.TextsEqual("H1A.hrm");
