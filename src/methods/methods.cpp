@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/chromatogram_file.h"
 #include "core/cp1251.h"
 #include "core/fields.h"
 #include "core/files.h"
@@ -299,10 +300,7 @@ void ChooseMethod(WorkState& state, const std::string& chosenPath) {
 // ---------------------------------------------------------------------------
 
 int ChannelOf(const std::string& fileName) {
-    const std::string name = BaseName(fileName);
-    const std::size_t dot = name.find('.');
-    if (dot == std::string::npos || dot == 0) return -1;
-    switch (name[dot - 1]) {
+    switch (ChannelLetter(fileName)) {
         case 'A':
         case 'a':
             return 0;

@@ -153,10 +153,6 @@ PassportList ListOfRow(int row) {
     }
 }
 
-std::array<std::string, kPassportRows> PassportCaptions(const WorkState& state) {
-    return Captions(state, true);
-}
-
 double DurationMinutes(const WorkState& state) {
     if (!(state.samplingFrequency > 0)) return 0.0;
     return state.pointCount * static_cast<double>(state.decimationWidth) / state.samplingFrequency /
@@ -209,12 +205,6 @@ std::vector<std::string> PassportTextLines(const Passport& passport) {
 
 void WritePassportText(WorkState& state) {
     WriteText(state, BuildPassport(state, true));
-}
-
-TemperatureProgram TemperatureProgramOf(const WorkState& state) {
-    const auto lines = ReadPassportList(state, PassportList::Temperature);
-    return ParseTemperatureProgram(ListEntry(lines, state.header.temperatureIndex),
-                                   DurationMinutes(state));
 }
 
 void LoadTemperatureProgram(WorkState& state) {

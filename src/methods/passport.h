@@ -38,10 +38,6 @@ bool IsPassportChoiceRow(int row);
 bool IsPassportTextRow(int row);
 PassportList ListOfRow(int row);  // only for choice rows
 
-// The captions of the 17 rows from "regn.txt" in the program folder (rows 15
-// and 16 have fixed ones). Throws IoError when "regn.txt" is missing.
-std::array<std::string, kPassportRows> PassportCaptions(const WorkState& state);
-
 // Caption and value texts of the rows (CP1251).
 struct Passport {
     std::array<std::string, kPassportRows> captions;
@@ -68,10 +64,6 @@ std::vector<std::string> PassportTextLines(const Passport& passport);
 // Writes "pasp.txt" in the program folder for the current chromatogram and
 // sets durationSeconds to the row 12 value x 60, rounded. Throws IoError.
 void WritePassportText(WorkState& state);
-
-// The temperature programme of the current chromatogram: the "temp" line
-// selected by header word 4. Throws IoError when "temp" is missing.
-TemperatureProgram TemperatureProgramOf(const WorkState& state);
 
 // What every opening does with the passport: state.temperature from the
 // "temp" line, and later "pasp.txt". A missing list file or "regn.txt"

@@ -47,7 +47,7 @@ ViewKey ViewKeyOfChar(char c);
 enum class KeyAction {
     None,
     // Hides the help, processing parameters and passport windows and the
-    // picture formats panel; leaves an editing mode (ViewModeLeaveEditing).
+    // picture formats panel; leaves an editing mode (MarkingEditLeave).
     Escape,
     Passport,       // T, as "Паспорт (T)"
     SavePicture,    // Z, "Запись изображения в файл (Z)"

@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "view/view_geometry.h"
-#include "view/view_mode.h"
 #include "view/window_layout.h"
 
 namespace ks {
@@ -155,32 +154,6 @@ TEST(ViewGeometry, LayoutResetAndRuler) {
     EXPECT_EQ(s.view.offset, 7);
     ViewLayout(s, PixelArea{8, 40, 400, 60});
     EXPECT_EQ(s.view.drawingArea.bottom, 60);
-}
-
-TEST(ViewMode, EditingKeys) {
-    using M = ViewMode;
-    struct Case {
-        M from;
-        M toggled, groups, left;
-    } cases[] = {
-        {M::NoChromatogram, M::NoChromatogram, M::NoChromatogram, M::NoChromatogram},
-        {M::Viewing, M::MarkingCorrection, M::Viewing, M::Viewing},
-        {M::MarkingCorrection, M::Viewing, M::GroupEditing, M::Viewing},
-        {M::GroupEditing, M::Viewing, M::GroupEditing, M::Viewing},
-        {M::TableBuilt, M::TableBuilt, M::TableBuilt, M::TableBuilt},
-    };
-    for (const auto& c : cases) {
-        WorkState s;
-        s.viewMode = c.from;
-        ViewModeToggleEditing(s);
-        EXPECT_EQ(s.viewMode, c.toggled) << static_cast<int>(c.from);
-        s.viewMode = c.from;
-        ViewModeEnterGroups(s);
-        EXPECT_EQ(s.viewMode, c.groups) << static_cast<int>(c.from);
-        s.viewMode = c.from;
-        ViewModeLeaveEditing(s);
-        EXPECT_EQ(s.viewMode, c.left) << static_cast<int>(c.from);
-    }
 }
 
 TEST(MainWindowLayout, PanelsFollowTheWidth) {
