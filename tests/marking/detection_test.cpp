@@ -7,6 +7,7 @@
 #include "core/prompts.h"
 #include "marking/marking.h"
 #include "signal_fixture.h"
+#include "support/case_name.h"
 
 namespace ks {
 namespace {
@@ -69,6 +70,7 @@ TEST(DetectPeaks, NothingSteeperThanTheStartThresholdGivesNoPeaks) {
 }
 
 struct WidthCase {
+    const char* name;
     int tf;        // ms; Wmin = rnd(1000 / Tf)
     int topWidth;  // points at the top of a spike; the mark spans topWidth + 1
     int expected;
@@ -86,12 +88,15 @@ TEST_P(DetectWidth, PeaksNarrowerThanWminAreDropped) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DetectWidth,
-                         testing::Values(WidthCase{500, 1, 1},  // Wmin 2, width 2
-                                         WidthCase{400, 1, 1},  // rnd(2.5) = 2
-                                         WidthCase{333, 1, 0},  // Wmin 3
-                                         WidthCase{333, 2, 1}, WidthCase{250, 2, 0}));  // Wmin 4
+                         testing::Values(WidthCase{"Wmin2Width2", 500, 1, 1},
+                                         WidthCase{"Wmin2AsRoundedHalf", 400, 1, 1},  // rnd(2.5)
+                                         WidthCase{"Wmin3Width2", 333, 1, 0},
+                                         WidthCase{"Wmin3Width3", 333, 2, 1},
+                                         WidthCase{"Wmin4Width3", 250, 2, 0}),
+                         test::CaseName());
 
 struct HeightCase {
+    const char* name;
     int top;
     std::vector<int> tail;  // after the fall to 0
     int expected;
@@ -114,10 +119,12 @@ TEST_P(DetectHeight, HeightAboveTheLowerBoundaryAgainstUpMin) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DetectHeight,
-                         testing::Values(HeightCase{209, {}, 0}, HeightCase{210, {}, 1},
+                         testing::Values(HeightCase{"JustBelowUpMin", 209, {}, 0},
+                                         HeightCase{"JustAboveUpMin", 210, {}, 1},
                                          // Ends at -10: the end level is the lower one.
-                                         HeightCase{199, {-10, -60}, 0},
-                                         HeightCase{200, {-10, -60}, 1}));
+                                         HeightCase{"BelowFromLowerEnd", 199, {-10, -60}, 0},
+                                         HeightCase{"AboveFromLowerEnd", 200, {-10, -60}, 1}),
+                         test::CaseName());
 
 TEST(DetectPeaks, PlateauApexIsItsFirstPoint) {
     auto state = FlatState(300);
@@ -226,6 +233,7 @@ TEST(DetectPeaks, TouchingPeaksAreGroupedWithTheDetectionLevels) {
 }
 
 struct GainCase {
+    const char* name;
     int exponent, multiplier;
     int gain;
     bool valid;
@@ -260,12 +268,14 @@ TEST_P(DetectGain, GainProductAndItsFallback) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DetectGain,
-                         testing::Values(GainCase{0, 1, 1, true}, GainCase{2, 3, 300, true},
-                                         GainCase{4, 3, 30000, true},
-                                         GainCase{4, 4, 1, false},  // 40000
-                                         GainCase{5, 1, 1, false},  // 100000
-                                         GainCase{0, 0, 1, false},  // 0
-                                         GainCase{255, 1, 1, false}));
+                         testing::Values(GainCase{"One", 0, 1, 1, true},
+                                         GainCase{"Hundreds", 2, 3, 300, true},
+                                         GainCase{"Within16Bits", 4, 3, 30000, true},
+                                         GainCase{"Beyond16Bits", 4, 4, 1, false},  // 40000
+                                         GainCase{"Exponent5", 5, 1, 1, false},     // 100000
+                                         GainCase{"Zero", 0, 0, 1, false},
+                                         GainCase{"Exponent255", 255, 1, 1, false}),
+                         test::CaseName());
 
 TEST(DetectPeaks, NegativeGainThatFitsIsUsedAsItStands) {
     // A negative product is a scale, not an overflow: the thresholds follow
@@ -286,6 +296,7 @@ TEST(DetectPeaks, NegativeGainThatFitsIsUsedAsItStands) {
 }
 
 struct TfCase {
+    const char* name;
     int tf;
     double frequency;
     int tfAfter;
@@ -305,10 +316,13 @@ TEST_P(DetectTf, MinimumWidthAndTfFromTheFrequency) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DetectTf,
-                         testing::Values(TfCase{500, 2.0, 500, 2}, TfCase{1000, 2.0, 1000, 1},
-                                         TfCase{0, 4.0, 250, 4}, TfCase{0, 3.125, 320, 3},
+                         testing::Values(TfCase{"Tf500", 500, 2.0, 500, 2},
+                                         TfCase{"Tf1000", 1000, 2.0, 1000, 1},
+                                         TfCase{"Tf0At4Hz", 0, 4.0, 250, 4},
+                                         TfCase{"Tf0At3125mHz", 0, 3.125, 320, 3},
                                          // No frequency: 16 Hz, Tf = rnd(62.5) = 62.
-                                         TfCase{0, 0.0, 62, 16}));
+                                         TfCase{"Tf0NoFrequency", 0, 0.0, 62, 16}),
+                         test::CaseName());
 
 }  // namespace
 }  // namespace ks

@@ -5,6 +5,7 @@
 #include "marking/marking.h"
 #include "road/pipeline.h"
 #include "signal_fixture.h"
+#include "support/case_name.h"
 
 namespace ks {
 namespace {
@@ -82,6 +83,7 @@ TEST(ExtremumStep, MarksBeyondTheRecordingReadTheSignalArrayAsItStands) {
 }
 
 struct SubstanceCase {
+    const char* name;
     ViewMode mode;
     bool editing;
     const char* expected;
@@ -101,12 +103,14 @@ TEST_P(ExtremumSubstance, NamesResetUnlessTableBuiltOrEditing) {
     EXPECT_EQ(state->peaks[1].apex, 30);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ExtremumSubstance,
-                         testing::Values(SubstanceCase{ViewMode::Viewing, false, "?"},
-                                         SubstanceCase{ViewMode::MarkingCorrection, false, "?"},
-                                         SubstanceCase{ViewMode::GroupEditing, false, "?"},
-                                         SubstanceCase{ViewMode::TableBuilt, false, "CH4"},
-                                         SubstanceCase{ViewMode::Viewing, true, "CH4"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExtremumSubstance,
+    testing::Values(SubstanceCase{"Viewing", ViewMode::Viewing, false, "?"},
+                    SubstanceCase{"Correction", ViewMode::MarkingCorrection, false, "?"},
+                    SubstanceCase{"Groups", ViewMode::GroupEditing, false, "?"},
+                    SubstanceCase{"TableBuilt", ViewMode::TableBuilt, false, "CH4"},
+                    SubstanceCase{"KeptByTheCaller", ViewMode::Viewing, true, "CH4"}),
+    test::CaseName());
 
 class CountingHooks : public Hooks {
   public:
