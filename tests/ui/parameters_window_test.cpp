@@ -17,6 +17,7 @@
 #include "methods/methods.h"
 #include "ui/guard.h"
 #include "ui/parameters_window.h"
+#include "support/hrm.h"
 #include "support/words.h"
 
 namespace fs = std::filesystem;
@@ -276,13 +277,8 @@ namespace {
 
 // A flat chromatogram of 300 samples at 16 Hz without marks.
 void WriteFlatChromatogram(const fs::path& path) {
-    std::vector<std::int16_t> words(20 + 300 + 1, 0);
-    words[0] = 16;
-    words[10] = 1;
-    words[13] = 4;
-    words.back() = 500;
     fs::create_directories(path.parent_path());
-    ks::WriteWordsFile(path, words);
+    ks::WriteBytes(path, ks::Hrm(16, ks::Words(300, 0)).Bytes());
 }
 
 }  // namespace

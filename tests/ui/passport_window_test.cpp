@@ -20,6 +20,7 @@
 #include "ui/main_window.h"
 #include "ui/passport_window.h"
 #include "ui/windows.h"
+#include "support/hrm.h"
 #include "support/words.h"
 
 namespace fs = std::filesystem;
@@ -48,12 +49,12 @@ class PassportWindowTest : public ::testing::Test {
         regn[1] = "Детектор";
         List(root_ / "regn.txt", regn);
 
-        std::vector<std::int16_t> words = {12, 1, 2, 1, 1, 30, 0, 0, 0, 0,
-                                           1,  0, 1, 4, 0, 0,  0, 2, 0, 0};
-        for (int k = 0; k < 1500; ++k) words.push_back(static_cast<std::int16_t>(k % 50));
-        words.push_back(80);
+        ks::Hrm hrm(12);
+        hrm.header = {12, 1, 2, 1, 1, 30, 0, 0, 0, 0, 1, 0, 1, 4, 0, 0, 0, 2, 0, 0};
+        for (int k = 0; k < 1500; ++k) hrm.samples.push_back(static_cast<std::int16_t>(k % 50));
+        hrm.finalWord = 80;
         source_ = root_ / "DATA" / "S1" / "H1A.hrm";
-        ks::WriteBytes(source_, ks::Bytes(words));
+        ks::WriteBytes(source_, hrm.Bytes());
 
         state_.programFolder = root_;
         state_.seriesFolder = "S1";
