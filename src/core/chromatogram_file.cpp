@@ -69,8 +69,7 @@ void Rewrite(const fs::path& path, Change change) {
     if (!date) throw IoError("не найден файл"_cp, CpName(path));
     ChromatogramRecord record = ReadChromatogramRecord(path);
     change(record);
-    WriteChromatogram(path, record);
-    FileDateRestore(path, *date);
+    WriteChromatogram(path, record, *date);
 }
 
 std::string WordText(std::int16_t v) {
@@ -182,20 +181,10 @@ std::string ChromatogramBytes(const ChromatogramRecord& record) {
 }
 
 void WriteChromatogram(const fs::path& target, const ChromatogramRecord& record,
-                       const fs::path& keep) {
-    const fs::path folder = target.parent_path();
-    fs::path scratch = folder / "z.hrm";
-    std::error_code ec;
-    // The scratch must be neither the file being written nor the source.
-    if (UpperCp(CpName(target.filename())) == "Z.HRM" ||
-        (!keep.empty() && fs::equivalent(scratch, keep, ec)))
-        scratch = folder / "z~.hrm";
-    {
-        OutFile out(scratch);
-        EmitChromatogram(record, [&](const std::string& piece) { out.Write(piece); });
-        out.Close();
-    }
-    ReplaceWith(scratch, target);
+                       std::optional<FileTime> date) {
+    SafeWrite out(target, "z.hrm");
+    EmitChromatogram(record, [&](const std::string& piece) { out.Write(piece); });
+    out.Commit(date);
 }
 
 double FrequencyFromCode(std::int16_t v) {

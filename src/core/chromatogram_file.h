@@ -130,13 +130,12 @@ ChromatogramRecord ReadChromatogramRecord(const std::filesystem::path& path);
 // The record as file bytes.
 std::string ChromatogramBytes(const ChromatogramRecord& record);
 
-// Writes the record as `target`: the complete file goes to "z.hrm" beside it,
-// synced, and only then takes the target's name. A target itself named
-// "z.hrm", or a `keep` file that is "z.hrm" (the working copy a failed
-// rewrite left, read as a source), moves the scratch to "z~.hrm". A failure
-// leaves the target as it was (and perhaps the scratch) and throws IoError.
+// Writes the record as `target` through a SafeWrite (scratch "z.hrm.…"
+// beside it). `date`, when given, is the new file's date-time from the first
+// moment it bears the target's name (the date of the analysis). A failure
+// leaves the target as it was and throws IoError.
 void WriteChromatogram(const std::filesystem::path& target, const ChromatogramRecord& record,
-                       const std::filesystem::path& keep = {});
+                       std::optional<FileTime> date = std::nullopt);
 
 // Word 0 to the sampling frequency in Hz.
 double FrequencyFromCode(std::int16_t v);

@@ -23,6 +23,52 @@ WriteFault& Fault() {
     return fault;
 }
 
+void WriteAll(int fd, const fs::path& path, std::string_view bytes) {
+    if (Fault() && !Fault()(path, bytes.size()))
+        throw IoError("ошибка записи файла"_cp, CpName(path));
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw IoError("ошибка записи файла"_cp, CpName(path));
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+// Makes a rename or a new name in the folder last past a power cut.
+void SyncFolder(const fs::path& folder) {
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+timespec TimespecOf(FileTime t) {
+    const auto sys = std::chrono::file_clock::to_sys(t);
+    const auto ns =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(sys.time_since_epoch()).count();
+    timespec ts{};
+    ts.tv_sec = static_cast<time_t>(ns / 1000000000);
+    ts.tv_nsec = static_cast<long>(ns % 1000000000);
+    if (ts.tv_nsec < 0) {
+        ts.tv_nsec += 1000000000;
+        --ts.tv_sec;
+    }
+    return ts;
+}
+
+// The old version under the backup name, while the target keeps its own: a
+// second link to it, or a copy where the file system has no links.
+void KeepBackup(const fs::path& target, const fs::path& backup) {
+    std::error_code ec;
+    if (!fs::exists(target, ec)) return;
+    fs::remove(backup, ec);
+    if (::link(target.c_str(), backup.c_str()) == 0) return;
+    const std::string old = ReadBytes(target);
+    SafeWrite copy(backup, CpName(backup.filename()));
+    copy.Write(old);
+    copy.Commit(FileDate(target));
+}
+
 bool MaskMatch(std::string_view mask, std::string_view name) {
     // '*' any run, '?' one character; letters compared in upper case.
     if (mask.empty()) return name.empty();
@@ -120,57 +166,75 @@ void SetWriteFault(WriteFault fault) {
     Fault() = std::move(fault);
 }
 
-OutFile::OutFile(const fs::path& path, bool truncate) : path_(path) {
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | (truncate ? O_TRUNC : 0), 0644);
-    if (fd_ < 0) throw IoError("не удалось создать файл"_cp, CpName(path));
-}
-
-OutFile::~OutFile() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
-void OutFile::Write(std::string_view bytes) {
-    if (Fault() && !Fault()(path_, bytes.size()))
-        throw IoError("ошибка записи файла"_cp, CpName(path_));
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) throw IoError("ошибка записи файла"_cp, CpName(path_));
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-}
-
-void OutFile::Close() {
-    if (fd_ < 0) return;
-    const bool synced = ::fsync(fd_) == 0;
-    const bool closed = ::close(fd_) == 0;
-    fd_ = -1;
-    if (!synced || !closed) throw IoError("ошибка записи файла"_cp, CpName(path_));
-}
-
 void WriteBytes(const fs::path& path, std::string_view bytes) {
-    OutFile out(path);
-    out.Write(bytes);
-    out.Close();
-}
-
-void ReplaceWith(const fs::path& scratch, const fs::path& target) {
-    std::error_code ec;
-    fs::rename(scratch, target, ec);
-    if (ec) throw IoError("не удалось заменить файл"_cp, CpName(target));
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) throw IoError("не удалось создать файл"_cp, CpName(path));
+    try {
+        WriteAll(fd, path, bytes);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    const bool synced = ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !synced) throw IoError("ошибка записи файла"_cp, CpName(path));
 }
 
 void WriteViaScratch(const fs::path& target, const fs::path& scratch, std::string_view bytes,
                      const std::optional<fs::path>& backup) {
-    WriteBytes(scratch, bytes);
-    if (backup) {
-        std::error_code ec;
-        if (fs::exists(target, ec)) {
-            fs::rename(target, *backup, ec);
-            if (ec) throw IoError("не удалось переименовать файл"_cp, CpName(target));
-        }
+    SafeWrite out(target, CpName(scratch.filename()));
+    out.Write(bytes);
+    out.Commit(std::nullopt, backup);
+}
+
+SafeWrite::SafeWrite(const fs::path& target, std::string_view scratchName) : target_(target) {
+    struct stat st {};
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    if (exists && (st.st_mode & 0222) == 0)
+        throw IoError("Файл защищен от записи: "_cp + CpName(target));
+    // A name of this process and this write: two programs, or two writes,
+    // never share a scratch file, and an existing name (a link left there)
+    // is passed over, never opened.
+    static unsigned counter = 0;
+    const fs::path folder = target.parent_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = std::string(scratchName) + "." + std::to_string(::getpid()) + "." +
+                                 std::to_string(++counter);
+        scratch_ = folder / FsPath(name);
+        fd_ = ::open(scratch_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd_ >= 0 || errno != EEXIST) break;
     }
-    ReplaceWith(scratch, target);
+    if (fd_ < 0) throw IoError("не удалось создать файл"_cp, CpName(scratch_));
+    if (exists && ::fchmod(fd_, st.st_mode & 07777) != 0) {
+        ::close(fd_);
+        ::unlink(scratch_.c_str());
+        throw IoError("не удалось создать файл"_cp, CpName(scratch_));
+    }
+}
+
+SafeWrite::~SafeWrite() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!done_) ::unlink(scratch_.c_str());
+}
+
+void SafeWrite::Write(std::string_view bytes) {
+    WriteAll(fd_, scratch_, bytes);
+}
+
+void SafeWrite::Commit(std::optional<FileTime> date, const std::optional<fs::path>& backup) {
+    if (date) {
+        const timespec t = TimespecOf(*date);
+        const timespec times[2] = {t, t};
+        ::futimens(fd_, times);
+    }
+    const bool synced = ::fsync(fd_) == 0;
+    const bool closed = ::close(fd_) == 0;
+    fd_ = -1;
+    if (!synced || !closed) throw IoError("ошибка записи файла"_cp, CpName(scratch_));
+    if (backup) KeepBackup(target_, *backup);
+    if (::rename(scratch_.c_str(), target_.c_str()) != 0)
+        throw IoError("не удалось заменить файл"_cp, CpName(target_));
+    done_ = true;
+    SyncFolder(target_.parent_path());
 }
 
 std::optional<FileTime> FileDate(const fs::path& path) {
@@ -178,12 +242,6 @@ std::optional<FileTime> FileDate(const fs::path& path) {
     auto t = fs::last_write_time(path, ec);
     if (ec) return std::nullopt;
     return t;
-}
-
-bool FileDateRestore(const fs::path& path, FileTime time) {
-    std::error_code ec;
-    fs::last_write_time(path, time, ec);
-    return !ec;
 }
 
 std::vector<std::string> ListFiles(const fs::path& folder, std::string_view mask) {

@@ -71,9 +71,9 @@ void WriteLines(const fs::path& path, const std::vector<std::string>& lines);
 // Reads the whole file as bytes. Throws IoError.
 std::string ReadBytes(const fs::path& path);
 
-// Writes bytes to `scratch`, flushes and syncs it, then lets it take the name
-// of `target` (the old file is replaced only by a complete new one). When
-// `backup` is given, the old target is first renamed to it (".bak" copies).
+// Writes bytes as the new version of `target` through a SafeWrite whose
+// scratch name begins with the file name of `scratch`. When `backup` is
+// given, the old target is kept under that name (".bak" copies).
 void WriteViaScratch(const fs::path& target, const fs::path& scratch, std::string_view bytes,
                      const std::optional<fs::path>& backup = std::nullopt);
 
@@ -81,15 +81,36 @@ void WriteViaScratch(const fs::path& target, const fs::path& scratch, std::strin
 // synced. Throws IoError.
 void WriteBytes(const fs::path& path, std::string_view bytes);
 
-// Replaces `target` by the complete file `scratch` (rename). Throws IoError.
-void ReplaceWith(const fs::path& scratch, const fs::path& target);
-
 // Modification date-time of a file.
 using FileTime = fs::file_time_type;
 std::optional<FileTime> FileDate(const fs::path& path);
 
-// Sets the modification date-time; false on any failure, no message.
-bool FileDateRestore(const fs::path& path, FileTime time);
+// The one way a file is rewritten. The new version is written to a scratch
+// file in the target's own folder, created new under a name no other writer
+// uses (never through a link), with the target's permissions. Commit syncs
+// it, gives it the date asked for, keeps the old version as `backup` when
+// asked, and renames it over the target, so the target is old or new at
+// every moment; then the folder is synced so that the rename lasts. A
+// SafeWrite left without Commit removes its scratch; the target stays.
+// A target the analyst made read-only is refused ("Файл защищен от записи").
+class SafeWrite {
+  public:
+    SafeWrite(const fs::path& target, std::string_view scratchName);
+    ~SafeWrite();
+    SafeWrite(const SafeWrite&) = delete;
+    SafeWrite& operator=(const SafeWrite&) = delete;
+
+    void Write(std::string_view bytes);
+    void Commit(std::optional<FileTime> date = std::nullopt,
+                const std::optional<fs::path>& backup = std::nullopt);
+    const fs::path& ScratchPath() const { return scratch_; }
+
+  private:
+    fs::path target_;
+    fs::path scratch_;
+    int fd_ = -1;
+    bool done_ = false;
+};
 
 // The documents folder: "~/ksdoc" (or "c:\ksdoc" on Windows).
 std::filesystem::path DefaultDocumentsFolder();
@@ -107,21 +128,5 @@ std::vector<std::string> ListFiles(const fs::path& folder, std::string_view mask
 // full disk would. Lets tests break a rewrite part-way.
 using WriteFault = std::function<bool(const fs::path& path, std::size_t bytes)>;
 void SetWriteFault(WriteFault fault);
-
-// Low-level writer used by the rewrites: honours the write fault, throws IoError.
-class OutFile {
-  public:
-    explicit OutFile(const fs::path& path, bool truncate = true);
-    ~OutFile();
-    OutFile(const OutFile&) = delete;
-    OutFile& operator=(const OutFile&) = delete;
-    void Write(std::string_view bytes);
-    // Flushes and syncs, then closes. Throws IoError.
-    void Close();
-
-  private:
-    fs::path path_;
-    int fd_ = -1;
-};
 
 }  // namespace ks

@@ -367,8 +367,7 @@ fs::path SavePassport(WorkState& state, Prompts& prompts, const Passport& passpo
     header[19] = Clamp16(Trunc(state.view.magnification));
 
     // The working copy left by a failed rewrite may itself be the source.
-    WriteChromatogram(target, file, source);
-    FileDateRestore(target, *date);
+    WriteChromatogram(target, file, *date);
     if (scale > 0) state.scaleFactor = scale;
     return target;
 }

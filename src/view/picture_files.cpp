@@ -249,12 +249,7 @@ void WritePictureBytes(const std::filesystem::path& path, const std::string& byt
         throw IoError("не найдена папка"_cp, CpName(folder));
     std::filesystem::path scratch = path;
     scratch += ".tmp";
-    try {
-        WriteViaScratch(path, scratch, bytes);
-    } catch (const IoError&) {
-        std::filesystem::remove(scratch, ec);
-        throw;
-    }
+    WriteViaScratch(path, scratch, bytes);
 }
 
 void WritePicture(const std::filesystem::path& path, const RgbImage& image, PictureFormat format) {

@@ -512,11 +512,13 @@ TEST_F(ChromatogramFileTest, WrittenThroughAScratchThatIsNeitherTargetNorSource)
     const Chrom c(16, Ramp(50));
     const fs::path source = Write(c, "z.hrm");
     const std::string before = FileBytes(source);
-    // The working copy "z.hrm" as the source: the scratch moves aside.
-    WriteChromatogram(dir_ / "H5a.hrm", c.Record(), source);
+    // A file named as the scratch once was stays what it is, as a target
+    // and beside one.
+    WriteChromatogram(dir_ / "H5a.hrm", c.Record());
     EXPECT_EQ(FileBytes(dir_ / "H5a.hrm"), c.Bytes());
     EXPECT_EQ(FileBytes(source), before);
-    EXPECT_FALSE(fs::exists(dir_ / "z~.hrm"));
+    WriteChromatogram(source, Chrom(16, Ramp(60)).Record());
+    EXPECT_EQ(FileBytes(source), Chrom(16, Ramp(60)).Bytes());
     // A failed write leaves no file under the target's name.
     SetWriteFault([](const fs::path&, std::size_t) { return false; });
     EXPECT_THROW(WriteChromatogram(dir_ / "H6a.hrm", c.Record()), IoError);

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "core/cp1251.h"
 #include "core/files.h"
@@ -47,6 +49,74 @@ TEST_F(FilesTest, ScratchReplacesTheTargetOnlyWhenComplete) {
     WriteViaScratch(target, scratch, "third", dir_ / "part.bak");
     EXPECT_EQ(Get(target), "third");
     EXPECT_EQ(Get(dir_ / "part.bak"), std::string(10000, 'n'));
+    // Nothing but the target and the backup is left, failed write included.
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(CpName(e.path().filename()));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"part", "part.bak"}));
+}
+
+TEST_F(FilesTest, ScratchFilesAreNewAndOwnedByOneWrite) {
+    // A link standing where the old fixed scratch name was, pointing at a
+    // file elsewhere: neither the link nor what it points to is touched.
+    const fs::path victim = folder_.Put(folder_.Root() / "victim", "keep me");
+    const fs::path target = Put("tabl.txt", "old");
+    fs::create_symlink(victim, dir_ / "tablr.txt");
+    WriteViaScratch(target, dir_ / "tablr.txt", "new");
+    EXPECT_EQ(Get(target), "new");
+    EXPECT_FALSE(fs::is_symlink(target));
+    EXPECT_TRUE(fs::is_symlink(dir_ / "tablr.txt"));
+    EXPECT_EQ(Get(victim), "keep me");
+
+    // Two writes under way at once never share a scratch file, and each
+    // scratch is in the target's folder whatever folder the caller named.
+    SafeWrite a(target, "z");
+    SafeWrite b(target, "z");
+    EXPECT_NE(a.ScratchPath(), b.ScratchPath());
+    EXPECT_EQ(a.ScratchPath().parent_path(), dir_);
+    a.Write("from a");
+    b.Write("from b");
+    a.Commit();
+    EXPECT_EQ(Get(target), "from a");
+    b.Commit();
+    EXPECT_EQ(Get(target), "from b");
+}
+
+TEST_F(FilesTest, RewriteKeepsPermissionsDateAndRefusesReadOnlyFiles) {
+    struct Case {
+        const char* name;
+        fs::perms perms;
+        bool refused;
+    } cases[] = {
+        {"private", fs::perms::owner_read | fs::perms::owner_write, false},
+        {"shared",
+         fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+             fs::perms::others_read,
+         false},
+        {"readOnly", fs::perms::owner_read | fs::perms::group_read, true},
+    };
+    const auto analysed = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+    for (const auto& c : cases) {
+        const fs::path p = Put(c.name, "old");
+        fs::permissions(p, c.perms);
+        SafeWrite* started = nullptr;
+        try {
+            SafeWrite out(p, "z");
+            started = &out;
+            out.Write("new");
+            out.Commit(analysed);
+        } catch (const IoError& e) {
+            EXPECT_TRUE(c.refused) << c.name;
+            EXPECT_EQ(std::string(e.what()).rfind("Файл защищен от записи: "_cp, 0), 0u) << c.name;
+        }
+        EXPECT_EQ(started == nullptr, c.refused) << c.name;
+        EXPECT_EQ(fs::status(p).permissions(), c.perms) << c.name;
+        EXPECT_EQ(Get(p), c.refused ? "old" : "new") << c.name;
+        if (!c.refused) {
+            EXPECT_EQ(fs::last_write_time(p), analysed) << c.name;
+        }
+        fs::permissions(p, fs::perms::owner_all);
+    }
 }
 
 TEST_F(FilesTest, LinesEndWithCrLfAndReadEitherEnding) {
@@ -68,12 +138,11 @@ TEST_F(FilesTest, LinesEndWithCrLfAndReadEitherEnding) {
     EXPECT_THROW(ReadLinesIfExists(dir_ / "folder"), IoError);
 }
 
-TEST_F(FilesTest, DateRestoreSetsTheModificationTime) {
+TEST_F(FilesTest, FileDateIsTheModificationTime) {
     const fs::path p = Put("H1A.hrm", "data");
     const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24 * 1000);
-    ASSERT_TRUE(FileDateRestore(p, old));
+    fs::last_write_time(p, old);
     EXPECT_EQ(FileDate(p), old);
-    EXPECT_FALSE(FileDateRestore(dir_ / "missing", old));
     EXPECT_FALSE(FileDate(dir_ / "missing").has_value());
 }
 

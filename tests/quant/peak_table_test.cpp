@@ -413,7 +413,10 @@ TEST_F(Build, ChosenSubstanceStaysThroughTheRebuild) {
 TEST_F(Build, FailedTableWriteKeepsTheOldTable) {
     Open({WriteFile("H1a.hrm")});
     folder_.Put("tabl.txt", "old\r\n");
-    SetWriteFault([](const fs::path& p, std::size_t) { return p.filename() != "tablr.txt"; });
+    // The table's scratch files are named after "tablr.txt".
+    SetWriteFault([](const fs::path& p, std::size_t) {
+        return p.filename().string().rfind("tablr.txt", 0) != 0;
+    });
     EXPECT_THROW(PeakTableBuild(*s_, prompts_), IoError);
     SetWriteFault(nullptr);
     EXPECT_EQ(FileBytes(dir_ / "tabl.txt"), "old\r\n");
