@@ -142,6 +142,9 @@ int CmdPicture(const Args& args) {
     try {
         if (!std::filesystem::is_regular_file(file, ec))
             throw IoError("не найден файл"_cp, CpName(std::filesystem::path(file)));
+        // A build writes the working files: one program on the folder at a time.
+        std::optional<FolderLock> lock;
+        if (table) lock.emplace(std::filesystem::current_path());
         if (!LoadForBatch(state, prompts, file)) return 1;
         PrepareOpenedView(state, ViewAreaOf(paint.width, paint.height, 0));
         ProcessingPipeline(state, prompts);

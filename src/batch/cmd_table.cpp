@@ -81,6 +81,8 @@ int CmdTable(const Args& args) {
     state.hooks = &hooks;
     int status = 0;
     try {
+        // Another program on this folder: wait a while, then stop untouched.
+        const FolderLock lock(std::filesystem::current_path());
         StartWorkplace(state);
         state.documentsFolder = DefaultDocumentsFolder();
         // The opening lays the view out in the area the window last had; here

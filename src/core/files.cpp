@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <ctime>
 #include <system_error>
+#include <thread>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -235,6 +237,26 @@ void SafeWrite::Commit(std::optional<FileTime> date, const std::optional<fs::pat
         throw IoError("не удалось заменить файл"_cp, CpName(target_));
     done_ = true;
     SyncFolder(target_.parent_path());
+}
+
+FolderLock::FolderLock(const fs::path& folder, std::chrono::milliseconds wait) {
+    const fs::path at = folder.empty() ? fs::path(".") : folder;
+    fd_ = ::open(at.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) throw IoError("не найдена папка"_cp, CpName(at));
+    const auto until = std::chrono::steady_clock::now() + wait;
+    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK && errno != EINTR) break;  // no locks here: go on unlocked
+        if (std::chrono::steady_clock::now() >= until) {
+            ::close(fd_);
+            fd_ = -1;
+            throw IoError("Рабочая папка занята другой программой: "_cp + CpName(at));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+FolderLock::~FolderLock() {
+    if (fd_ >= 0) ::close(fd_);
 }
 
 std::optional<FileTime> FileDate(const fs::path& path) {

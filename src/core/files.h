@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -122,6 +123,23 @@ std::string FileTimeOfDay(const fs::path& path);
 // File names in a folder that match a DOS-style mask ("*.hrm", "*.*"),
 // compared without regard to case; sorted by name.
 std::vector<std::string> ListFiles(const fs::path& folder, std::string_view mask);
+
+// The program folder held by one program at a time: the window for its whole
+// run, a batch command that writes for as long as it works. Another program
+// holding it is waited for a short while; then IoError "Рабочая папка занята
+// другой программой: <folder>" and nothing is changed. Released with the
+// object (and by the system when the program ends however it ends).
+class FolderLock {
+  public:
+    explicit FolderLock(const fs::path& folder,
+                        std::chrono::milliseconds wait = std::chrono::milliseconds(3000));
+    ~FolderLock();
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+  private:
+    int fd_ = -1;
+};
 
 // Test hook: when set, called before every write of a rewrite with the number
 // of bytes about to be written; returning false makes that write fail as a

@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
     auto state = std::make_unique<ks::WorkState>();
     ui::QtPrompts prompts;
     ui::MainWindow mainWindow(*state, prompts);
+    if (!mainWindow.HoldsFolder()) return 1;
     prompts.SetParent(&mainWindow);
     const auto windows = ui::CreateSecondaryWindows(*state, prompts);
     mainWindow.AttachWindows(windows.get());

@@ -224,6 +224,12 @@ void MainWindow::StartUp() {
     std::error_code ec;
     state_.programFolder = fs::current_path(ec);
     state_.documentsFolder = ks::DefaultDocumentsFolder();
+    try {
+        folderLock_ = std::make_unique<ks::FolderLock>(state_.programFolder);
+    } catch (const ks::IoError& e) {
+        prompts_.Warning(e.what());
+        return;
+    }
 
     const QPixmap p24(FsText(state_.programFolder / "p24.gif"));
     if (!p24.isNull()) {

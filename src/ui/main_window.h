@@ -11,11 +11,13 @@
 #include <QStringList>
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core/files.h"
 #include "core/hooks.h"
 #include "core/prompts.h"
 #include "core/work_state.h"
@@ -104,6 +106,9 @@ class MainWindow : public QMainWindow, public ks::Hooks {
     void ShowPicturesCommand();
 
     static QString BaseCaption();
+    // False when another program holds the program folder: the analyst was
+    // told, and the program ends without touching it.
+    bool HoldsFolder() const { return folderLock_ != nullptr; }
 
     static constexpr int kTopRowHeight = 58;
     // The comment line's top within the paint area; the drawing starts 30
@@ -171,6 +176,9 @@ class MainWindow : public QMainWindow, public ks::Hooks {
     Windows* windows_ = nullptr;
     // The settings files read at start: only these are rewritten at close.
     std::vector<std::string> settingsRead_;
+    // The program folder, held for the whole run; null when another program
+    // holds it (then the program ends at once).
+    std::unique_ptr<ks::FolderLock> folderLock_;
 
     QLabel* picture_ = nullptr;
     ViewWidget* view_ = nullptr;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -136,6 +137,20 @@ TEST_F(FilesTest, LinesEndWithCrLfAndReadEitherEnding) {
     fs::create_directories(dir_ / "folder");
     EXPECT_THROW(ReadLines(dir_ / "folder"), IoError);
     EXPECT_THROW(ReadLinesIfExists(dir_ / "folder"), IoError);
+}
+
+TEST_F(FilesTest, OneProgramHoldsTheFolderAtATime) {
+    auto first = std::make_unique<FolderLock>(dir_);
+    try {
+        FolderLock second(dir_, std::chrono::milliseconds(100));
+        ADD_FAILURE() << "a held folder was taken again";
+    } catch (const IoError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Рабочая папка занята другой программой: "_cp + CpName(dir_));
+    }
+    first.reset();
+    EXPECT_NO_THROW(FolderLock(dir_, std::chrono::milliseconds(100)));
+    EXPECT_THROW(FolderLock(dir_ / "missing"), IoError);
 }
 
 TEST_F(FilesTest, FileDateIsTheModificationTime) {

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Two programs on one program folder: a table build waits while another
+# program holds the folder, and one that waits too long says so and changes
+# nothing; two builds started together on two files of one series each end
+# with their own chromatogram, as built one after the other.
+set -u
+
+. "$(dirname "${BASH_SOURCE[0]}")/lib.bash"
+wp="$KS600_SOURCE_DIR/workplace"
+series=DATA/demo
+
+fresh() {
+    rm -rf "$tmp/$1" "$tmp/$1.home"
+    cp -r "$wp" "$tmp/$1"
+    mkdir -p "$tmp/$1.home"
+    echo "$tmp/$1"
+}
+table() {  # folder, files...: the tool in that folder, quiet
+    local dir=$1
+    shift
+    (cd "$dir" && HOME="$dir.home" "$batch" table "$@" > /dev/null 2>> "$dir.err")
+}
+
+# The same two builds one after the other: what each file must end as.
+ref=$(fresh ref)
+table "$ref" "$series/H1A.hrm" || bad "reference build of H1A failed"
+table "$ref" "$series/H2A.hrm" || bad "reference build of H2A failed"
+
+for trial in $(seq 1 8); do
+    d=$(fresh "race$trial")
+    table "$d" "$series/H1A.hrm" & first=$!
+    table "$d" "$series/H2A.hrm" & second=$!
+    wait $first || bad "trial $trial: the H1A build failed: $(cat "$d.err")"
+    wait $second || bad "trial $trial: the H2A build failed: $(cat "$d.err")"
+    for f in H1A.hrm H2A.hrm; do
+        cmp -s "$d/$series/$f" "$ref/$series/$f" || bad "trial $trial: $f differs from its own build"
+    done
+    leftover=$(find "$d" -name '*.[0-9]*.[0-9]*' | head -1)
+    [ -z "$leftover" ] || bad "trial $trial: a scratch file was left: $leftover"
+done
+
+# Another program holds the folder for longer than a build waits.
+if command -v flock > /dev/null; then
+    d=$(fresh held)
+    cp -r "$d" "$tmp/held.before"
+    flock --no-fork "$d" sleep 8 & holder=$!
+    sleep 0.3
+    start=$(date +%s)
+    (cd "$d" && HOME="$d.home" "$batch" table "$series/H1A.hrm" > "$tmp/held.out" 2> "$tmp/held.err")
+    rc=$?
+    waited=$(( $(date +%s) - start ))
+    kill $holder 2> /dev/null
+    wait $holder 2> /dev/null
+    [ "$rc" = 1 ] || bad "a build on a held folder exited $rc"
+    grep -q "Рабочая папка занята другой программой" "$tmp/held.err" || bad "no busy message: $(cat "$tmp/held.err")"
+    [ "$waited" -ge 2 ] || bad "the build gave up after ${waited}s without waiting"
+    diff -r "$tmp/held.before" "$d" > /dev/null || bad "a refused build changed the folder"
+    # Released: the build goes on.
+    table "$d" "$series/H1A.hrm" || bad "the build failed once the folder was free"
+else
+    echo "skipped: no flock command"
+fi
+exit $fail
