@@ -1,10 +1,13 @@
 // Any bytes as a chromatogram file: the loader, the record reader, the comment
 // reader and every in-place rewrite must neither crash nor read or write out
-// of bounds.
+// of bounds, and a rewrite that fails leaves the file byte for byte. Seeds
+// are in fuzz/corpus; name it after a scratch corpus folder, since libFuzzer
+// writes new inputs into the first one.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -63,7 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const ks::IoError&) {
     }
 
-    // The rewrites, each on a fresh copy of the input.
+    // The rewrites, each on a fresh copy of the input. A refused one (a
+    // layout that does not fit, or too short a file) must not have touched it.
+    const std::string input(reinterpret_cast<const char*>(data), size);
     for (int op = 0; op < 3; ++op) {
         Put(file, data, size);
         try {
@@ -71,6 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (op == 1) ks::SaveComment(*state, "fuzz");
             if (op == 2) ks::InvertChromatogram(*state);
         } catch (const ks::IoError&) {
+            std::ifstream in(file, std::ios::binary);
+            const std::string now((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
+            if (now != input) __builtin_trap();
         }
         (void)ks::ReadComment(file);
     }

@@ -89,11 +89,15 @@ ChromatogramLayout StatedLayout(long long size, long long comment, long long mar
     return lay;
 }
 
-ChromatogramLayout ClampedLayout(long long size, long long comment, long long marks) {
-    const long long room = std::max<long long>(size - kHeaderWords - 1, 0);
-    marks = std::clamp<long long>(marks, 0, room / 3);
-    comment = std::clamp<long long>(comment, 0, room - 3 * marks);
-    return StatedLayout(size, comment, marks);
+std::string LayoutDamage(const ChromatogramLayout& lay) {
+    if (lay.comment < 0)
+        return "Файл поврежден: неверная длина комментария ("_cp + IntText(lay.comment) + ")";
+    if (lay.marks < 0)
+        return "Файл поврежден: неверное число записей разметки ("_cp + IntText(lay.marks) + ")";
+    if (lay.Samples() >= 0) return {};
+    return "Файл поврежден: комментарий и разметка ("_cp + IntText(lay.comment + 3 * lay.marks) +
+           " слов) не помещаются в файл (места для них "_cp +
+           IntText(std::max<long long>(lay.size - kHeaderWords - 1, 0)) + " слов)"_cp;
 }
 
 ChromatogramReader::ChromatogramReader(const fs::path& path)
@@ -129,7 +133,9 @@ std::vector<std::int16_t> ChromatogramReader::Words(long long pos, long long n) 
 
 ChromatogramLayout ChromatogramReader::Layout() {
     if (size_ < kHeaderWords + 1) throw IoError("файл слишком короткий"_cp, CpName(file_.Path()));
-    return ClampedLayout(size_, Word(14), Word(18));
+    const ChromatogramLayout lay = StatedLayout(size_, Word(14), Word(18));
+    if (const std::string damage = LayoutDamage(lay); !damage.empty()) throw IoError(damage);
+    return lay;
 }
 
 void ChromatogramRecord::CountWords() {
@@ -272,21 +278,24 @@ bool ReadChromatogram(WorkState& state, Prompts& prompts, bool keepTimeWindow) {
                 w = static_cast<int>(std::max<long long>(raw, 1));
             }
         };
-        widthFromTf();
-
         // The loader takes a negative comment length as 0 and the mark count
-        // from the low byte of word 18.
+        // from the low byte of word 18. Counts that point beyond the file
+        // leave no samples to trust: the file is refused, so that no table
+        // build rewrites it shorter.
         lay = StatedLayout(size, std::max<long long>(head[14], 0),
                            static_cast<std::uint16_t>(head[18]) & 0xFF);
+        if (const std::string damage = LayoutDamage(lay); !damage.empty()) {
+            prompts.Warning(damage);
+            return false;
+        }
+        widthFromTf();
         markWords.clear();
         if (lay.marks > 0) {
-            // The records and the final word in one read; records that would
-            // lie before the start of the file read as 0.
-            const long long from = lay.marksStart;
-            const long long skip = from < 0 ? -from : 0;
+            // The records and the final word in one read.
             markWords.assign(static_cast<std::size_t>(3 * lay.marks + 1), 0);
-            file.Read(from + skip, markWords.data() + skip,
-                      static_cast<int>(3LL * lay.marks + 1 - skip));
+            if (file.Read(lay.marksStart, markWords.data(), static_cast<int>(markWords.size())) !=
+                static_cast<int>(markWords.size()))
+                throw IoError("ошибка чтения файла"_cp, state.currentFileName);
             const std::int16_t filterWord = markWords.back();
             if (!restarted && state.params.markingMethod == MarkingMethod::File) {
                 tf = filterWord;

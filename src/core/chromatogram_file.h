@@ -40,13 +40,14 @@ struct ChromatogramLayout {
 };
 
 // The cuts as the counts state them. Damaged counts may put them before the
-// header or before the start of the file; the loader reads such words as 0.
+// header or before the start of the file.
 ChromatogramLayout StatedLayout(long long size, long long comment, long long marks);
 
-// The cuts of a rewrite (S >= 21): the mark count is limited to what fits
-// after the header, then the comment to what is left, so that every cut stays
-// within the file.
-ChromatogramLayout ClampedLayout(long long size, long long comment, long long marks);
+// Why the stated parts do not fit the file (the message beginning "Файл
+// поврежден: ", CP1251); empty when header, comment, marks and final word
+// all lie within it. A file so refused is neither loaded nor rewritten: a
+// clamped rewrite would cut the raw samples.
+std::string LayoutDamage(const ChromatogramLayout& layout);
 
 // A chromatogram file opened as a file of words; a trailing odd byte is not
 // part of any word. Reads go straight to the file at their position (every
@@ -66,8 +67,9 @@ class ChromatogramReader {
     std::int16_t Word(long long pos);
     // Up to n words from pos on.
     std::vector<std::int16_t> Words(long long pos, long long n);
-    // The clamped layout from words 14 and 18; throws IoError ("файл слишком
-    // короткий") below 21 words.
+    // The layout from words 14 and 18 as whole words; throws IoError below
+    // 21 words ("файл слишком короткий") and when the parts do not fit
+    // (LayoutDamage).
     ChromatogramLayout Layout();
 
     // The file from word 0 on in blocks of kBlockWords words (the last one
@@ -124,7 +126,8 @@ struct ChromatogramRecord {
 std::vector<std::int16_t> CommentWords(std::string_view text);
 std::string CommentText(const std::vector<std::int16_t>& words);
 
-// Reads a whole file by its clamped layout. Throws IoError.
+// Reads a whole file by its stated layout. Throws IoError, also when the
+// layout does not fit the file.
 ChromatogramRecord ReadChromatogramRecord(const std::filesystem::path& path);
 
 // The record as file bytes.
@@ -151,8 +154,10 @@ int DecimationWidthFor(double samplingFrequency, int filterTimeConstant);
 // Reads state.currentFileName into the work state's records: header,
 // frequency, width, marks, the decimated and offset-corrected signal. Returns
 // false when the file was refused: as empty ("Файл пустой"; the previous
-// signal stays and state.fileEmpty is set), or because word 0 gives no
-// positive frequency (a warning; nothing is changed). Throws IoError when the
+// signal stays and state.fileEmpty is set), because word 0 gives no
+// positive frequency, or because the comment and the marks the header states
+// do not fit the file (LayoutDamage): a warning each, nothing is changed.
+// Throws IoError when the
 // file cannot be read. Tf (state.params.filterTimeConstant) is one value for
 // the whole run: a Tf taken from the file's final word or raised by the size
 // check stays. A Tf that would give a width above 255 is replaced by
@@ -164,10 +169,10 @@ int DecimationWidthFor(double samplingFrequency, int filterTimeConstant);
 bool ReadChromatogram(WorkState& state, Prompts& prompts, bool keepTimeWindow = false);
 
 // Writes the marking and Tf into the current file, keeping its date-time.
-// Every rewrite reads the file as a record (by the clamped layout, so that
-// every cut of a damaged header stays within the file), changes it and
-// writes it back through WriteChromatogram; a failure leaves the original as
-// it was (and perhaps "z.hrm") and throws IoError.
+// Every rewrite reads the file as a record, changes it and writes it back
+// through WriteChromatogram; a file whose stated layout does not fit is
+// refused with IoError and left as it is, and a failure leaves the original
+// as it was (and perhaps "z.hrm") and throws IoError.
 void SaveMarking(WorkState& state);
 
 // Replaces the comment of the current file (CP1251; a longer text is cut to

@@ -13,6 +13,9 @@
 namespace ks {
 namespace {
 
+// Block 0 begins with the 20 header words of the file.
+constexpr int kHeadWords = 20;
+
 // The groups of one block that lie wholly within its `count` words and whose
 // output index i = base + j falls in 1..32768. Groups never span two blocks;
 // the first 20 div w outputs of block 0 belong to the header and are dropped.
@@ -172,6 +175,25 @@ void DecimateFor(std::int16_t* out, int w, const GroupRange& r, const std::int16
     if (!done) Decimate<0>(out, w, r, block);
 }
 
+// The signal words of the first stored group of block 0 when that group
+// begins inside the header (w does not divide 20): words 20 .. (H+1)w - 1.
+// The header words are left out, or a marking save, which changes words 18
+// and 19, would change point 1. 0 when the group holds no header word.
+int HeaderGroupSignalWords(int w) {
+    if (kHeadWords % w == 0) return 0;
+    return (kHeadWords / w + 1) * w - kHeadWords;
+}
+
+// The combined value of group j of block b (the one that begins inside the
+// header from its signal words only), before limiting.
+double GroupValue(const std::int16_t* block, int w, int b, int j) {
+    if (b == 0 && j == kHeadWords / w + 1) {
+        if (const int n = HeaderGroupSignalWords(w); n > 0)
+            return CombineGroup(block + kHeadWords, n);
+    }
+    return CombineGroup(block + static_cast<std::ptrdiff_t>(j - 1) * w, w);
+}
+
 }  // namespace
 
 double CombineGroup(const std::int16_t* group, int w) {
@@ -186,6 +208,11 @@ void DecimateBlock(std::array<std::int16_t, kMaxPoints + 1>& signal, int w, int 
     const GroupRange r = RangeOf(w, b, count);
     if (r.first > r.last) return;
     DecimateFor(signal.data(), w, r, block, std::make_integer_sequence<int, 16>{});
+    // The one group that begins inside the header is combined again, apart
+    // from the fast roads, which know only whole groups.
+    if (b == 0 && HeaderGroupSignalWords(w) > 0)
+        signal[static_cast<std::size_t>(r.base + r.first)] =
+            static_cast<std::int16_t>(std::trunc(GroupValue(block, w, b, r.first)));
 }
 
 void SubtractBlock(std::array<std::int16_t, kMaxPoints + 1>& signal, int w, int b,
@@ -193,7 +220,7 @@ void SubtractBlock(std::array<std::int16_t, kMaxPoints + 1>& signal, int w, int 
     if (w < 1) w = 1;
     const GroupRange r = RangeOf(w, b, count);
     for (int j = r.first; j <= r.last; ++j) {
-        double value = CombineGroup(block + static_cast<std::ptrdiff_t>(j - 1) * w, w);
+        double value = GroupValue(block, w, b, j);
         if (value < -32768.0) value = -32768.0;
         if (value > 32767.0) value = 32767.0;
         auto& point = signal[static_cast<std::size_t>(r.base + j)];

@@ -17,7 +17,10 @@ double CombineGroup(const std::int16_t* group, int w);
 
 // Block b (words 1..count of it valid, count <= 2048) stored into
 // workSignal: group j goes to point i = b x P + j - H when 1 <= i <= 32768;
-// only groups wholly within count are processed.
+// only groups wholly within count are processed. The group of point 1 that
+// begins inside the 20 header words (w does not divide 20) is combined from
+// its signal words only, so that point 1 does not follow the header: one or
+// two words give the last, more their trimmed mean.
 void DecimateBlock(std::array<std::int16_t, kMaxPoints + 1>& signal, int w, int b,
                    const std::int16_t* block, int count);
 

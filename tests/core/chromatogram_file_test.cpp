@@ -22,6 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Chrom = Hrm;
+using Signal = std::array<std::int16_t, kMaxPoints + 1>;
 
 class RecordingHooks : public Hooks {
   public:
@@ -87,32 +88,36 @@ TEST(FrequencyCodes, WidthIsRoundedAndHeldInOneByte) {
     for (const auto& c : cases) EXPECT_EQ(DecimationWidthFor(c.f, c.tf), c.w) << c.f << " " << c.tf;
 }
 
-TEST(ChromatogramLayouts, CutsAsStatedAndClampedWithinTheFile) {
+TEST(ChromatogramLayouts, CutsAsStatedAndWhetherTheyFitTheFile) {
     struct Case {
         const char* name;
         long long size, comment, marks;
-        long long commentStart, marksStart;  // clamped
+        const char* damage;  // empty when the parts fit
     };
     const Case cases[] = {
-        {"fits", 100, 5, 2, 88, 93},
-        {"no comment, no marks", 21, 0, 0, 20, 20},
-        {"comment longer than the file", 100, 1000, 2, 20, 93},
-        {"marks longer than the file", 100, 5, 1000, 20, 21},  // 26 records, 1 character
-        {"negative counts", 100, -5, -5, 99, 99},
-        {"room for two records and one character", 28, 9, 2, 20, 21},
+        {"fits", 100, 5, 2, ""},
+        {"no comment, no marks", 21, 0, 0, ""},
+        {"no samples left, still whole", 28, 1, 2, ""},
+        {"comment longer than the file", 100, 1000, 2,
+         "Файл поврежден: комментарий и разметка (1006 слов) не помещаются в файл (места для них "
+         "79 слов)"},
+        {"marks longer than the file", 100, 5, 1000,
+         "Файл поврежден: комментарий и разметка (3005 слов) не помещаются в файл (места для них "
+         "79 слов)"},
+        {"one word too many", 28, 2, 2,
+         "Файл поврежден: комментарий и разметка (8 слов) не помещаются в файл (места для них 7 "
+         "слов)"},
+        {"negative comment length", 100, -5, 0, "Файл поврежден: неверная длина комментария (-5)"},
+        {"negative mark count", 100, 0, -5, "Файл поврежден: неверное число записей разметки (-5)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const ChromatogramLayout stated = StatedLayout(c.size, c.comment, c.marks);
-        EXPECT_EQ(stated.marksStart, c.size - 3 * c.marks - 1);
-        EXPECT_EQ(stated.commentStart, stated.marksStart - c.comment);
-        EXPECT_EQ(stated.finalWord, c.size - 1);
-        const ChromatogramLayout lay = ClampedLayout(c.size, c.comment, c.marks);
-        EXPECT_EQ(lay.commentStart, c.commentStart);
-        EXPECT_EQ(lay.marksStart, c.marksStart);
-        EXPECT_EQ(lay.Samples(), c.commentStart - 20);
-        EXPECT_EQ(lay.marksStart - lay.commentStart, lay.comment);
-        EXPECT_EQ(lay.finalWord - lay.marksStart, 3 * lay.marks);
+        const ChromatogramLayout lay = StatedLayout(c.size, c.comment, c.marks);
+        EXPECT_EQ(lay.marksStart, c.size - 3 * c.marks - 1);
+        EXPECT_EQ(lay.commentStart, lay.marksStart - c.comment);
+        EXPECT_EQ(lay.finalWord, c.size - 1);
+        EXPECT_EQ(lay.Samples(), lay.commentStart - 20);
+        EXPECT_EQ(LayoutDamage(lay), Cp1251(c.damage));
     }
 }
 
@@ -232,28 +237,82 @@ TEST_F(ChromatogramFileTest, MissingFileIsAnIoError) {
     EXPECT_FALSE(state_->chromatogramLoaded);
 }
 
-TEST_F(ChromatogramFileTest, DamagedCountsGiveNoPointsAndNoCrash) {
+TEST_F(ChromatogramFileTest, CountsBeyondTheFileAreRefusedAndTheFileNeverRewritten) {
+    // 200 words: 179 samples, no comment, no marks; room for 179 words.
     struct Case {
         const char* name;
         std::int16_t comment, marks;  // words 14 and 18
+        const char* damage;           // empty: the file loads
         int points;
     };
     const Case cases[] = {
-        {"comment longer than the file", 30000, 0, 0},
-        {"records before the start of the file", 0, 255, 0},
-        {"only the low byte counts: 5 records", 0, 0x7F05, 164},
-        {"a negative length is no comment", -40, 0, 179},
-        {"both too long", 32767, 255, 0},
+        {"comment length beyond the file", 30000, 0,
+         "Файл поврежден: комментарий и разметка (30000 слов) не помещаются в файл (места для "
+         "них 179 слов)",
+         0},
+        {"mark count beyond the file", 0, 255,
+         "Файл поврежден: комментарий и разметка (765 слов) не помещаются в файл (места для них "
+         "179 слов)",
+         0},
+        {"both beyond the file", 32767, 255,
+         "Файл поврежден: комментарий и разметка (33532 слов) не помещаются в файл (места для "
+         "них 179 слов)",
+         0},
+        {"the loader counts the low byte: 5 records", 0, 0x7F05, "", 164},
+        {"the loader takes a negative length as no comment", -40, 0, "", 179},
     };
+    using Op = void (*)(WorkState&);
+    const std::pair<const char*, Op> rewrites[] = {
+        {"marking", [](WorkState& s) { SaveMarking(s); }},
+        {"comment", [](WorkState& s) { WriteComment(s, "x"); }},
+        {"invert", [](WorkState& s) { InvertChromatogram(s); }}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Words w = Chrom(16, Ramp(179, 1)).Build();  // 200 words
+        Words w = Chrom(16, Ramp(179, 1)).Build();
         w[14] = c.comment;
         w[18] = c.marks;
-        ASSERT_TRUE(Load(Write("H1A.hrm", Bytes(w)))) << c.comment << " " << c.marks;
-        EXPECT_EQ(state_->pointCount, c.points) << c.comment << " " << c.marks;
-        EXPECT_EQ(state_->peaks.markCount, c.marks & 0xFF);
-        EXPECT_GE(state_->durationSeconds, 0);
+        const fs::path p = Write("H1A.hrm", Bytes(w));
+        const std::string before = FileBytes(p);
+        const auto date = fs::last_write_time(p);
+        const std::string damage = Cp1251(c.damage);
+        state_->workSignal[1] = 1234;
+        state_->pointCount = 77;
+        state_->peaks.markCount = 3;
+        state_->chromatogramLoaded = false;
+        prompts_.said.clear();
+
+        const bool loaded = Load(p);
+        EXPECT_EQ(loaded, damage.empty());
+        if (loaded) {
+            EXPECT_EQ(state_->pointCount, c.points);
+            EXPECT_EQ(state_->peaks.markCount, c.marks & 0xFF);
+            EXPECT_TRUE(prompts_.said.empty());
+            continue;
+        }
+        // Refused with a warning; the previous signal stays.
+        ASSERT_EQ(prompts_.said.size(), 1u);
+        EXPECT_EQ(prompts_.said[0].kind, 'W');
+        EXPECT_EQ(prompts_.said[0].text, damage);
+        EXPECT_FALSE(state_->chromatogramLoaded);
+        EXPECT_EQ(state_->workSignal[1], 1234);
+        EXPECT_EQ(state_->pointCount, 77);
+        EXPECT_EQ(state_->peaks.markCount, 3);
+        EXPECT_FALSE(state_->fileEmpty);
+        EXPECT_EQ(FileBytes(p), before);
+
+        // A table build saves the marking: that and every other rewrite of
+        // the file is refused with the same message, the file untouched.
+        for (const auto& [what, op] : rewrites) {
+            try {
+                op(*state_);
+                ADD_FAILURE() << what << " rewrote a damaged file";
+            } catch (const IoError& e) {
+                EXPECT_EQ(std::string(e.what()), damage) << what;
+            }
+            EXPECT_EQ(FileBytes(p), before) << what;
+            EXPECT_EQ(fs::last_write_time(p), date) << what;
+            EXPECT_FALSE(fs::exists(dir_ / "z.hrm")) << what;
+        }
     }
 }
 
@@ -265,6 +324,55 @@ TEST_F(ChromatogramFileTest, BadFrequencyCodeIsRefusedWithAMessage) {
         EXPECT_FALSE(state_->chromatogramLoaded);
         ASSERT_EQ(prompts_.said.size(), 1u);
         EXPECT_EQ(prompts_.said[0].kind, 'W');
+    }
+}
+
+TEST_F(ChromatogramFileTest, HeaderWordsChangedByAMarkingSaveLeaveTheSignalAsItWas) {
+    // A table build saves the marking, which rewrites words 18 and 19: the
+    // second run on the same file must see the same points, point 1 too.
+    struct Case {
+        const char* name;
+        int w;
+    };
+    const Case cases[] = {{"w = 3", 3},   {"w = 4 divides 20", 4}, {"w = 7", 7},
+                          {"w = 8", 8},   {"w = 19", 19},          {"w = 21", 21},
+                          {"w = 23", 23}, {"w = 40", 40},          {"w = 255", 255}};
+    std::uint32_t seed = 99;
+    Words noise(3000);
+    for (auto& v : noise) {
+        seed = seed * 1664525u + 1013904223u;
+        v = static_cast<std::int16_t>(static_cast<int>(seed >> 22) - 512);
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Chrom file(8, noise);  // 8 Hz: Tf = 125 x w
+        file.header[19] = -20000;
+        const fs::path p = Write(file);
+        state_->params.filterTimeConstant = static_cast<std::int16_t>(125 * c.w);
+        ASSERT_TRUE(Load(p));
+        ASSERT_EQ(state_->decimationWidth, c.w);
+        const auto first = std::make_unique<Signal>(state_->workSignal);
+        const int count = state_->pointCount;
+
+        // The marking save itself, then every other header word that holds
+        // no count or frequency.
+        state_->peaks.markCount = 1;
+        state_->peaks[1] = {};
+        state_->peaks[1].start = 2;
+        state_->peaks[1].end = 3;
+        state_->peaks[1].kind = 'M';
+        state_->view.magnification = 31000;
+        SaveMarking(*state_);
+        Words w = FileWords(p);
+        for (int k : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17})
+            w[static_cast<std::size_t>(k)] = static_cast<std::int16_t>(k % 2 ? 32000 : -32000);
+        Write("H1A.hrm", Bytes(w));
+
+        ASSERT_TRUE(Load(p));
+        ASSERT_EQ(state_->pointCount, count);
+        EXPECT_EQ(Point(1), (*first)[1]);
+        EXPECT_TRUE(std::equal(first->begin() + 1, first->begin() + 1 + count,
+                               state_->workSignal.begin() + 1));
     }
 }
 
@@ -445,7 +553,9 @@ TEST_F(ChromatogramFileTest, FailedRewriteLeavesTheOriginalByteForByte) {
     }
 }
 
-TEST_F(ChromatogramFileTest, RewritesOfDamagedCountsStayWithinTheFile) {
+TEST_F(ChromatogramFileTest, RewritesRefuseALayoutThatDoesNotFit) {
+    // The rewrites read word 18 as a whole word and take no count as 0: what
+    // the header states must fit, or the file is left as it is.
     using Op = void (*)(WorkState&);
     const std::pair<const char*, Op> ops[] = {
         {"marking", [](WorkState& s) { SaveMarking(s); }},
@@ -457,6 +567,7 @@ TEST_F(ChromatogramFileTest, RewritesOfDamagedCountsStayWithinTheFile) {
     };
     const Damage damaged[] = {{"comment longer than the file", 30000, 0},
                               {"marks longer than the file", 0, 30000},
+                              {"a high byte in the mark count", 0, 0x7F05},
                               {"negative counts", -5, -5},
                               {"most negative comment, 255 marks", -32768, 255}};
     for (const auto& [what, op] : ops) {
@@ -468,12 +579,14 @@ TEST_F(ChromatogramFileTest, RewritesOfDamagedCountsStayWithinTheFile) {
             const fs::path p = Write("H1A.hrm", Bytes(w));
             state_->currentFileName = CpName(p);
             state_->peaks.markCount = 0;
-            ASSERT_NO_THROW(op(*state_)) << d.comment << " " << d.marks;
-            const Words got = FileWords(p);
-            ASSERT_GE(got.size(), 21u);
-            EXPECT_LE(got.size(), w.size() + 2);
-            for (int k : {0, 1, 10, 13})
-                EXPECT_EQ(got[static_cast<std::size_t>(k)], w[static_cast<std::size_t>(k)]);
+            try {
+                op(*state_);
+                ADD_FAILURE() << "rewritten";
+            } catch (const IoError& e) {
+                EXPECT_EQ(std::string(e.what()).rfind("Файл поврежден: "_cp, 0), 0u) << e.what();
+            }
+            EXPECT_EQ(FileWords(p), w);
+            EXPECT_FALSE(fs::exists(dir_ / "z.hrm"));
         }
     }
 }
@@ -490,7 +603,7 @@ TEST_F(ChromatogramFileTest, RecordReadBackWritesTheSameBytes) {
     Words damaged = c.Build();
     damaged[14] = 30000;
     damaged[18] = -3;
-    const Case cases[] = {{"whole", c.Bytes()}, {"damaged counts", Bytes(damaged)}};
+    const Case cases[] = {{"whole", c.Bytes()}};
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
         const fs::path p = Write("H1A.hrm", k.bytes);
@@ -506,6 +619,8 @@ TEST_F(ChromatogramFileTest, RecordReadBackWritesTheSameBytes) {
     EXPECT_EQ(whole.marks[1], (MarkWords{10, 20, 0x4142}));
     EXPECT_EQ(whole.samples.front(), -150);
     EXPECT_THROW(ReadChromatogramRecord(Write("H2A.hrm", std::string(40, '\0'))), IoError);
+    // A record is read whole or not at all.
+    EXPECT_THROW(ReadChromatogramRecord(Write("H3A.hrm", Bytes(damaged))), IoError);
 }
 
 TEST_F(ChromatogramFileTest, WrittenThroughAScratchThatIsNeitherTargetNorSource) {

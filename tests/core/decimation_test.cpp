@@ -74,18 +74,55 @@ TEST(Decimation, GroupsNeverSpanBlocksAndHeaderGroupsAreDropped) {
     auto b1 = Ramp(3000);
     DecimateBlock(*s, 3, 0, b0.data(), kBlockWords);
     DecimateBlock(*s, 3, 1, b1.data(), kBlockWords);
-    EXPECT_EQ((*s)[1], 19);      // words 18, 19, 20: the middle one
+    EXPECT_EQ((*s)[1], 20);      // words 18, 19, 20: only word 20 is a sample
     EXPECT_EQ((*s)[676], 2044);  // group 682 of block 0: words 2043..2045
     EXPECT_EQ((*s)[677], 3001);  // group 1 of block 1: words 0..2
     EXPECT_EQ((*s)[1358], 3000 + 2044);
     EXPECT_EQ((*s)[1359], -1);
+}
 
-    // w = 7: the first stored point draws on header words 14..20.
-    auto t = Blank(-1);
-    std::vector<std::int16_t> h(kBlockWords, 0);
-    h[14] = 100, h[15] = 1, h[16] = 2, h[17] = 3, h[18] = 4, h[19] = 5, h[20] = -100;
-    DecimateBlock(*t, 7, 0, h.data(), kBlockWords);
-    EXPECT_EQ((*t)[1], 3);
+TEST(Decimation, TheGroupBeginningInTheHeaderTakesOnlyItsSamples) {
+    // Header words that would dominate any mean; samples from word 20 on.
+    std::vector<std::int16_t> block(kBlockWords, 0);
+    for (int k = 0; k < 20; ++k) block[static_cast<std::size_t>(k)] = k % 2 ? 30000 : -30000;
+    const std::int16_t samples[] = {5, -9, 40, 7, 3, 11, 8};
+    std::copy(std::begin(samples), std::end(samples), block.begin() + 20);
+    struct Case {
+        const char* name;
+        int w;
+        std::int16_t point1;      // decimated
+        std::int16_t subtracted;  // 100 less the value, truncated
+    };
+    const Case cases[] = {
+        {"w = 3, one sample: that sample", 3, 5, 95},
+        {"w = 7, one sample", 7, 5, 95},
+        {"w = 21, one sample", 21, 5, 95},
+        {"w = 11, two samples: the last", 11, -9, 109},
+        {"w = 22, two samples", 22, -9, 109},
+        {"w = 23, three samples: trimmed mean", 23, 5, 95},
+        {"w = 6, four samples", 6, 6, 94},
+        {"w = 8, four samples", 8, 6, 94},
+        {"w = 9, seven samples: 34 / 5", 9, 6, 93},
+        {"w = 4 divides 20: a whole group of samples", 4, 6, 94},
+        {"w = 1", 1, 5, 95},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = Blank(-1);
+        DecimateBlock(*s, c.w, 0, block.data(), kBlockWords);
+        EXPECT_EQ((*s)[1], c.point1);
+        // Point 2 is a whole group of samples, as before.
+        const int second = (20 / c.w + 1) * c.w;
+        EXPECT_EQ((*s)[2], static_cast<std::int16_t>(CombineGroup(block.data() + second, c.w)));
+
+        auto t = Blank(100);
+        SubtractBlock(*t, c.w, 0, block.data(), kBlockWords);
+        EXPECT_EQ((*t)[1], c.subtracted);
+    }
+    // A later block has no header: its first group is whole.
+    auto u = Blank(-1);
+    DecimateBlock(*u, 7, 1, block.data(), kBlockWords);
+    EXPECT_EQ((*u)[2048 / 7 - 2 + 1], static_cast<std::int16_t>(CombineGroup(block.data(), 7)));
 }
 
 TEST(Decimation, EveryWidthMatchesTheGroupRuleOnNoisyBlocks) {

@@ -33,6 +33,8 @@ MV_PER_UNIT = 10000.0 / 2097152.0
 
 TOO_BIG = "Файл велик. Тф устанавливается "
 EMPTY = "Файл пустой"
+DAMAGED = "Файл поврежден: комментарий и разметка (%d слов) не помещаются в файл " \
+          "(места для них %d слов)"
 
 
 # What the last run went through, for the generator's account of coverage.
@@ -209,6 +211,16 @@ def load(file_name):
         w = width_of(f, p.tf)
         comment_length = words[14]
         mark_count = words[18] & 0xFF
+        if comment_length < 0:
+            raise Undetermined('negative comment length')
+        # Between the header and the final word there must be room for the
+        # comment and the records the header states; otherwise the file is
+        # refused with a warning.
+        room = s - 20 - 1
+        if comment_length + 3 * mark_count > room:
+            state.messages.append(DAMAGED % (comment_length + 3 * mark_count, room))
+            event('damaged-header')
+            return state, None
         marks = []
         if mark_count > 0:
             filter_word = words[s - 1]
@@ -217,8 +229,6 @@ def load(file_name):
                 w = width_of(f, p.tf)
                 event('tf-from-file')
             first = s - 3 * mark_count - 1
-            if first < 0:
-                raise Undetermined('mark records before the start of the file')
             for m in range(mark_count):
                 a, b, k = words[first + 3 * m: first + 3 * m + 3]
                 marks.append((a & 0xFFFF, b & 0xFFFF, k & 0xFF))
@@ -259,7 +269,11 @@ def load(file_name):
             if base + j * w - 1 <= last_sample:
                 within = max(within, i)
             if i <= MAX_POINTS:
-                sig[i] = combine(block[(j - 1) * w: j * w])
+                group = block[(j - 1) * w: j * w]
+                if b == 0 and (j - 1) * w < 20:
+                    # The group that begins inside the header: its samples only.
+                    group = block[20: j * w]
+                sig[i] = combine(group)
 
     count = trunc_div(s - comment_length - 3 * mark_count - 21, w)
     state.point_count = min(count, MAX_POINTS, within)

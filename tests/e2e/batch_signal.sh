@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # ks600batch signal on a tiny program folder: the CSV of the work signal, and
-# the refusals of an empty and a missing file.
+# the refusals of an empty, a damaged and a missing file.
 set -u
 
 : "${KS600_BUILD_DIR:?}"
@@ -31,6 +31,15 @@ with open(d + "/H1A.hrm", "wb") as f:
     f.write(struct.pack("<%dh" % len(words), *words))
 with open(d + "/H2A.hrm", "wb") as f:
     f.write(struct.pack("<50h", *([16] + [0] * 49)))
+# Counts beyond the file: a comment of 30000 characters in the file above,
+# 255 marks (765 words) in one of 171 words.
+damaged = list(words)
+damaged[14], damaged[18] = 30000, 0
+with open(d + "/H3A.hrm", "wb") as f:
+    f.write(struct.pack("<%dh" % len(damaged), *damaged))
+damaged = header[:14] + [0] + header[15:18] + [255, 0] + samples[:150] + [500]
+with open(d + "/H4A.hrm", "wb") as f:
+    f.write(struct.pack("<%dh" % len(damaged), *damaged))
 PY
 
 cd "$work" || exit 1
@@ -69,7 +78,11 @@ for b in range(0, end, 2048):
     for j in range(2048 // w):
         if b + (j + 1) * w > end:
             break
-        points.append(combine(words[b + j * w:b + (j + 1) * w]))
+        if b == 0 and j * w < 20 < (j + 1) * w:
+            # The group that begins inside the header: its samples only.
+            points.append(combine(words[20:(j + 1) * w]))
+        else:
+            points.append(combine(words[b + j * w:b + (j + 1) * w]))
 points = points[20 // w:]
 count = min(count, len(points))
 z = points[7]
@@ -96,6 +109,23 @@ rc=$?
 [ "$rc" -eq 1 ] || bad "empty file: exit status $rc"
 grep -q "Файл пустой" empty.txt || bad "empty file: no message ($(cat empty.txt))"
 [ -s empty.csv ] && bad "empty file: output written"
+
+# A header whose counts point beyond the file: refused with a message that
+# names the counts, for the signal and for a table build; the file is never
+# rewritten.
+for case in H3A:30000:5010 H4A:765:150; do
+    IFS=: read -r name need room <<< "$case"
+    cp "DATA/s1/$name.hrm" "$name.orig"
+    for cmd in signal table; do
+        "$batch" "$cmd" "DATA/s1/$name.hrm" > damaged.out 2> damaged.txt
+        rc=$?
+        [ "$rc" -ne 0 ] || bad "$name $cmd: damaged file accepted"
+        grep -qx "Файл поврежден: комментарий и разметка ($need слов) не помещаются в файл (места для них $room слов)" damaged.txt ||
+            bad "$name $cmd: no message ($(cat damaged.txt))"
+        cmp -s "DATA/s1/$name.hrm" "$name.orig" || bad "$name $cmd: the file was rewritten"
+        if [ "$cmd" = signal ] && [ -s damaged.out ]; then bad "$name: output written"; fi
+    done
+done
 
 "$batch" signal DATA/s1/H9A.hrm > /dev/null 2> missing.txt
 rc=$?

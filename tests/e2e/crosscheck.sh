@@ -36,7 +36,7 @@ for dir in "$work"/case*; do
         (cd "$dir" && "$batch" "$cmd" "$rel" > "got/$cmd.out" 2> "got/$cmd.err")
         echo $? > "$dir/got/$cmd.rc"
         # The loader's own messages, in order, must match too.
-        grep -E '^Файл (пустой|велик)' "$dir/got/$cmd.err" > "$dir/got/$cmd.msg"
+        grep -E '^Файл (пустой|велик|поврежден)' "$dir/got/$cmd.err" > "$dir/got/$cmd.msg"
         problem=""
         if [ "$(cat "$dir/got/$cmd.rc")" != "$(cat "$dir/expect/$cmd.rc")" ]; then
             problem="exit status $(cat "$dir/got/$cmd.rc"), expected $(cat "$dir/expect/$cmd.rc")"

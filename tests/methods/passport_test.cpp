@@ -279,6 +279,24 @@ TEST_F(PassportTest, UnchangedPassportSavesTheWholeRecording) {
     EXPECT_EQ(SeriesFiles(), files);
 }
 
+TEST_F(PassportTest, SourceWhoseCountsDoNotFitIsNotCopied) {
+    Load();
+    // Changed on disk after the opening: a comment length beyond the file.
+    std::string damaged = ks::ReadBytes(source_);
+    damaged[28] = static_cast<char>(30000 & 0xFF);
+    damaged[29] = static_cast<char>(30000 >> 8);
+    ks::WriteBytes(source_, damaged);
+    try {
+        ks::SavePassport(state_, prompts_, ks::RefreshPassport(state_));
+        ADD_FAILURE() << "saved";
+    } catch (const ks::IoError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Файл поврежден: "_cp, 0), 0u) << e.what();
+    }
+    EXPECT_EQ(ks::ReadBytes(source_), damaged);
+    const std::vector<std::string> files = {"H1A.hrm"};
+    EXPECT_EQ(SeriesFiles(), files);
+}
+
 TEST_F(PassportTest, ShorterDurationCutsTheRecording) {
     Load();
     ks::Passport p = ks::RefreshPassport(state_);
