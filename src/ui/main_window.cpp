@@ -374,9 +374,17 @@ std::optional<QStringList> MainWindow::RunOpenDialog(const QString& startFolder)
         show(selected.isEmpty() ? QString() : selected.front());
     };
     if (auto* list = dialog.findChild<QAbstractItemView*>("listView");
-        list && list->selectionModel())
-        connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, preview,
-                showSelected);
+        list && list->selectionModel()) {
+        QItemSelectionModel* selection = list->selectionModel();
+        connect(selection, &QItemSelectionModel::selectionChanged, preview,
+                [selection, showSelected] {
+                    // The arrow keys go on from the file selected, not from the top.
+                    if (!selection->currentIndex().isValid() && selection->hasSelection())
+                        selection->setCurrentIndex(selection->selectedIndexes().front(),
+                                                   QItemSelectionModel::NoUpdate);
+                    showSelected();
+                });
+    }
     if (!state_.currentFileName.empty())
         dialog.selectFile(QFileInfo(Q(state_.currentFileName)).fileName());
     showSelected();

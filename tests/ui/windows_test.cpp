@@ -143,8 +143,7 @@ TEST_F(WindowsTest, ParametersWindowOpensWithBothColumnsWhole) {
                 << text.toStdString();
         }
     // Both columns within the visible part of the table.
-    EXPECT_LE(table->columnViewportPosition(1) + table->columnWidth(1),
-              table->viewport()->width());
+    EXPECT_LE(table->columnViewportPosition(1) + table->columnWidth(1), table->viewport()->width());
 }
 
 TEST_F(WindowsTest, BoxesStandOverTheWindowThatAskedAndQuestionsAreQuestions) {
@@ -221,16 +220,15 @@ TEST_F(WindowsTest, OpenDialogShowsTheCommentBesideTheListInRussian) {
         EXPECT_GE(p.left(), l.right());
         EXPECT_LT(p.top(), l.bottom());
         // A file chosen by keyboard.
-        EXPECT_TRUE(
-            QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) == 2; }));
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return list->model()->rowCount(list->rootIndex()) == 2 &&
+                   list->selectionModel()->hasSelection();
+        }));
         list->setFocus();
-        // The arrow keys walk the list to the other file.
-        for (int press = 0; press < 3 && preview->property("text").toString() != U("second");
-             ++press) {
-            QTest::keyClick(list, Qt::Key_Down);
-            QApplication::processEvents();
-        }
-        EXPECT_EQ(preview->property("text").toString(), U("second"));
+        // The arrow key goes on from the file the dialog opened with.
+        QTest::keyClick(list, Qt::Key_Down);
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return preview->property("text").toString() == U("second"); }));
         // Qt's own texts in Russian.
         auto* buttons = dialog->findChild<QDialogButtonBox*>();
         ASSERT_NE(buttons, nullptr);
