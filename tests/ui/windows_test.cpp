@@ -98,6 +98,20 @@ TEST_F(WindowsTest, SecondaryWindowsAreWindowsOfTheMainWindow) {
     }
 }
 
+TEST_F(WindowsTest, KeysTypedInASecondaryWindowRunNoMainWindowCommand) {
+    StartWithChromatogram();
+    QWidget* w = Window(ui::WindowId::Pictures);
+    windows_->Show(ui::WindowId::Pictures);
+    ASSERT_TRUE(WaitActive(w));
+    // "t" is the passport key, Enter the table's, "k" the editing key.
+    for (Qt::Key key : {Qt::Key_T, Qt::Key_Return, Qt::Key_K}) {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : w, key);
+    }
+    EXPECT_FALSE(Window(ui::WindowId::Passport)->isVisible());
+    EXPECT_EQ(state_->viewMode, ks::ViewMode::Viewing);
+}
+
 TEST_F(WindowsTest, EveryWindowKeepsTheSizeTheAnalystGaveIt) {
     Start();
     for (int i = 0; i < ui::kWindowCount; ++i) {
