@@ -1,5 +1,6 @@
 #include "ui/main_window.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -10,6 +11,7 @@
 #include <QToolButton>
 #include <QKeyEvent>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -351,10 +353,47 @@ std::optional<QStringList> MainWindow::RunOpenDialog(const QString& startFolder)
     QFileDialog dialog(this, U("Загрузка хроматограмм"), startFolder, U("*.hrm (*.hrm *.HRM)"));
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setFileMode(QFileDialog::ExistingFiles);
+    // The comment of the file under the selection, beside the list: the
+    // dialog covers the comment line of the window.
+    auto* preview = new QLabel(&dialog);
+    preview->setObjectName("commentPreview");
+    preview->setWordWrap(true);
+    preview->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    preview->setMinimumWidth(160);
+    preview->setFrameShape(QFrame::StyledPanel);
+    if (auto* lists = dialog.findChild<QSplitter*>("splitter")) {
+        lists->addWidget(preview);
+        lists->setStretchFactor(lists->indexOf(preview), 0);
+    }
+    auto show = [this, preview](const QString& path) {
+        std::error_code ec;
+        preview->clear();
+        if (path.isEmpty() || !fs::is_regular_file(ks::FsPath(Cp(path)), ec)) return;
+        ShowCommentOf(path);
+        preview->setText(commentField_->text());
+    };
+    connect(&dialog, &QFileDialog::currentChanged, preview, show);
+    // A selection made without moving the current item (Space, the name
+    // typed in) and the one the dialog opens with show their comment too.
+    auto showSelected = [&dialog, show] {
+        const QStringList selected = dialog.selectedFiles();
+        show(selected.isEmpty() ? QString() : selected.front());
+    };
+    if (auto* list = dialog.findChild<QAbstractItemView*>("listView");
+        list && list->selectionModel()) {
+        QItemSelectionModel* selection = list->selectionModel();
+        connect(selection, &QItemSelectionModel::selectionChanged, preview,
+                [selection, showSelected] {
+                    // The arrow keys go on from the file selected, not from the top.
+                    if (!selection->currentIndex().isValid() && selection->hasSelection())
+                        selection->setCurrentIndex(selection->selectedIndexes().front(),
+                                                   QItemSelectionModel::NoUpdate);
+                    showSelected();
+                });
+    }
     if (!state_.currentFileName.empty())
         dialog.selectFile(QFileInfo(Q(state_.currentFileName)).fileName());
-    connect(&dialog, &QFileDialog::currentChanged, this,
-            [this](const QString& path) { ShowCommentOf(path); });
+    showSelected();
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.selectedFiles();
 }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -10,9 +11,12 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <memory>
 
 #include "core/cp1251.h"
 #include "core/files.h"
@@ -167,6 +171,36 @@ ParametersWindow::ParametersWindow(ks::WorkState& state, ks::Prompts& prompts, Q
     connect(chooseCalibration, &QPushButton::clicked, this, [this] { OnChooseCalibration(); });
 
     Refresh();
+    resize(FittingWidth(), sizeHint().height());
+}
+
+int ParametersWindow::FittingWidth() const {
+    // Every caption, the one of the bound method and those of the rows shown
+    // only for some methods among them; every value at its widest: the item
+    // texts, a method name of 12 characters, C st as two numbers of 7.
+    auto all = std::make_unique<ks::WorkState>();
+    all->params.criterion = ks::IdentCriterion::RelativeTime;
+    all->params.quantMethod = ks::QuantMethod::InternalStandard;
+    const QFontMetrics metrics(parameters_->font());
+    int captions = 0;
+    int values = metrics.horizontalAdvance(QString(15, QLatin1Char('0')));
+    values = std::max(values, metrics.horizontalAdvance(QString(12, QLatin1Char('W'))));
+    for (bool bound : {false, true}) {
+        all->bindingOn = bound;
+        for (const ks::ParameterRow& r : ks::ParameterTable(*all))
+            captions = std::max(captions, metrics.horizontalAdvance(Q(r.caption)));
+    }
+    for (int row = 0; row < ks::kParameterRows; ++row)
+        if (ks::IsChoiceRow(row))
+            for (const std::string& item : ks::ParameterItems(row))
+                values = std::max(values, metrics.horizontalAdvance(Q(item)));
+    // The cell's padding and grid line, the table's frame and scroll bar,
+    // the window's margins.
+    const int cell = 2 * parameters_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 12;
+    const int table = 2 * parameters_->frameWidth() +
+                      parameters_->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const QMargins margins = layout()->contentsMargins();
+    return captions + values + 2 * cell + table + margins.left() + margins.right();
 }
 
 ParametersWindow::~ParametersWindow() {

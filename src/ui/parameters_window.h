@@ -38,6 +38,8 @@ class ParametersWindow : public QWidget {
     template <class F>
     void Run(F&& handler);
     void RefreshAll();
+    // The window's width at which both columns show whole.
+    int FittingWidth() const;
     void ShowMethodName();
     void OnParameterClicked(int row);
     void OnItemChanged(QTableWidgetItem* item);

@@ -1,10 +1,12 @@
 #include "ui/peak_grid.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QToolButton>
@@ -83,6 +85,19 @@ PeakGridPanel::PeakGridPanel(ks::WorkState& state, ks::Prompts& prompts, QWidget
     const ks::GridRow headings = ks::GridHeadings();
     for (int c = 0; c < ks::kGridColumns; ++c)
         SetCell(0, c, headings[static_cast<std::size_t>(c)], false);
+    // The status column keeps room for its heading and "Расчет" whatever
+    // width it is given: the 45 pixels of the start-up are too few at some
+    // fonts.
+    const QFontMetrics metrics(grid_->font());
+    const int statusWidth = std::max(metrics.horizontalAdvance(Q(headings[ks::kGridStatusColumn])),
+                                     metrics.horizontalAdvance(U("Расчет"))) +
+                            2 * (grid_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) + 2;
+    connect(grid_->horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this, statusWidth](int column, int, int width) {
+                if (column == ks::kGridStatusColumn && width < statusWidth)
+                    grid_->setColumnWidth(column, statusWidth);
+            });
+    grid_->setColumnWidth(ks::kGridStatusColumn, statusWidth);
     // The grid is disabled until the panel is clicked; its texts must stay
     // readable meanwhile.
     QPalette p = grid_->palette();

@@ -1,5 +1,6 @@
-// Prompts over standard message boxes and file dialogs. Tests swap in a
-// scripted Prompts instead.
+// Prompts over standard message boxes and file dialogs, owned by the window
+// that asks: the boxes stand over it and give the keyboard back to it. Tests
+// swap in a scripted Prompts instead.
 #pragma once
 
 #include <QWidget>
@@ -22,5 +23,9 @@ class QtPrompts : public ks::Prompts {
   private:
     QWidget* parent_;
 };
+
+// Qt's own texts of the standard dialogs and boxes in Russian, from Qt's
+// translations; false when they are not installed.
+bool InstallQtRussian();
 
 }  // namespace ui

@@ -7,6 +7,7 @@
 #include "ui/parameters_window.h"
 #include "ui/passport_window.h"
 #include "ui/pictures_window.h"
+#include "ui/qt_prompts.h"
 
 namespace ui {
 
@@ -84,12 +85,18 @@ PlaceholderWindow::PlaceholderWindow(const QString& caption, QWidget* parent) : 
     connect(f1, &QShortcut::activated, this, [this] { emit HelpRequested(); });
 }
 
-Windows::Windows(ks::WorkState& state, ks::Prompts& prompts) {
+Windows::Windows(ks::WorkState& state, QWidget* mainWindow, ks::Prompts* shared) {
     for (const WindowEntry& e : kWindows) {
-        QWidget* w = e.make(e, state, prompts);
+        const auto i = static_cast<std::size_t>(e.id);
+        if (!shared) prompts_[i] = std::make_unique<QtPrompts>();
+        QWidget* w = e.make(e, state, shared ? *shared : *prompts_[i]);
+        if (prompts_[i]) prompts_[i]->SetParent(w);
+        // A window of the main window rather than a tool window: a tool
+        // window lends its keys to the main window's shortcuts.
+        if (mainWindow) w->setParent(mainWindow, Qt::Window);
         // Closing the main window ends the program even while these are open.
         w->setAttribute(Qt::WA_QuitOnClose, false);
-        windows_[static_cast<std::size_t>(e.id)] = w;
+        windows_[i] = w;
         if (e.id == WindowId::Help) continue;
         const bool connected = ConnectHelp<PlaceholderWindow>(w, this, e.helpContext) ||
                                ConnectHelp<ParametersWindow>(w, this, e.helpContext) ||
@@ -102,18 +109,22 @@ Windows::Windows(ks::WorkState& state, ks::Prompts& prompts) {
 }
 
 Windows::~Windows() {
-    for (auto it = windows_.rbegin(); it != windows_.rend(); ++it) delete *it;
+    for (auto it = windows_.rbegin(); it != windows_.rend(); ++it) delete it->data();
 }
 
 void Windows::Show(WindowId id) {
     QWidget* w = Get(id);
+    // Until the program sizes a window, Qt gives it its size hint at every
+    // showing and so takes back the size the analyst gave it.
+    if (!w->testAttribute(Qt::WA_Resized)) w->resize(w->isVisible() ? w->size() : w->sizeHint());
     w->show();
     w->raise();
     w->activateWindow();
 }
 
 void Windows::HideAll() {
-    for (QWidget* w : windows_) w->hide();
+    for (QWidget* w : windows_)
+        if (w) w->hide();
 }
 
 void Windows::ShowHelp(int context) {
@@ -121,8 +132,13 @@ void Windows::ShowHelp(int context) {
     Show(WindowId::Help);
 }
 
-std::unique_ptr<Windows> CreateSecondaryWindows(ks::WorkState& state, ks::Prompts& prompts) {
-    return std::make_unique<Windows>(state, prompts);
+std::unique_ptr<Windows> CreateSecondaryWindows(ks::WorkState& state, QWidget* mainWindow) {
+    return std::make_unique<Windows>(state, mainWindow, nullptr);
+}
+
+std::unique_ptr<Windows> CreateSecondaryWindows(ks::WorkState& state, ks::Prompts& prompts,
+                                                QWidget* mainWindow) {
+    return std::make_unique<Windows>(state, mainWindow, &prompts);
 }
 
 }  // namespace ui

@@ -1,11 +1,14 @@
 // The secondary windows of the program, one per WindowId, created at start
 // after the main window in the order of the ids. They stay hidden until a
 // command shows them, are never modal and do not keep the program running
-// once the main window closes. A window not written yet is a placeholder:
-// its factory is the one line to change when it comes.
+// once the main window closes. They belong to the main window: they stay
+// above it, while their keys and their dialogs stay their own. A window not
+// written yet is a placeholder: its factory is the one line to change when
+// it comes.
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QWidget>
 #include <array>
 #include <memory>
@@ -45,10 +48,14 @@ class PlaceholderWindow : public QWidget {
     void HelpRequested();
 };
 
+class QtPrompts;
+
 class Windows : public QObject {
     Q_OBJECT
   public:
-    Windows(ks::WorkState& state, ks::Prompts& prompts);
+    // With `shared` null every window asks through message boxes of its own;
+    // tests give scripted prompts shared by all.
+    Windows(ks::WorkState& state, QWidget* mainWindow, ks::Prompts* shared);
     ~Windows() override;
 
     QWidget* Get(WindowId id) const { return windows_[static_cast<std::size_t>(id)]; }
@@ -56,7 +63,8 @@ class Windows : public QObject {
     T* As(WindowId id) const {
         return qobject_cast<T*>(Get(id));
     }
-    // Shows the window on top of the others and gives it the keyboard.
+    // Shows the window on top of the others and gives it the keyboard, in
+    // the size it last had on the screen.
     void Show(WindowId id);
     void HideAll();
     // The section the help window was last asked for; 0 before any request.
@@ -69,9 +77,15 @@ class Windows : public QObject {
 
   private:
     int helpSection_ = 0;
-    std::array<QWidget*, kWindowCount> windows_{};
+    // Deleted with the main window when it goes first.
+    std::array<QPointer<QWidget>, kWindowCount> windows_{};
+    std::array<std::unique_ptr<QtPrompts>, kWindowCount> prompts_;
 };
 
-std::unique_ptr<Windows> CreateSecondaryWindows(ks::WorkState& state, ks::Prompts& prompts);
+// The program's windows: each one's dialogs and message boxes belong to it.
+std::unique_ptr<Windows> CreateSecondaryWindows(ks::WorkState& state, QWidget* mainWindow);
+// All windows ask through `prompts`.
+std::unique_ptr<Windows> CreateSecondaryWindows(ks::WorkState& state, ks::Prompts& prompts,
+                                                QWidget* mainWindow);
 
 }  // namespace ui

@@ -202,7 +202,7 @@ TEST_F(MainWindowTest, EveryHelpRequestShowsTheHelpWindowOnItsSection) {
         help->hide();
         QWidget* w = windows_->Get(c.id);
         windows_->Show(c.id);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(w)) << c.name;
+        ASSERT_TRUE(viewtest::WaitActive(w)) << c.name;
         if (c.f1) {
             QTest::keyClick(w, Qt::Key_F1);
         } else {

@@ -246,7 +246,7 @@ TEST(PassportRoad, KeyTShowsThePassportAndLeavingSavesAndReopens) {
         ks::WorkState state;
         ks::ScriptedPrompts prompts;
         ui::MainWindow main(state, prompts);
-        auto windows = ui::CreateSecondaryWindows(state, prompts);
+        auto windows = ui::CreateSecondaryWindows(state, prompts, &main);
         main.AttachWindows(windows.get());
         const fs::path series = root / "DATA" / "demo";
         main.chooseFiles = [&](const QString&) -> std::optional<QStringList> {

@@ -4,8 +4,10 @@
 // may be offered.
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
@@ -146,6 +148,20 @@ TEST_F(PeakGridTest, PanelClickEnablesAndViewPressStopsEditing) {
     panel_.StopEditing();
     EXPECT_FALSE(Grid()->isEnabled());
     EXPECT_FALSE(panel_.SubstanceList()->isVisible());
+}
+
+TEST_F(PeakGridTest, StatusColumnShowsItsWholeWordAndHeading) {
+    panel_.ShowTable(Model(false, 1));
+    // The start-up gives the column 45 pixels.
+    Grid()->setColumnWidth(ks::kGridStatusColumn, 45);
+    const QFontMetrics metrics(Grid()->font());
+    const int padding = 2 * (Grid()->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+    for (int row : {0, 1}) {
+        const QString text = Grid()->item(row, ks::kGridStatusColumn)->text();
+        EXPECT_LE(metrics.horizontalAdvance(text) + padding,
+                  Grid()->columnWidth(ks::kGridStatusColumn))
+            << text.toStdString();
+    }
 }
 
 }  // namespace

@@ -344,8 +344,7 @@ TEST_F(ViewCommandsUiTest, SetupMenuAndPicturesWindow) {
     window_->ShowPassportCommand();
     Find("parameters")->trigger();
     ASSERT_TRUE(windows_->Get(ui::WindowId::Parameters)->isVisible());
-    QApplication::setActiveWindow(window_.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    ASSERT_TRUE(Activate());
     Key(Qt::Key_Escape);
     EXPECT_FALSE(windows_->Get(ui::WindowId::Parameters)->isVisible());
     EXPECT_FALSE(windows_->Get(ui::WindowId::Passport)->isVisible());

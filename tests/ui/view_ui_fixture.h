@@ -63,6 +63,13 @@ inline void WriteHrm(const fs::path& path, int samples, const std::string& comme
     ks::WriteBytes(path, ks::ChromatogramBytes(r));
 }
 
+// The window is the application's active one. QTest's wait for an active
+// window also holds for the main window while one of its own windows is
+// active, and the other way round.
+inline bool WaitActive(QWidget* w) {
+    return QTest::qWaitFor([w] { return QApplication::activeWindow() == w; });
+}
+
 inline QRgb Rgb(ks::Color c) {
     return qRgb(c.r, c.g, c.b);
 }
@@ -103,7 +110,7 @@ class MainWindowFixture : public ::testing::Test {
         windows_.reset();
         state_ = std::make_unique<ks::WorkState>();
         window_ = std::make_unique<ui::MainWindow>(*state_, prompts_);
-        windows_ = ui::CreateSecondaryWindows(*state_, prompts_);
+        windows_ = ui::CreateSecondaryWindows(*state_, prompts_, window_.get());
         window_->AttachWindows(windows_.get());
         window_->chooseFiles = std::move(choose);
         window_->show();
@@ -139,7 +146,7 @@ class MainWindowFixture : public ::testing::Test {
     }
     bool Activate() {
         QApplication::setActiveWindow(window_.get());
-        return QTest::qWaitForWindowActive(window_.get());
+        return WaitActive(window_.get());
     }
 
     fs::path root_;
