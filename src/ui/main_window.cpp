@@ -476,7 +476,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
         static_cast<QWidget*>(watched)->window() == this && !KeysGoToControl()) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (HandleViewKey(key->key(), key->text())) return true;
+        // Ctrl and Alt make other keys (Ctrl+Z of a disabled undo is no Z).
+        const bool chord = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
+        if (!chord && HandleViewKey(key->key(), key->text())) return true;
     }
     return QMainWindow::eventFilter(watched, event);
 }
