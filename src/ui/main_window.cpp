@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QPixmap>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -192,6 +193,17 @@ void MainWindow::BuildWidgets() {
     formatsPanel_->hide();
 
     setCentralWidget(central);
+    // Hints cover the confirmation while they show; the mode and the armed
+    // command stay at the right.
+    statusConfirmation_ = new QLabel(this);
+    statusConfirmation_->setObjectName("statusConfirmation");
+    statusMode_ = new QLabel(this);
+    statusMode_->setObjectName("statusMode");
+    statusArmed_ = new QLabel(this);
+    statusArmed_->setObjectName("statusArmed");
+    statusBar()->addWidget(statusConfirmation_, 1);
+    statusBar()->addPermanentWidget(statusArmed_);
+    statusBar()->addPermanentWidget(statusMode_);
     resize(900, 640);
 
     connect(view_, &ViewWidget::ReadoutChanged, this,
@@ -273,6 +285,7 @@ void MainWindow::TableBuildStarted(ks::WorkState&) {
 }
 
 void MainWindow::TableBuilt(ks::WorkState& state, bool series) {
+    tableFile_ = state.currentFileName;
     commentField_->setEnabled(false);
     // The internal-standard build rewrites the comment.
     commentField_->setText(Q(ks::ReadComment(ks::FsPath(state.currentFileName))));
@@ -409,6 +422,13 @@ void MainWindow::ShowLoadedState() {
     if (loaded) {
         commentField_->show();
         commentField_->setText(Q(ks::ReadComment(ks::FsPath(state_.currentFileName))));
+    }
+    // The table of another file is not this one's: the grid is emptied to
+    // its headings (the same file opened again keeps its last table).
+    if (loaded && tableFile_ && *tableFile_ != state_.currentFileName) {
+        tablePanel_->ShowTable(ks::GridModel{});
+        tablePanel_->SendButton()->hide();
+        tableFile_.reset();
     }
     ShowEditControls();
     ArrangeControls();

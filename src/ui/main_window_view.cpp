@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -247,17 +248,21 @@ void MainWindow::BuildCommands() {
         action->setObjectName(QString::fromLatin1(row.name));
         if (row.button) action->setIconText(U(row.button));
         if (row.hint) action->setToolTip(U(row.hint));
+        // Menus and buttons tell what they do in the status line too.
+        if (row.hint) action->setStatusTip(U(row.hint));
         if (!row.keys.isEmpty()) action->setShortcuts(row.keys);
         if (row.run) connect(action, &QAction::triggered, this, row.run);
         actions_[static_cast<std::size_t>(row.id)] = action;
         switch (row.place) {
             case Place::FileMenu:
             case Place::SetupMenu:
-                if (row.hint) action->setStatusTip(U(row.hint));
                 break;
             case Place::ToolPanel:
                 // Speed buttons: narrow, the hint names the command.
-                if (!row.hint) action->setToolTip(U(row.caption));
+                if (!row.hint) {
+                    action->setToolTip(U(row.caption));
+                    action->setStatusTip(U(row.caption));
+                }
                 toolPanel_->addAction(action);
                 break;
             case Place::ExtraPanel:
@@ -306,6 +311,18 @@ void MainWindow::ApplyCommandStates() {
         action->setEnabled(states.of[i].enabled);
         action->setVisible(states.of[i].visible);
     }
+    ShowStatus();
+}
+
+void MainWindow::ShowStatus() {
+    statusMode_->setText(Q(ks::ViewModeText(state_)));
+    statusArmed_->setText(Q(ks::ArmedCommandText(state_)));
+    statusArmed_->setVisible(!statusArmed_->text().isEmpty());
+}
+
+void MainWindow::Confirm(const QString& text) {
+    statusBar()->clearMessage();
+    statusConfirmation_->setText(text);
 }
 
 void MainWindow::BuildEditPanel() {
@@ -401,6 +418,7 @@ bool MainWindow::HandleViewKey(int key, const QString& text) {
         }
         RunCommand(ks::CommandOf(r.action));
     });
+    if (acted) ShowStatus();
     return acted;
 }
 
@@ -408,6 +426,7 @@ void MainWindow::RunViewCommand(ks::ViewCommand command) {
     Guarded(this, [&] {
         if (ks::ViewCommandRun(state_, command) == ks::ViewOutcome::Reopened) AfterReopening();
     });
+    ShowStatus();
 }
 
 void MainWindow::AfterReopening() {
@@ -445,6 +464,7 @@ bool MainWindow::ViewMouseEvent(QEvent* event) {
                     });
                     if (outcome == ks::ViewOutcome::Reopened) AfterReopening();
                     view_->SetRulerFollowsPress(!ks::RectangleArmed(state_));
+                    ShowStatus();
                 }
                 break;
             case QEvent::MouseButtonDblClick:
@@ -591,25 +611,32 @@ void MainWindow::SavePicture(ks::WorkState& state) {
 void MainWindow::SavePictureCommand() {
     Guarded(this, [&] {
         if (!state_.chromatogramLoaded) return;
-        SaveNumberedPictureOfView(view_->image(), state_);
+        QStringList names;
+        for (const std::filesystem::path& file : SaveNumberedPictureOfView(view_->image(), state_))
+            names << Q(ks::CpName(file.filename()));
+        Confirm(names.isEmpty() ? U("Изображение не записано: не выбран ни один формат картинок")
+                                : U("Записано изображение: ") + names.join(", "));
     });
 }
 
 void MainWindow::PrintImageCommand() {
     Guarded(this, [&] {
         if (!state_.chromatogramLoaded) return;
-        ui::PrintImageCommand(state_, prompts_);
+        Confirm(ui::PrintImageCommand(state_, prompts_));
     });
 }
 
 void MainWindow::PrintTableCommand() {
-    Guarded(this, [&] { ui::PrintTableCommand(state_, prompts_, tablePanel_->ShowsSummary()); });
+    Guarded(this,
+            [&] { Confirm(ui::PrintTableCommand(state_, prompts_, tablePanel_->ShowsSummary())); });
 }
 
 void MainWindow::PrinterSettingsCommand() {
     Guarded(this, [&] {
         ui::PrinterSettingsCommand(this, state_, prompts_);
-        // The extra panel belongs to the maximized layout only.
+        // The ruler panel and the extra panel belong to the maximized
+        // layout: outside it they go until the mode shows the ruler again.
+        if (!isMaximized()) rulerPanel_->hide();
         ArrangeControls();
     });
 }

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -325,6 +326,81 @@ TEST_F(ViewCommandsUiTest, PicturesOfTheViewFromTheTableBuildAndTheZKey) {
         EXPECT_TRUE(fs::is_regular_file(docs / ui::kTablePdfName));
         EXPECT_TRUE(errors_.empty()) << errors_.front().toStdString();
     }
+}
+
+TEST_F(ViewCommandsUiTest, StatusLineShowsTheModeTheArmedCommandHintsAndConfirmations) {
+    Start();
+    auto mode = [this] { return Find<QLabel>("statusMode")->text(); };
+    auto armed = [this] { return Find<QLabel>("statusArmed")->text(); };
+    EXPECT_EQ(mode(), QString());  // nothing opened yet
+    Choose({Series("H1A.hrm")});
+    WriteHrm(Series("H1A.hrm"), 2000);
+    Find("open")->trigger();
+    ASSERT_TRUE(state_->chromatogramLoaded);
+    EXPECT_EQ(mode(), U("Просмотр"));
+    EXPECT_EQ(armed(), QString());
+
+    // A rectangle command waits for its drag, by key or by button.
+    Key(Qt::Key_W);
+    EXPECT_EQ(armed(), U("Настройка (W)"));
+    EXPECT_TRUE(Find<QLabel>("statusArmed")->isVisible());
+    Find("fragment")->trigger();
+    EXPECT_EQ(armed(), U("Прямоугольный фрагмент (F)"));
+    const int x0 = Frame().left + 50, y0 = Frame().top + 50;
+    QTest::mousePress(View(), Qt::LeftButton, {}, QPoint(x0, y0));
+    QTest::mouseMove(View(), QPoint(x0 + 40, y0 + 30));
+    QTest::mouseRelease(View(), Qt::LeftButton, {}, QPoint(x0 + 40, y0 + 30));
+    EXPECT_EQ(armed(), QString());
+    EXPECT_FALSE(Find<QLabel>("statusArmed")->isVisible());
+
+    const struct {
+        Qt::Key key;
+        const char* mode;
+    } modes[] = {{Qt::Key_K, "Исправление разметки"},
+                 {Qt::Key_G, "Группы пиков"},
+                 {Qt::Key_Escape, "Просмотр"},
+                 {Qt::Key_Return, "Таблица пиков"}};
+    for (const auto& m : modes) {
+        Key(m.key);
+        EXPECT_EQ(mode(), U(m.mode));
+    }
+
+    // Menu and button hints show there.
+    QAction* magnify = ViewAction(ks::ViewCommand::Magnify);
+    EXPECT_EQ(magnify->statusTip(), U("Больше в 2 раза"));
+    EXPECT_EQ(Find("savePicture")->statusTip(), U("Запись изображения в файл (Z)"));
+    magnify->showStatusText(window_.get());
+    EXPECT_EQ(window_->statusBar()->currentMessage(), U("Больше в 2 раза"));
+
+    // What a command wrote: the picture's names, the printout's file.
+    state_->pictureFormats = {true, false, true};
+    Key(Qt::Key_Z);
+    EXPECT_EQ(Find<QLabel>("statusConfirmation")->text(), U("Записано изображение: 1.bmp, 1.gif"));
+    EXPECT_EQ(window_->statusBar()->currentMessage(), QString());
+    if (!ui::HavePrinter()) {
+        Find("printImage")->trigger();
+        EXPECT_EQ(Find<QLabel>("statusConfirmation")->text(),
+                  U("Печать записана в файл ") +
+                      Text(fs::absolute(state_->documentsFolder / ui::kImagePdfName)));
+    }
+    EXPECT_TRUE(errors_.empty()) << errors_.front().toStdString();
+}
+
+TEST_F(ViewCommandsUiTest, PrinterSettingsHideTheRulerPanelOutsideTheMaximizedLayout) {
+    StartWithChromatogram();
+    ASSERT_FALSE(window_->isMaximized());
+    auto* ruler = Find<QWidget>("rulerPanel");
+    ASSERT_TRUE(ruler->isVisible());
+    ui::PrinterSeamsForTests().dialog = [](QPrinter&, QWidget*) { return false; };
+    Find("printer")->trigger();
+    ui::PrinterSeamsForTests().dialog = nullptr;
+    EXPECT_FALSE(ruler->isVisible());
+    EXPECT_FALSE(Find<QToolBar>("extraPanel")->isVisible());
+    // The next mode change shows it again.
+    Key(Qt::Key_K);
+    Key(Qt::Key_Escape);
+    EXPECT_TRUE(ruler->isVisible());
+    EXPECT_TRUE(errors_.empty()) << errors_.front().toStdString();
 }
 
 TEST_F(ViewCommandsUiTest, SetupMenuAndPicturesWindow) {
