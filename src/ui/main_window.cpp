@@ -104,7 +104,8 @@ void MainWindow::BuildWidgets() {
     toolPanel_ = new QToolBar(topRow_);
     toolPanel_->setObjectName("toolPanel");
     toolPanel_->setIconSize(QSize(16, 16));
-    toolPanel_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // A button without its icon shows its letter.
+    toolPanel_->setToolButtonStyle(Qt::ToolButtonIconOnly);
     // Speed buttons: narrow, the hint names the command.
     toolPanel_->setStyleSheet("QToolButton { padding: 1px; min-width: 16px; }");
     toolPanel_->hide();

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -49,6 +50,65 @@ const char* ViewHint(ks::ViewCommand command) {
     for (const ks::ViewCommandEntry& e : ks::ViewCommandTable())
         if (e.command == command) return e.hint;
     return "";
+}
+
+// The freedesktop icon of a button; null: the button keeps its letter.
+const char* IconName(ks::CommandId id) {
+    using ks::CommandId;
+    switch (id) {
+        case CommandId::PeakTable:
+            return "x-office-spreadsheet";
+        case CommandId::EditMarking:
+            return "accessories-text-editor";
+        case CommandId::Overlay:
+            return "list-add";
+        case CommandId::Subtract:
+            return "list-remove";
+        case CommandId::PeakModelling:
+            return "applications-science";
+        case CommandId::Passport:
+            return "document-properties";
+        case CommandId::Magnify:
+            return "zoom-in";
+        case CommandId::Reduce:
+            return "zoom-out";
+        case CommandId::OriginalScale:
+            return "zoom-original";
+        case CommandId::WindowLeft:
+            return "go-previous";
+        case CommandId::WindowRight:
+            return "go-next";
+        case CommandId::HorizontalOverview:
+            return "zoom-fit-best";
+        case CommandId::Fragment:
+            return "edit-select-all";
+        case CommandId::Tuning:
+            return "preferences-system";
+        case CommandId::SavePicture:
+            return "document-save";
+        case CommandId::PrintImage:
+            return "document-print";
+        case CommandId::Invert:
+            return "object-flip-vertical";
+        case CommandId::PrinterPanel:
+            return "printer";
+        case CommandId::Undo:
+            return "edit-undo";
+        case CommandId::Redo:
+            return "edit-redo";
+        default:
+            return nullptr;
+    }
+}
+
+// Without a desktop's own icon theme the one installed with the program
+// (scripts/deps.sh) stands in.
+void UseIconTheme() {
+    static const char* const kFallback = "Adwaita";
+    if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == "hicolor")
+        QIcon::setFallbackThemeName(kFallback);
+    if (QIcon::themeName().isEmpty() || QIcon::themeName() == "hicolor")
+        QIcon::setThemeName(kFallback);
 }
 
 ks::ViewKey ViewKeyOf(int key, const QString& text) {
@@ -237,10 +297,13 @@ std::vector<MainWindow::CommandRow> MainWindow::CommandTable() {
 }
 
 void MainWindow::BuildCommands() {
+    UseIconTheme();
     commands_ = CommandTable();
     extraPanel_ = new QToolBar(topRow_);
     extraPanel_->setObjectName("extraPanel");
-    extraPanel_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    extraPanel_->setIconSize(toolPanel_->iconSize());
+    // A button without its icon shows its letter.
+    extraPanel_->setToolButtonStyle(Qt::ToolButtonIconOnly);
     auto* editRow = static_cast<QHBoxLayout*>(editPanel_->layout());
     for (const CommandRow& row : commands_) {
         if (row.place == Place::KeyOnly) continue;
@@ -250,6 +313,19 @@ void MainWindow::BuildCommands() {
         if (row.hint) action->setToolTip(U(row.hint));
         // Menus and buttons tell what they do in the status line too.
         if (row.hint) action->setStatusTip(U(row.hint));
+        if (const char* icon = IconName(row.id)) {
+            const QIcon picture = QIcon::fromTheme(QString::fromLatin1(icon));
+            if (!picture.isNull()) {
+                action->setIcon(picture);
+                // The picture hides the letter: the hint names it.
+                const QString letter = row.button ? U(row.button) : QString();
+                const QString hint = U(row.hint ? row.hint : row.caption);
+                if (letter.size() == 1 && !hint.contains("(" + letter + ")"))
+                    action->setToolTip(hint + " (" + letter + ")");
+                else
+                    action->setToolTip(hint);
+            }
+        }
         if (!row.keys.isEmpty()) action->setShortcuts(row.keys);
         if (row.run) connect(action, &QAction::triggered, this, row.run);
         actions_[static_cast<std::size_t>(row.id)] = action;
@@ -260,7 +336,7 @@ void MainWindow::BuildCommands() {
             case Place::ToolPanel:
                 // Speed buttons: narrow, the hint names the command.
                 if (!row.hint) {
-                    action->setToolTip(U(row.caption));
+                    if (action->icon().isNull()) action->setToolTip(U(row.caption));
                     action->setStatusTip(U(row.caption));
                 }
                 toolPanel_->addAction(action);
@@ -605,14 +681,15 @@ void MainWindow::SubtractCommand() {
 // --- Printing and pictures ---------------------------------------------------
 
 void MainWindow::SavePicture(ks::WorkState& state) {
-    SavePictureOfView(view_->image(), state);
+    SavePictureOfView(view_->LogicalImage(), state);
 }
 
 void MainWindow::SavePictureCommand() {
     Guarded(this, [&] {
         if (!state_.chromatogramLoaded) return;
         QStringList names;
-        for (const std::filesystem::path& file : SaveNumberedPictureOfView(view_->image(), state_))
+        for (const std::filesystem::path& file :
+             SaveNumberedPictureOfView(view_->LogicalImage(), state_))
             names << Q(ks::CpName(file.filename()));
         Confirm(names.isEmpty() ? U("Изображение не записано: не выбран ни один формат картинок")
                                 : U("Записано изображение: ") + names.join(", "));

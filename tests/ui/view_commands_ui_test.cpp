@@ -2,6 +2,7 @@
 // every view mode, the tool buttons, rectangles dragged with the mouse, the
 // ruler, the double click; what the view shows afterwards.
 #include <QAction>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStatusBar>
@@ -123,7 +124,12 @@ TEST_F(ViewCommandsUiTest, ToolButtonsCarryTheirHints) {
     for (const ks::ViewCommandEntry& e : ks::ViewCommandTable()) {
         QAction* a = ViewAction(e.command);
         ASSERT_NE(a, nullptr) << e.hint;
-        EXPECT_EQ(a->toolTip(), U(e.hint));
+        // A button showing its picture names its letter in the hint.
+        if (a->icon().isNull() || QString::fromUtf8(e.hint).contains("(" + a->iconText() + ")"))
+            EXPECT_EQ(a->toolTip(), U(e.hint));
+        else
+            EXPECT_EQ(a->toolTip(), U(e.hint) + " (" + a->iconText() + ")");
+        EXPECT_EQ(a->statusTip(), U(e.hint));
     }
     // Inversion in memory and the temperature trace are on the extra panel,
     // which only the maximized window shows.
@@ -131,7 +137,47 @@ TEST_F(ViewCommandsUiTest, ToolButtonsCarryTheirHints) {
         Find<QWidget>("extraPanel")->actions().contains(ViewAction(ks::ViewCommand::Invert)));
     EXPECT_TRUE(Find<QWidget>("extraPanel")->isHidden());
     EXPECT_EQ(Find("savePicture")->toolTip(), U("Запись изображения в файл (Z)"));
-    EXPECT_EQ(Find("printImage")->toolTip(), U("Печать изображения"));
+    EXPECT_TRUE(Find("printImage")->toolTip().startsWith(U("Печать изображения")));
+}
+
+TEST_F(ViewCommandsUiTest, ToolButtonsShowPicturesFromTheIconTheme) {
+    StartWithChromatogram();
+    // The window has chosen the theme by now.
+    if (QIcon::fromTheme("zoom-in").isNull()) GTEST_SKIP() << "no icon theme installed";
+    const struct {
+        const char* name;
+        const char* letter;
+        const char* hint;
+    } buttons[] = {
+        {"peakTable", "Табл", "Таблица пиков (Enter)"},
+        {"editMarking", "K", "Редактирование разметки (K)"},
+        {"overlay", "N", "Наложение (N)"},
+        {"subtract", "S", "Вычитание (S)"},
+        {"passport", "T", "Паспорт (T)"},
+        {"magnify", "\u2191", "Больше в 2 раза (\u2191)"},
+        {"reduce", "\u2193", "Меньше в 2 раза (\u2193)"},
+        {"originalScale", "M", "Исходный масштаб (M)"},
+        {"windowLeft", "\u2190", "Окно влево (\u2190)"},
+        {"windowRight", "\u2192", "Окно вправо (\u2192)"},
+        {"horizontalOverview", "O", "Обзор по горизонтали (O)"},
+        {"fragment", "F", "Прямоугольный фрагмент (F)"},
+        {"tuning", "W", "Настройка (W)"},
+        {"savePicture", "Z", "Запись изображения в файл (Z)"},
+        {"printImage", "П", "Печать изображения (П)"},
+    };
+    auto* panel = Find<QToolBar>("toolPanel");
+    EXPECT_EQ(panel->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    for (const auto& b : buttons) {
+        QAction* a = Find(b.name);
+        EXPECT_FALSE(a->icon().isNull()) << b.name;
+        EXPECT_EQ(a->iconText(), U(b.letter)) << b.name;
+        EXPECT_EQ(a->toolTip(), U(b.hint)) << b.name;
+        auto* button = qobject_cast<QToolButton*>(panel->widgetForAction(a));
+        ASSERT_NE(button, nullptr) << b.name;
+        EXPECT_FALSE(button->icon().isNull()) << b.name;
+    }
+    EXPECT_FALSE(Find("undo")->icon().isNull());
+    EXPECT_FALSE(Find("redo")->icon().isNull());
 }
 
 TEST_F(ViewCommandsUiTest, MagnificationStaysWithinItsLimits) {
