@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QSplitter>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QToolBar>
@@ -105,6 +106,13 @@ const char* IconName(ks::CommandId id) {
 // (scripts/deps.sh) stands in.
 void UseIconTheme() {
     static const char* const kFallback = "Adwaita";
+    // Without a platform theme (offscreen, a bare X server) Qt looks only in
+    // its resources: add the system's icon folders.
+    QStringList paths = QIcon::themeSearchPaths();
+    for (const QString& folder : QStandardPaths::locateAll(
+             QStandardPaths::GenericDataLocation, "icons", QStandardPaths::LocateDirectory))
+        if (!paths.contains(folder)) paths << folder;
+    QIcon::setThemeSearchPaths(paths);
     if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == "hicolor")
         QIcon::setFallbackThemeName(kFallback);
     if (QIcon::themeName().isEmpty() || QIcon::themeName() == "hicolor")

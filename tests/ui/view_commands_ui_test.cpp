@@ -3,6 +3,7 @@
 // ruler, the double click; what the view shows afterwards.
 #include <QAction>
 #include <QIcon>
+#include <QStandardPaths>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStatusBar>
@@ -141,9 +142,11 @@ TEST_F(ViewCommandsUiTest, ToolButtonsCarryTheirHints) {
 }
 
 TEST_F(ViewCommandsUiTest, ToolButtonsShowPicturesFromTheIconTheme) {
+    // The theme that scripts/deps.sh installs.
+    if (QStandardPaths::locate(QStandardPaths::GenericDataLocation, "icons/Adwaita/index.theme")
+            .isEmpty())
+        GTEST_SKIP() << "no Adwaita icon theme installed";
     StartWithChromatogram();
-    // The window has chosen the theme by now.
-    if (QIcon::fromTheme("zoom-in").isNull()) GTEST_SKIP() << "no icon theme installed";
     const struct {
         const char* name;
         const char* letter;
