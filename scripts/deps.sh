@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev libgl1-mesa-dev libjpeg-dev libgif-dev libfreetype-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth poppler-utils fonts-liberation2 qt6-translations-l10n imagemagick
+  adwaita-icon-theme
 )
 if [ "${1:-}" = "--with-clang" ]; then packages+=(clang); fi
 

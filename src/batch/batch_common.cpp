@@ -37,6 +37,7 @@ void StartWorkplace(WorkState& state) {
         // An incomplete installation still lets a file be looked at.
         Say(e.what());
     }
+    // Unlike the window, which starts with it off (the usage text says so).
     state.bindingOn = true;
 }
 

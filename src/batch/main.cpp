@@ -12,12 +12,19 @@ int main(int argc, char** argv) {
         "       ks600batch table FILE.hrm [FILE.hrm ...] [--cancel]\n"
         "       ks600batch picture FILE.hrm OUT.png|.bmp|.jpg|.gif [--table] [--size WxH]\n"
         "         (the view as a picture of WxH pixels, default 1024x640; --table builds\n"
-        "          the peak table first and writes what the table build writes)\n";
+        "          the peak table first and writes what the table build writes)\n"
+        "       ks600batch --help\n"
+        "Channel binding is on: every file is processed with the method bound to its\n"
+        "channel in SPACE/metod, while ks600t starts with the binding off.\n";
     if (argc < 2) {
         std::fputs(usage.c_str(), stderr);
         return 2;
     }
     const std::string command = argv[1];
+    if (command == "--help" || command == "-h") {
+        std::fputs(usage.c_str(), stdout);
+        return 0;
+    }
     ks::batch::Args args(argv + 2, argv + argc);
     if (command == "signal") return ks::batch::CmdSignal(args);
     if (command == "marks") return ks::batch::CmdMarks(args);

@@ -19,19 +19,39 @@ void CanvasWidget::Redraw() {
         redrawAfter_ = true;
         return;
     }
-    if (image_.size() != size()) {
+    const qreal ratio = PixelRatio();
+    const QSize pixels = ratio == 1 ? size() : (QSizeF(size()) * ratio).toSize();
+    if (image_.size() != pixels || image_.devicePixelRatio() != ratio) {
         // A hidden widget gets its resize event only when shown.
-        image_ = QImage(size(), QImage::Format_RGB32);
+        image_ = QImage(pixels, QImage::Format_RGB32);
+        image_.setDevicePixelRatio(ratio);
         ImageResized();
     }
     image_.fill(Qt::white);
     if (draw_) {
+        // The painter of an image with a ratio draws in logical pixels.
         QPainter painter(&image_);
         QtCanvas canvas(painter);
-        draw_(canvas, image_.width(), image_.height());
+        draw_(canvas, width(), height());
     }
     Redrawn();
     update();
+}
+
+qreal CanvasWidget::PixelRatio() const {
+    return ratio_ > 0 ? ratio_ : devicePixelRatioF();
+}
+
+QImage CanvasWidget::LogicalImage() const {
+    if (image_.isNull() || image_.devicePixelRatio() == 1) return image_;
+    QImage picture(size(), QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    if (draw_) {
+        QPainter painter(&picture);
+        QtCanvas canvas(painter);
+        draw_(canvas, width(), height());
+    }
+    return picture;
 }
 
 void CanvasWidget::DrawOver(const std::function<void(ks::Canvas&)>& draw) {

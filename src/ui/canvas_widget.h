@@ -1,7 +1,9 @@
 // A paint area for any picture drawn on the Canvas: it owns a backing image,
 // draws it with a drawing function through the Qt canvas, shows the image and
 // redraws on resize. Drawing over the image (XOR ruler, rubber band) needs no
-// redraw. Mouse events reach optional callbacks in image pixels.
+// redraw. Mouse events reach optional callbacks in image pixels. On a screen
+// of device-pixel ratio r the image has r times the pixels, and the drawing
+// still works in the widget's (logical) pixels.
 #pragma once
 
 #include <QImage>
@@ -45,6 +47,13 @@ class CanvasWidget : public QWidget {
     void DrawOver(const std::function<void(ks::Canvas&)>& draw);
 
     const QImage& image() const { return image_; }
+    // The picture at one pixel to a logical pixel, for the picture files: the
+    // image itself at ratio 1, otherwise the picture drawn anew at that size.
+    QImage LogicalImage() const;
+
+    // The ratio of the backing image; 0 (the default) takes the screen's.
+    void SetPixelRatio(qreal ratio) { ratio_ = ratio; }
+    qreal PixelRatio() const;
 
   protected:
     // Called when the image has been made anew at the widget's size, before
@@ -70,6 +79,7 @@ class CanvasWidget : public QWidget {
     MouseFunction onPress_, onMove_, onRelease_, onDoubleClick_;
     bool drawingOver_ = false;
     bool redrawAfter_ = false;
+    qreal ratio_ = 0;
 };
 
 }  // namespace ui

@@ -17,6 +17,7 @@
 #include <QMenuBar>
 #include <QPixmap>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -105,7 +106,8 @@ void MainWindow::BuildWidgets() {
     toolPanel_ = new QToolBar(topRow_);
     toolPanel_->setObjectName("toolPanel");
     toolPanel_->setIconSize(QSize(16, 16));
-    toolPanel_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // A button without its icon shows its letter.
+    toolPanel_->setToolButtonStyle(Qt::ToolButtonIconOnly);
     // Speed buttons: narrow, the hint names the command.
     toolPanel_->setStyleSheet("QToolButton { padding: 1px; min-width: 16px; }");
     toolPanel_->hide();
@@ -194,6 +196,17 @@ void MainWindow::BuildWidgets() {
     formatsPanel_->hide();
 
     setCentralWidget(central);
+    // Hints cover the confirmation while they show; the mode and the armed
+    // command stay at the right.
+    statusConfirmation_ = new QLabel(this);
+    statusConfirmation_->setObjectName("statusConfirmation");
+    statusMode_ = new QLabel(this);
+    statusMode_->setObjectName("statusMode");
+    statusArmed_ = new QLabel(this);
+    statusArmed_->setObjectName("statusArmed");
+    statusBar()->addWidget(statusConfirmation_, 1);
+    statusBar()->addPermanentWidget(statusArmed_);
+    statusBar()->addPermanentWidget(statusMode_);
     resize(900, 640);
 
     connect(view_, &ViewWidget::ReadoutChanged, this,
@@ -281,6 +294,7 @@ void MainWindow::TableBuildStarted(ks::WorkState&) {
 }
 
 void MainWindow::TableBuilt(ks::WorkState& state, bool series) {
+    tableFile_ = state.currentFileName;
     commentField_->setEnabled(false);
     // The internal-standard build rewrites the comment.
     commentField_->setText(Q(ks::ReadComment(ks::FsPath(state.currentFileName))));
@@ -455,6 +469,13 @@ void MainWindow::ShowLoadedState() {
         commentField_->show();
         commentField_->setText(Q(ks::ReadComment(ks::FsPath(state_.currentFileName))));
     }
+    // The table of another file is not this one's: the grid is emptied to
+    // its headings (the same file opened again keeps its last table).
+    if (loaded && tableFile_ && *tableFile_ != state_.currentFileName) {
+        tablePanel_->ShowTable(ks::GridModel{});
+        tablePanel_->SendButton()->hide();
+        tableFile_.reset();
+    }
     ShowEditControls();
     ArrangeControls();
     view_->Redraw();
@@ -521,7 +542,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
         static_cast<QWidget*>(watched)->window() == this && !KeysGoToControl()) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (HandleViewKey(key->key(), key->text())) return true;
+        // Ctrl and Alt make other keys (Ctrl+Z of a disabled undo is no Z).
+        const bool chord = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
+        if (!chord && HandleViewKey(key->key(), key->text())) return true;
     }
     return QMainWindow::eventFilter(watched, event);
 }

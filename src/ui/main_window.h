@@ -166,6 +166,10 @@ class MainWindow : public QMainWindow, public ks::Hooks {
     void ViewPressed();
     void AfterReopening();
     bool KeysGoToControl() const;
+    // The status line: the mode and the armed rectangle command from the
+    // work state; Confirm shows what a command has just written.
+    void ShowStatus();
+    void Confirm(const QString& text);
     void StartUp();
     std::optional<QStringList> RunOpenDialog(const QString& startFolder);
     void ShowLoadedState();
@@ -200,6 +204,11 @@ class MainWindow : public QMainWindow, public ks::Hooks {
     QTableWidget* peakGrid_ = nullptr;
     PeakGridPanel* tablePanel_ = nullptr;
     QSplitter* splitter_ = nullptr;
+    QLabel* statusConfirmation_ = nullptr;
+    QLabel* statusMode_ = nullptr;
+    QLabel* statusArmed_ = nullptr;
+    // The file whose table the grid shows, while it shows one.
+    std::optional<std::string> tableFile_;
 
     std::vector<CommandRow> commands_;
     std::array<QAction*, ks::kCommandCount> actions_{};

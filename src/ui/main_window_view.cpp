@@ -7,11 +7,14 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QSplitter>
+#include <QStandardPaths>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -48,6 +51,72 @@ const char* ViewHint(ks::ViewCommand command) {
     for (const ks::ViewCommandEntry& e : ks::ViewCommandTable())
         if (e.command == command) return e.hint;
     return "";
+}
+
+// The freedesktop icon of a button; null: the button keeps its letter.
+const char* IconName(ks::CommandId id) {
+    using ks::CommandId;
+    switch (id) {
+        case CommandId::PeakTable:
+            return "x-office-spreadsheet";
+        case CommandId::EditMarking:
+            return "accessories-text-editor";
+        case CommandId::Overlay:
+            return "list-add";
+        case CommandId::Subtract:
+            return "list-remove";
+        case CommandId::PeakModelling:
+            return "applications-science";
+        case CommandId::Passport:
+            return "document-properties";
+        case CommandId::Magnify:
+            return "zoom-in";
+        case CommandId::Reduce:
+            return "zoom-out";
+        case CommandId::OriginalScale:
+            return "zoom-original";
+        case CommandId::WindowLeft:
+            return "go-previous";
+        case CommandId::WindowRight:
+            return "go-next";
+        case CommandId::HorizontalOverview:
+            return "zoom-fit-best";
+        case CommandId::Fragment:
+            return "edit-select-all";
+        case CommandId::Tuning:
+            return "preferences-system";
+        case CommandId::SavePicture:
+            return "document-save";
+        case CommandId::PrintImage:
+            return "document-print";
+        case CommandId::Invert:
+            return "object-flip-vertical";
+        case CommandId::PrinterPanel:
+            return "printer";
+        case CommandId::Undo:
+            return "edit-undo";
+        case CommandId::Redo:
+            return "edit-redo";
+        default:
+            return nullptr;
+    }
+}
+
+// Without a desktop's own icon theme the one installed with the program
+// (scripts/deps.sh) stands in.
+void UseIconTheme() {
+    static const char* const kFallback = "Adwaita";
+    // Without a platform theme (offscreen, a bare X server) Qt looks only in
+    // its resources: add the system's icon folders.
+    QStringList paths = QIcon::themeSearchPaths();
+    for (const QString& folder : QStandardPaths::locateAll(
+             QStandardPaths::GenericDataLocation, "icons", QStandardPaths::LocateDirectory))
+        if (!paths.contains(folder)) paths << folder;
+    QIcon::setThemeSearchPaths(paths);
+    if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == "hicolor")
+        QIcon::setFallbackThemeName(kFallback);
+    if (QIcon::themeName().isEmpty() || QIcon::themeName() == "hicolor")
+        QIcon::setThemeName(kFallback);
 }
 
 ks::ViewKey ViewKeyOf(int key, const QString& text) {
@@ -198,10 +267,22 @@ std::vector<MainWindow::CommandRow> MainWindow::CommandTable() {
         {CommandId::EnterGroups, "groups", "G", nullptr, "Группы неразделенных пиков", none,
          Place::EditPanel, [this] { EnterGroupsCommand(); }},
         // The keys work while the panel is hidden (groups entered by G).
-        {CommandId::Undo, "undo", "\u21b6", nullptr, "Отменить", key(Qt::ALT | Qt::Key_Backspace),
-         Place::EditPanel, [this] { UndoEditCommand(); }},
-        {CommandId::Redo, "redo", "\u21b7", nullptr, "Повторить",
-         key(Qt::SHIFT | Qt::ALT | Qt::Key_Backspace), Place::EditPanel,
+        {CommandId::Undo,
+         "undo",
+         "\u21b6",
+         nullptr,
+         "Отменить (Alt+Backspace, Ctrl+Z)",
+         {QKeySequence(Qt::ALT | Qt::Key_Backspace), QKeySequence(Qt::CTRL | Qt::Key_Z)},
+         Place::EditPanel,
+         [this] { UndoEditCommand(); }},
+        {CommandId::Redo,
+         "redo",
+         "\u21b7",
+         nullptr,
+         "Повторить (Shift+Alt+Backspace, Ctrl+Shift+Z)",
+         {QKeySequence(Qt::SHIFT | Qt::ALT | Qt::Key_Backspace),
+          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
+         Place::EditPanel,
          [this] { RedoEditCommand(); }},
 
         // Enter builds the table only while the marking is being looked at
@@ -224,10 +305,13 @@ std::vector<MainWindow::CommandRow> MainWindow::CommandTable() {
 }
 
 void MainWindow::BuildCommands() {
+    UseIconTheme();
     commands_ = CommandTable();
     extraPanel_ = new QToolBar(topRow_);
     extraPanel_->setObjectName("extraPanel");
-    extraPanel_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    extraPanel_->setIconSize(toolPanel_->iconSize());
+    // A button without its icon shows its letter.
+    extraPanel_->setToolButtonStyle(Qt::ToolButtonIconOnly);
     auto* editRow = static_cast<QHBoxLayout*>(editPanel_->layout());
     for (const CommandRow& row : commands_) {
         if (row.place == Place::KeyOnly) continue;
@@ -235,17 +319,34 @@ void MainWindow::BuildCommands() {
         action->setObjectName(QString::fromLatin1(row.name));
         if (row.button) action->setIconText(U(row.button));
         if (row.hint) action->setToolTip(U(row.hint));
+        // Menus and buttons tell what they do in the status line too.
+        if (row.hint) action->setStatusTip(U(row.hint));
+        if (const char* icon = IconName(row.id)) {
+            const QIcon picture = QIcon::fromTheme(QString::fromLatin1(icon));
+            if (!picture.isNull()) {
+                action->setIcon(picture);
+                // The picture hides the letter: the hint names it.
+                const QString letter = row.button ? U(row.button) : QString();
+                const QString hint = U(row.hint ? row.hint : row.caption);
+                if (letter.size() == 1 && !hint.contains("(" + letter + ")"))
+                    action->setToolTip(hint + " (" + letter + ")");
+                else
+                    action->setToolTip(hint);
+            }
+        }
         if (!row.keys.isEmpty()) action->setShortcuts(row.keys);
         if (row.run) connect(action, &QAction::triggered, this, row.run);
         actions_[static_cast<std::size_t>(row.id)] = action;
         switch (row.place) {
             case Place::FileMenu:
             case Place::SetupMenu:
-                if (row.hint) action->setStatusTip(U(row.hint));
                 break;
             case Place::ToolPanel:
                 // Speed buttons: narrow, the hint names the command.
-                if (!row.hint) action->setToolTip(U(row.caption));
+                if (!row.hint) {
+                    if (action->icon().isNull()) action->setToolTip(U(row.caption));
+                    action->setStatusTip(U(row.caption));
+                }
                 toolPanel_->addAction(action);
                 break;
             case Place::ExtraPanel:
@@ -294,6 +395,18 @@ void MainWindow::ApplyCommandStates() {
         action->setEnabled(states.of[i].enabled);
         action->setVisible(states.of[i].visible);
     }
+    ShowStatus();
+}
+
+void MainWindow::ShowStatus() {
+    statusMode_->setText(Q(ks::ViewModeText(state_)));
+    statusArmed_->setText(Q(ks::ArmedCommandText(state_)));
+    statusArmed_->setVisible(!statusArmed_->text().isEmpty());
+}
+
+void MainWindow::Confirm(const QString& text) {
+    statusBar()->clearMessage();
+    statusConfirmation_->setText(text);
 }
 
 void MainWindow::BuildEditPanel() {
@@ -389,6 +502,7 @@ bool MainWindow::HandleViewKey(int key, const QString& text) {
         }
         RunCommand(ks::CommandOf(r.action));
     });
+    if (acted) ShowStatus();
     return acted;
 }
 
@@ -396,6 +510,7 @@ void MainWindow::RunViewCommand(ks::ViewCommand command) {
     Guarded(this, [&] {
         if (ks::ViewCommandRun(state_, command) == ks::ViewOutcome::Reopened) AfterReopening();
     });
+    ShowStatus();
 }
 
 void MainWindow::AfterReopening() {
@@ -433,6 +548,7 @@ bool MainWindow::ViewMouseEvent(QEvent* event) {
                     });
                     if (outcome == ks::ViewOutcome::Reopened) AfterReopening();
                     view_->SetRulerFollowsPress(!ks::RectangleArmed(state_));
+                    ShowStatus();
                 }
                 break;
             case QEvent::MouseButtonDblClick:
@@ -573,31 +689,39 @@ void MainWindow::SubtractCommand() {
 // --- Printing and pictures ---------------------------------------------------
 
 void MainWindow::SavePicture(ks::WorkState& state) {
-    SavePictureOfView(view_->image(), state);
+    SavePictureOfView(view_->LogicalImage(), state);
 }
 
 void MainWindow::SavePictureCommand() {
     Guarded(this, [&] {
         if (!state_.chromatogramLoaded) return;
-        SaveNumberedPictureOfView(view_->image(), state_);
+        QStringList names;
+        for (const std::filesystem::path& file :
+             SaveNumberedPictureOfView(view_->LogicalImage(), state_))
+            names << Q(ks::CpName(file.filename()));
+        Confirm(names.isEmpty() ? U("Изображение не записано: не выбран ни один формат картинок")
+                                : U("Записано изображение: ") + names.join(", "));
     });
 }
 
 void MainWindow::PrintImageCommand() {
     Guarded(this, [&] {
         if (!state_.chromatogramLoaded) return;
-        ui::PrintImageCommand(state_, prompts_);
+        Confirm(ui::PrintImageCommand(state_, prompts_));
     });
 }
 
 void MainWindow::PrintTableCommand() {
-    Guarded(this, [&] { ui::PrintTableCommand(state_, prompts_, tablePanel_->ShowsSummary()); });
+    Guarded(this,
+            [&] { Confirm(ui::PrintTableCommand(state_, prompts_, tablePanel_->ShowsSummary())); });
 }
 
 void MainWindow::PrinterSettingsCommand() {
     Guarded(this, [&] {
         ui::PrinterSettingsCommand(this, state_, prompts_);
-        // The extra panel belongs to the maximized layout only.
+        // The ruler panel and the extra panel belong to the maximized
+        // layout: outside it they go until the mode shows the ruler again.
+        if (!isMaximized()) rulerPanel_->hide();
         ArrangeControls();
     });
 }

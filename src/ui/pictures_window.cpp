@@ -57,10 +57,11 @@ void SavePictureOfView(const QImage& paintArea, const ks::WorkState& state) {
     ks::SaveTableBuildPicture(state, PaintAreaOf(rgb));
 }
 
-void SaveNumberedPictureOfView(const QImage& paintArea, const ks::WorkState& state) {
+std::vector<std::filesystem::path> SaveNumberedPictureOfView(const QImage& paintArea,
+                                                             const ks::WorkState& state) {
     const ks::RgbImage picture = CapturePicture(paintArea, state);
     WaitCursor wait;
-    ks::SaveNumberedPicture(state, picture);
+    return ks::SaveNumberedPicture(state, picture);
 }
 
 PicturesWindow::PicturesWindow(ks::WorkState& state, ks::Prompts& prompts, QWidget* parent)

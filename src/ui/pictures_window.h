@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QString>
 #include <QWidget>
+#include <filesystem>
+#include <vector>
 
 #include "core/prompts.h"
 #include "core/work_state.h"
@@ -22,8 +24,10 @@ ks::RgbImage CapturePicture(const QImage& paintArea, const ks::WorkState& state)
 // hourglass while it is encoded. Throws IoError.
 void SavePictureOfView(const QImage& paintArea, const ks::WorkState& state);
 
-// "Запись изображения в файл (Z)": the next running number. Throws IoError.
-void SaveNumberedPictureOfView(const QImage& paintArea, const ks::WorkState& state);
+// "Запись изображения в файл (Z)": the next running number; returns the
+// files written. Throws IoError.
+std::vector<std::filesystem::path> SaveNumberedPictureOfView(const QImage& paintArea,
+                                                             const ks::WorkState& state);
 
 class PicturesWindow : public QWidget {
     Q_OBJECT

@@ -67,24 +67,49 @@ int PrinterCanvas::TextWidth(std::string_view text) {
     return m.horizontalAdvance(Q(std::string(text)));
 }
 
+PrinterSeams& PrinterSeamsForTests() {
+    static PrinterSeams seams;
+    return seams;
+}
+
 bool HavePrinter() {
+    if (const auto& present = PrinterSeamsForTests().present) return present();
     return !QPrinterInfo::defaultPrinter().isNull();
+}
+
+QPrinter& RunPrinter() {
+    // Made on first use: the application object must exist by then.
+    static QPrinter* printer = [] {
+        const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+        return info.isNull() ? new QPrinter(QPrinter::HighResolution)
+                             : new QPrinter(info, QPrinter::HighResolution);
+    }();
+    return *printer;
 }
 
 void ReadPrinterResolution(ks::WorkState& state) {
     int dpiX = kPdfResolution, dpiY = kPdfResolution;
     if (HavePrinter()) {
-        QPrinter printer(QPrinterInfo::defaultPrinter(), QPrinter::HighResolution);
-        dpiX = printer.logicalDpiX();
-        dpiY = printer.logicalDpiY();
+        dpiX = RunPrinter().logicalDpiX();
+        dpiY = RunPrinter().logicalDpiY();
     }
     // Kept 16-bit as the other printing commands expect.
     state.printerDpiX = std::clamp(dpiX, 1, 32767);
     state.printerDpiY = std::clamp(dpiY, 1, 32767);
 }
 
+namespace {
+
+std::unique_ptr<QPrinter> PdfPrinterIfNeeded(bool toPdf) {
+    return toPdf ? std::make_unique<QPrinter>(QPrinter::HighResolution) : nullptr;
+}
+
+}  // namespace
+
 PrintJob::PrintJob(ks::WorkState& state, const char* pdfName)
-    : printer_(QPrinter::HighResolution), toPdf_(!HavePrinter()) {
+    : pdfPrinter_(PdfPrinterIfNeeded(!HavePrinter())),
+      printer_(pdfPrinter_ ? *pdfPrinter_ : RunPrinter()),
+      toPdf_(pdfPrinter_ != nullptr) {
     if (toPdf_) {
         pdfPath_ = QString::fromStdString(
             std::filesystem::absolute(state.documentsFolder / pdfName).string());
@@ -93,9 +118,15 @@ PrintJob::PrintJob(ks::WorkState& state, const char* pdfName)
         printer_.setResolution(state.printerDpiX > 0 ? state.printerDpiX : kPdfResolution);
         printer_.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                            QMarginsF(5, 5, 5, 5), QPageLayout::Millimeter));
-    } else {
-        printer_.setPrinterName(QPrinterInfo::defaultPrinter().printerName());
     }
+}
+
+QString PrintJob::Confirmation() const {
+    if (toPdf_ ||
+        (printer_.outputFormat() == QPrinter::PdfFormat && !printer_.outputFileName().isEmpty()))
+        return QString::fromUtf8("Печать записана в файл ") +
+               (toPdf_ ? pdfPath_ : printer_.outputFileName());
+    return QString::fromUtf8("Печать отправлена на принтер ") + printer_.printerName();
 }
 
 PrintJob::~PrintJob() {
@@ -131,15 +162,16 @@ void PrintJob::End() {
     }
 }
 
-void PrintImageCommand(ks::WorkState& state, ks::Prompts& prompts) {
+QString PrintImageCommand(ks::WorkState& state, ks::Prompts& prompts) {
     PrintJob job(state, kImagePdfName);
     job.Begin();
     ks::PrintImage(state, job.Page());
     job.End();
     if (job.toPdf()) prompts.Info(PdfNotice(job.pdfPath()));
+    return job.Confirmation();
 }
 
-void PrintTableCommand(ks::WorkState& state, ks::Prompts& prompts, bool seriesEnded) {
+QString PrintTableCommand(ks::WorkState& state, ks::Prompts& prompts, bool seriesEnded) {
     const int count = ks::PrintBatchCount(state, seriesEnded);
     // The files are read before the document begins, so a missing one leaves
     // no empty page or half-written file behind.
@@ -149,16 +181,19 @@ void PrintTableCommand(ks::WorkState& state, ks::Prompts& prompts, bool seriesEn
     ks::PrintTableAndPassport(state, count, text, job);
     job.End();
     if (job.toPdf()) prompts.Info(PdfNotice(job.pdfPath()));
+    return job.Confirmation();
 }
 
 void PrinterSettingsCommand(QWidget* parent, ks::WorkState& state, ks::Prompts& prompts) {
     if (!HavePrinter()) {
         prompts.Info("Принтер не найден. Печать будет записываться в файлы PDF в папке "_cp +
                      ks::CpName(std::filesystem::absolute(state.documentsFolder)));
+    } else if (const auto& dialog = PrinterSeamsForTests().dialog) {
+        dialog(RunPrinter(), parent);
     } else {
-        QPrinter printer(QPrinterInfo::defaultPrinter(), QPrinter::HighResolution);
-        QPrintDialog dialog(&printer, parent);
-        dialog.exec();
+        // Accepted, the dialog's choices stay in the run's printer.
+        QPrintDialog printDialog(&RunPrinter(), parent);
+        printDialog.exec();
     }
     ReadPrinterResolution(state);
 }

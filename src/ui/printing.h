@@ -1,4 +1,5 @@
-// Printing on the default printer, or, on a machine without one, into a PDF
+// Printing on the run's printer (the default one until the printer settings
+// dialog chooses another), or, on a machine without a printer, into a PDF
 // file in the documents folder (a default QPrinter would otherwise write a
 // PDF silently somewhere). The pages themselves are drawn by the core.
 #pragma once
@@ -8,6 +9,7 @@
 #include <QPrinter>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "core/prompts.h"
@@ -44,11 +46,23 @@ constexpr int kPdfResolution = 300;
 // True when the system has a default printer.
 bool HavePrinter();
 
-// printerDpiX and printerDpiY from the default printer (the PDF resolution
+// The one printer of the run: made on the default printer when first asked
+// for; the printer settings dialog edits it, and every print job goes to it.
+QPrinter& RunPrinter();
+
+// What the tests put in place of the system: whether a printer exists, and
+// the printer dialog (true when accepted). Empty: the real ones.
+struct PrinterSeams {
+    std::function<bool()> present;
+    std::function<bool(QPrinter&, QWidget*)> dialog;
+};
+PrinterSeams& PrinterSeamsForTests();
+
+// printerDpiX and printerDpiY from the run's printer (the PDF resolution
 // when there is none). Read at start and after the printer settings dialog.
 void ReadPrinterResolution(ks::WorkState& state);
 
-// One printed document: the default printer, or a PDF file named pdfName in
+// One printed document: the run's printer, or a PDF file named pdfName in
 // the documents folder. Begin() throws IoError when the output cannot be
 // opened; End() finishes the document.
 class PrintJob : public ks::PageSink {
@@ -61,9 +75,12 @@ class PrintJob : public ks::PageSink {
     void End();
     bool toPdf() const { return toPdf_; }
     const QString& pdfPath() const { return pdfPath_; }
+    // Where the document went, for the status line.
+    QString Confirmation() const;
 
   private:
-    QPrinter printer_;
+    std::unique_ptr<QPrinter> pdfPrinter_;  // only without a printer
+    QPrinter& printer_;
     QPainter painter_;
     std::unique_ptr<PrinterCanvas> canvas_;
     bool toPdf_ = false;
@@ -71,15 +88,16 @@ class PrintJob : public ks::PageSink {
 };
 
 // "Печать изображения". Without a printer the analyst is told the PDF's name.
-void PrintImageCommand(ks::WorkState& state, ks::Prompts& prompts);
+// Returns where the page went, for the status line.
+QString PrintImageCommand(ks::WorkState& state, ks::Prompts& prompts);
 
 // "Печать таблицы и паспорта"; seriesEnded: the last file of a batch is done
-// and its summary is shown.
-void PrintTableCommand(ks::WorkState& state, ks::Prompts& prompts, bool seriesEnded);
+// and its summary is shown. Returns where the pages went.
+QString PrintTableCommand(ks::WorkState& state, ks::Prompts& prompts, bool seriesEnded);
 
-// "Установки" / "Принтер", "Настройка принера": the printer dialog, then the
-// resolution is read again. Without a printer the analyst is told where the
-// printouts go instead.
+// "Установки" / "Принтер", "Настройка принера": the printer dialog on the
+// run's printer, then the resolution is read again. Without a printer the
+// analyst is told where the printouts go instead.
 void PrinterSettingsCommand(QWidget* parent, ks::WorkState& state, ks::Prompts& prompts);
 
 // The PDF names used without a printer.

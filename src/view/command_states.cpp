@@ -2,7 +2,9 @@
 
 #include <initializer_list>
 
+#include "core/cp1251.h"
 #include "view/marking_edit.h"
+#include "view/view_commands.h"
 
 namespace ks {
 
@@ -50,6 +52,29 @@ CommandStates CommandStatesOf(const WorkState& state) {
     keys(viewing || correction, {CommandId::EnterGroups});
     keys(groups, {CommandId::DissolveGroup, CommandId::FormGroup});
     return s;
+}
+
+std::string ViewModeText(const WorkState& state) {
+    switch (state.viewMode) {
+        case ViewMode::Viewing:
+            return "Просмотр"_cp;
+        case ViewMode::MarkingCorrection:
+            return "Исправление разметки"_cp;
+        case ViewMode::GroupEditing:
+            return "Группы пиков"_cp;
+        case ViewMode::TableBuilt:
+            return "Таблица пиков"_cp;
+        case ViewMode::NoChromatogram:
+            break;
+    }
+    return {};
+}
+
+std::string ArmedCommandText(const WorkState& state) {
+    if (state.viewMode == ViewMode::NoChromatogram) return {};
+    if (state.view.fragmentArmed) return ViewCommandHint(ViewCommand::Fragment);
+    if (state.view.tuningArmed) return ViewCommandHint(ViewCommand::Tuning);
+    return {};
 }
 
 }  // namespace ks

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 
 #include "core/work_state.h"
 
@@ -73,5 +74,12 @@ struct CommandStates {
 };
 
 CommandStates CommandStatesOf(const WorkState& state);
+
+// The status line's texts (CP1251), from the work state like the commands:
+// the view mode ("Просмотр", "Исправление разметки", "Группы пиков",
+// "Таблица пиков"; nothing before a chromatogram is opened) and the
+// rectangle command that waits for a drag (its hint, or nothing).
+std::string ViewModeText(const WorkState& state);
+std::string ArmedCommandText(const WorkState& state);
 
 }  // namespace ks

@@ -265,6 +265,8 @@ bool FragmentApply(WorkState& state, const DragRect& r) {
 
 void TuningApply(WorkState& state, const DragRect& r) {
     const ViewState& v = state.view;
+    // A hand change of the parameters: they no longer are the named method.
+    state.params.methodName = "?";
     const PixelArea& f = v.plotFrame;
     const double w = f.right - f.left;
     const double seconds =

@@ -88,7 +88,8 @@ ViewOutcome DragRelease(WorkState& state, Canvas& canvas, int x, int y);
 bool FragmentApply(WorkState& state, const DragRect& rect);
 
 // The tuning's values from a rectangle around a peak: Tf from its width,
-// Up min from its height (left alone for a gain exponent above 4).
+// Up min from its height (left alone for a gain exponent above 4). The
+// method name becomes "?", as for any hand change of the parameters.
 void TuningApply(WorkState& state, const DragRect& rect);
 
 }  // namespace ks

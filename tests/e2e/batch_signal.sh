@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# ks600batch signal on a tiny program folder: the CSV of the work signal, and
-# the refusals of an empty, a damaged and a missing file.
+# ks600batch signal on a tiny program folder: the CSV of the work signal, the
+# refusals of an empty, a damaged and a missing file, and the usage of --help.
 set -u
 
 : "${KS600_BUILD_DIR:?}"
@@ -134,6 +134,13 @@ grep -q "H9A.hrm" missing.txt || bad "missing file: message does not name it ($(
 
 "$batch" signal > /dev/null 2>&1
 [ $? -eq 2 ] || bad "no file argument: expected status 2"
+
+# --help: the list on standard output, and that the binding is on here.
+"$batch" --help > help.txt 2>&1
+rc=$?
+[ "$rc" -eq 0 ] || bad "--help: exit status $rc"
+grep -q "Channel binding is on" help.txt || bad "--help does not tell of the channel binding"
+grep -q "ks600t starts with the binding off" help.txt || bad "--help does not compare with ks600t"
 
 [ "$fail" -eq 0 ] && echo "batch_signal: ok"
 exit "$fail"

@@ -132,3 +132,41 @@ TEST_F(CanvasWidgetTest, MouseCallbacksGetImagePixels) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CanvasWidgetRatio, HighDensityImageDrawsInLogicalPixels) {
+    // A navy line along row 10 from column 10 to 50, in logical pixels.
+    struct Case {
+        const char* name;
+        qreal ratio;
+    } cases[] = {{"ratio 1", 1}, {"ratio 2", 2}};
+    for (const Case& c : cases) {
+        ui::CanvasWidget widget;
+        std::vector<QSize> sizes;
+        widget.SetDraw([&](ks::Canvas& canvas, int width, int height) {
+            sizes.push_back(QSize(width, height));
+            canvas.SetPenColor(ks::colors::kNavy);
+            canvas.MoveTo(10, 10);
+            canvas.LineTo(50, 10);
+        });
+        widget.SetPixelRatio(c.ratio);
+        widget.resize(100, 80);
+        widget.Redraw();
+        const QImage& img = widget.image();
+        const int r = static_cast<int>(c.ratio);
+        EXPECT_EQ(sizes.back(), QSize(100, 80)) << c.name;
+        EXPECT_EQ(img.size(), QSize(100 * r, 80 * r)) << c.name;
+        EXPECT_EQ(img.devicePixelRatio(), c.ratio) << c.name;
+        EXPECT_EQ(Px(img, 30 * r, 10 * r), 0x000080u) << c.name;
+        EXPECT_EQ(Px(img, 30 * r, 20 * r), 0xFFFFFFu) << c.name;
+        // The picture files take one pixel to a logical pixel.
+        const QImage picture = widget.LogicalImage();
+        EXPECT_EQ(picture.size(), QSize(100, 80)) << c.name;
+        EXPECT_EQ(picture.devicePixelRatio(), 1) << c.name;
+        EXPECT_EQ(Px(picture, 30, 10), 0x000080u) << c.name;
+        EXPECT_EQ(Px(picture, 30, 11), 0xFFFFFFu) << c.name;
+    }
+}
+
+}  // namespace

@@ -130,8 +130,9 @@ TEST_F(EditingUiTest, EditModeSwapsTheRulerPanelForTheEditPanel) {
         EXPECT_TRUE(EditAction(b.command)->isVisible()) << b.hint;
     }
     EXPECT_EQ(Find("groups")->toolTip(), U("Группы неразделенных пиков"));
-    EXPECT_EQ(Find("undo")->toolTip(), U("Отменить"));
-    EXPECT_EQ(Find("redo")->toolTip(), U("Повторить"));
+    // The hints name the keys.
+    EXPECT_EQ(Find("undo")->toolTip(), U("Отменить (Alt+Backspace, Ctrl+Z)"));
+    EXPECT_EQ(Find("redo")->toolTip(), U("Повторить (Shift+Alt+Backspace, Ctrl+Shift+Z)"));
 
     // Groups from the panel: A, C and G go, D and I stay.
     Find("groups")->trigger();
@@ -241,6 +242,10 @@ TEST_F(EditingUiTest, UndoAndRedoByKeysAndButtons) {
     SetMarking(kSix);
     Key(Qt::Key_K);
     EXPECT_FALSE(Find("undo")->isEnabled());
+    // With nothing to undo the chord is not the key Z ("Запись изображения").
+    state_->pictureFormats = {true, false, false};
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_FALSE(fs::exists(state_->documentsFolder / "1.bmp"));
     Key(Qt::Key_D);
     ClickPoint(62);
     ASSERT_EQ(state_->peaks.markCount, 5);
@@ -248,14 +253,24 @@ TEST_F(EditingUiTest, UndoAndRedoByKeysAndButtons) {
     EXPECT_TRUE(Find("undo")->isEnabled());
     EXPECT_FALSE(Find("redo")->isEnabled());
 
-    Key(Qt::Key_Backspace, Qt::AltModifier);
-    EXPECT_EQ(state_->peaks.markCount, 6);
-    EXPECT_EQ(state_->peaks[2].start, 60);
-    EXPECT_TRUE(Find("redo")->isEnabled());
+    struct {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers undo, redo;
+    } keys[] = {
+        {"Alt+Backspace", Qt::Key_Backspace, Qt::AltModifier, Qt::AltModifier | Qt::ShiftModifier},
+        {"Ctrl+Z", Qt::Key_Z, Qt::ControlModifier, Qt::ControlModifier | Qt::ShiftModifier},
+    };
+    for (const auto& k : keys) {
+        Key(k.key, k.undo);
+        EXPECT_EQ(state_->peaks.markCount, 6) << k.name;
+        EXPECT_EQ(state_->peaks[2].start, 60) << k.name;
+        EXPECT_TRUE(Find("redo")->isEnabled()) << k.name;
 
-    Key(Qt::Key_Backspace, Qt::AltModifier | Qt::ShiftModifier);
-    EXPECT_EQ(state_->peaks.markCount, 5);
-    EXPECT_EQ(state_->peaks[2].start, 100);
+        Key(k.key, k.redo);
+        EXPECT_EQ(state_->peaks.markCount, 5) << k.name;
+        EXPECT_EQ(state_->peaks[2].start, 100) << k.name;
+    }
 
     Find("undo")->trigger();
     EXPECT_EQ(state_->peaks.markCount, 6);

@@ -103,6 +103,27 @@ TEST_F(PrintingTest, ImagePageGoesToPdfAndTheAnalystIsTold) {
     EXPECT_EQ(std::count(text.begin(), text.end(), '\f'), 1);  // one page
 }
 
+TEST_F(PrintingTest, PrinterChosenInTheDialogTakesTheNextPrintouts) {
+    // A printer is there; the dialog sends the output into a file of its own.
+    const QString chosen = QString::fromStdString((root / "chosen.pdf").string());
+    ui::PrinterSeamsForTests().present = [] { return true; };
+    ui::PrinterSeamsForTests().dialog = [&](QPrinter& printer, QWidget*) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(chosen);
+        return true;
+    };
+    ui::PrinterSettingsCommand(nullptr, s, prompts);
+    const QString confirmation = ui::PrintImageCommand(s, prompts);
+    ui::PrinterSeamsForTests() = {};
+    ui::RunPrinter().setOutputFileName(QString());
+
+    EXPECT_TRUE(fs::is_regular_file(root / "chosen.pdf"));
+    EXPECT_FALSE(fs::exists(s.documentsFolder / ui::kImagePdfName));
+    EXPECT_EQ(confirmation, QString::fromUtf8("Печать записана в файл ") + chosen);
+    EXPECT_TRUE(prompts.said.empty());  // a printer: no word of a PDF
+    ExpectHas(PdfText(root / "chosen.pdf"), "S1\\a1.hrm целиком");
+}
+
 TEST_F(PrintingTest, TableAndPassportPages) {
     s.peaks[1].area = s.peaks.totalArea = 1234.5;
     WriteTableFile(s);  // the real layout, whose columns the pieces follow

@@ -177,6 +177,34 @@ TEST_F(TableRoadTest, EnterBuildsTheTableAndShowsItInTheGrid) {
     EXPECT_EQ(TableFile(), lines);
 }
 
+TEST_F(TableRoadTest, AnotherFileOpenedEmptiesTheGrid) {
+    Open({Demo("H1A.hrm")});
+    Enter();
+    ASSERT_EQ(state_->viewMode, ks::ViewMode::TableBuilt);
+    const int rows = Grid()->rowCount();
+    ASSERT_GT(rows, 1);
+    EXPECT_EQ(Find<QLabel>("statusMode")->text(), U("Таблица пиков"));
+
+    // The same file opened again keeps its last table.
+    Open({Demo("H1A.hrm")});
+    EXPECT_EQ(Grid()->rowCount(), rows);
+
+    // Another file: only the headings, no label, no "St".
+    Open({Demo("H2A.hrm")});
+    EXPECT_EQ(Grid()->rowCount(), 1);
+    EXPECT_EQ(Cell(0, 8), U("Вещество"));
+    EXPECT_EQ(Panel()->Caption()->text(), QString());
+    EXPECT_EQ(Panel()->Label()->text(), QString());
+    EXPECT_FALSE(Panel()->SendButton()->isVisible());
+    EXPECT_EQ(Find<QLabel>("statusMode")->text(), U("Просмотр"));
+
+    // Its own table fills the grid again.
+    Enter();
+    EXPECT_GT(Grid()->rowCount(), 1);
+    EXPECT_TRUE(Panel()->Label()->text().startsWith(U("demo\\H2A ")));
+    EXPECT_TRUE(errors_.empty()) << errors_.front().toStdString();
+}
+
 TEST_F(TableRoadTest, SubstanceChosenInTheListRebuildsTheTable) {
     Open({Demo("H1A.hrm")});
     Enter();

@@ -2,8 +2,11 @@
 // every view mode, the tool buttons, rectangles dragged with the mouse, the
 // ruler, the double click; what the view shows afterwards.
 #include <QAction>
+#include <QIcon>
+#include <QStandardPaths>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -122,7 +125,12 @@ TEST_F(ViewCommandsUiTest, ToolButtonsCarryTheirHints) {
     for (const ks::ViewCommandEntry& e : ks::ViewCommandTable()) {
         QAction* a = ViewAction(e.command);
         ASSERT_NE(a, nullptr) << e.hint;
-        EXPECT_EQ(a->toolTip(), U(e.hint));
+        // A button showing its picture names its letter in the hint.
+        if (a->icon().isNull() || QString::fromUtf8(e.hint).contains("(" + a->iconText() + ")"))
+            EXPECT_EQ(a->toolTip(), U(e.hint));
+        else
+            EXPECT_EQ(a->toolTip(), U(e.hint) + " (" + a->iconText() + ")");
+        EXPECT_EQ(a->statusTip(), U(e.hint));
     }
     // Inversion in memory and the temperature trace are on the extra panel,
     // which only the maximized window shows.
@@ -130,7 +138,49 @@ TEST_F(ViewCommandsUiTest, ToolButtonsCarryTheirHints) {
         Find<QWidget>("extraPanel")->actions().contains(ViewAction(ks::ViewCommand::Invert)));
     EXPECT_TRUE(Find<QWidget>("extraPanel")->isHidden());
     EXPECT_EQ(Find("savePicture")->toolTip(), U("Запись изображения в файл (Z)"));
-    EXPECT_EQ(Find("printImage")->toolTip(), U("Печать изображения"));
+    EXPECT_TRUE(Find("printImage")->toolTip().startsWith(U("Печать изображения")));
+}
+
+TEST_F(ViewCommandsUiTest, ToolButtonsShowPicturesFromTheIconTheme) {
+    // The theme that scripts/deps.sh installs.
+    if (QStandardPaths::locate(QStandardPaths::GenericDataLocation, "icons/Adwaita/index.theme")
+            .isEmpty())
+        GTEST_SKIP() << "no Adwaita icon theme installed";
+    StartWithChromatogram();
+    const struct {
+        const char* name;
+        const char* letter;
+        const char* hint;
+    } buttons[] = {
+        {"peakTable", "Табл", "Таблица пиков (Enter)"},
+        {"editMarking", "K", "Редактирование разметки (K)"},
+        {"overlay", "N", "Наложение (N)"},
+        {"subtract", "S", "Вычитание (S)"},
+        {"passport", "T", "Паспорт (T)"},
+        {"magnify", "\u2191", "Больше в 2 раза (\u2191)"},
+        {"reduce", "\u2193", "Меньше в 2 раза (\u2193)"},
+        {"originalScale", "M", "Исходный масштаб (M)"},
+        {"windowLeft", "\u2190", "Окно влево (\u2190)"},
+        {"windowRight", "\u2192", "Окно вправо (\u2192)"},
+        {"horizontalOverview", "O", "Обзор по горизонтали (O)"},
+        {"fragment", "F", "Прямоугольный фрагмент (F)"},
+        {"tuning", "W", "Настройка (W)"},
+        {"savePicture", "Z", "Запись изображения в файл (Z)"},
+        {"printImage", "П", "Печать изображения (П)"},
+    };
+    auto* panel = Find<QToolBar>("toolPanel");
+    EXPECT_EQ(panel->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    for (const auto& b : buttons) {
+        QAction* a = Find(b.name);
+        EXPECT_FALSE(a->icon().isNull()) << b.name;
+        EXPECT_EQ(a->iconText(), U(b.letter)) << b.name;
+        EXPECT_EQ(a->toolTip(), U(b.hint)) << b.name;
+        auto* button = qobject_cast<QToolButton*>(panel->widgetForAction(a));
+        ASSERT_NE(button, nullptr) << b.name;
+        EXPECT_FALSE(button->icon().isNull()) << b.name;
+    }
+    EXPECT_FALSE(Find("undo")->icon().isNull());
+    EXPECT_FALSE(Find("redo")->icon().isNull());
 }
 
 TEST_F(ViewCommandsUiTest, MagnificationStaysWithinItsLimits) {
@@ -325,6 +375,81 @@ TEST_F(ViewCommandsUiTest, PicturesOfTheViewFromTheTableBuildAndTheZKey) {
         EXPECT_TRUE(fs::is_regular_file(docs / ui::kTablePdfName));
         EXPECT_TRUE(errors_.empty()) << errors_.front().toStdString();
     }
+}
+
+TEST_F(ViewCommandsUiTest, StatusLineShowsTheModeTheArmedCommandHintsAndConfirmations) {
+    Start();
+    auto mode = [this] { return Find<QLabel>("statusMode")->text(); };
+    auto armed = [this] { return Find<QLabel>("statusArmed")->text(); };
+    EXPECT_EQ(mode(), QString());  // nothing opened yet
+    Choose({Series("H1A.hrm")});
+    WriteHrm(Series("H1A.hrm"), 2000);
+    Find("open")->trigger();
+    ASSERT_TRUE(state_->chromatogramLoaded);
+    EXPECT_EQ(mode(), U("Просмотр"));
+    EXPECT_EQ(armed(), QString());
+
+    // A rectangle command waits for its drag, by key or by button.
+    Key(Qt::Key_W);
+    EXPECT_EQ(armed(), U("Настройка (W)"));
+    EXPECT_TRUE(Find<QLabel>("statusArmed")->isVisible());
+    Find("fragment")->trigger();
+    EXPECT_EQ(armed(), U("Прямоугольный фрагмент (F)"));
+    const int x0 = Frame().left + 50, y0 = Frame().top + 50;
+    QTest::mousePress(View(), Qt::LeftButton, {}, QPoint(x0, y0));
+    QTest::mouseMove(View(), QPoint(x0 + 40, y0 + 30));
+    QTest::mouseRelease(View(), Qt::LeftButton, {}, QPoint(x0 + 40, y0 + 30));
+    EXPECT_EQ(armed(), QString());
+    EXPECT_FALSE(Find<QLabel>("statusArmed")->isVisible());
+
+    const struct {
+        Qt::Key key;
+        const char* mode;
+    } modes[] = {{Qt::Key_K, "Исправление разметки"},
+                 {Qt::Key_G, "Группы пиков"},
+                 {Qt::Key_Escape, "Просмотр"},
+                 {Qt::Key_Return, "Таблица пиков"}};
+    for (const auto& m : modes) {
+        Key(m.key);
+        EXPECT_EQ(mode(), U(m.mode));
+    }
+
+    // Menu and button hints show there.
+    QAction* magnify = ViewAction(ks::ViewCommand::Magnify);
+    EXPECT_EQ(magnify->statusTip(), U("Больше в 2 раза"));
+    EXPECT_EQ(Find("savePicture")->statusTip(), U("Запись изображения в файл (Z)"));
+    magnify->showStatusText(window_.get());
+    EXPECT_EQ(window_->statusBar()->currentMessage(), U("Больше в 2 раза"));
+
+    // What a command wrote: the picture's names, the printout's file.
+    state_->pictureFormats = {true, false, true};
+    Key(Qt::Key_Z);
+    EXPECT_EQ(Find<QLabel>("statusConfirmation")->text(), U("Записано изображение: 1.bmp, 1.gif"));
+    EXPECT_EQ(window_->statusBar()->currentMessage(), QString());
+    if (!ui::HavePrinter()) {
+        Find("printImage")->trigger();
+        EXPECT_EQ(Find<QLabel>("statusConfirmation")->text(),
+                  U("Печать записана в файл ") +
+                      Text(fs::absolute(state_->documentsFolder / ui::kImagePdfName)));
+    }
+    EXPECT_TRUE(errors_.empty()) << errors_.front().toStdString();
+}
+
+TEST_F(ViewCommandsUiTest, PrinterSettingsHideTheRulerPanelOutsideTheMaximizedLayout) {
+    StartWithChromatogram();
+    ASSERT_FALSE(window_->isMaximized());
+    auto* ruler = Find<QWidget>("rulerPanel");
+    ASSERT_TRUE(ruler->isVisible());
+    ui::PrinterSeamsForTests().dialog = [](QPrinter&, QWidget*) { return false; };
+    Find("printer")->trigger();
+    ui::PrinterSeamsForTests().dialog = nullptr;
+    EXPECT_FALSE(ruler->isVisible());
+    EXPECT_FALSE(Find<QToolBar>("extraPanel")->isVisible());
+    // The next mode change shows it again.
+    Key(Qt::Key_K);
+    Key(Qt::Key_Escape);
+    EXPECT_TRUE(ruler->isVisible());
+    EXPECT_TRUE(errors_.empty()) << errors_.front().toStdString();
 }
 
 TEST_F(ViewCommandsUiTest, SetupMenuAndPicturesWindow) {

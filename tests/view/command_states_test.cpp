@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/cp1251.h"
+
 #include <memory>
 #include <vector>
 
@@ -156,6 +158,36 @@ TEST(CommandStates, MenusStayEnabledInEveryMode) {
                              C::PictureFormats, C::PrinterPanel, C::PrintImage})
             EXPECT_EQ(states[id], (CommandState{true, true, false}))
                 << static_cast<int>(mode) << ", command " << static_cast<int>(id);
+    }
+}
+
+TEST(CommandStates, StatusLineNamesTheModeAndTheArmedRectangle) {
+    struct Case {
+        const char* name;
+        ViewMode mode;
+        bool fragmentArmed, tuningArmed;
+        const char* modeText;  // UTF-8
+        const char* armedText;
+    } cases[] = {
+        {"nothing opened", ViewMode::NoChromatogram, false, false, "", ""},
+        {"viewing", ViewMode::Viewing, false, false, "Просмотр", ""},
+        {"fragment armed", ViewMode::Viewing, true, false, "Просмотр",
+         "Прямоугольный фрагмент (F)"},
+        {"tuning armed", ViewMode::Viewing, false, true, "Просмотр", "Настройка (W)"},
+        {"marking correction", ViewMode::MarkingCorrection, false, false, "Исправление разметки",
+         ""},
+        {"group editing", ViewMode::GroupEditing, false, false, "Группы пиков", ""},
+        {"table built, fragment armed", ViewMode::TableBuilt, true, false, "Таблица пиков",
+         "Прямоугольный фрагмент (F)"},
+    };
+    for (const Case& c : cases) {
+        auto s = std::make_unique<WorkState>();
+        s->viewMode = c.mode;
+        s->chromatogramLoaded = c.mode != ViewMode::NoChromatogram;
+        s->view.fragmentArmed = c.fragmentArmed;
+        s->view.tuningArmed = c.tuningArmed;
+        EXPECT_EQ(ViewModeText(*s), Cp1251(c.modeText)) << c.name;
+        EXPECT_EQ(ArmedCommandText(*s), Cp1251(c.armedText)) << c.name;
     }
 }
 

@@ -369,7 +369,7 @@ TEST(ViewCommands, ArmingOneRectangleCommandDisarmsTheOther) {
     EXPECT_FALSE(RectangleArmed(*s));
 }
 
-TEST(ViewCommands, TuningTakesTfAndUpMinFromTheRectangle) {
+TEST(ViewCommands, TuningTakesTfAndUpMinFromTheRectangleByHand) {
     // Magnification 1 on a 600-pixel plot: labels every 10 mV (k = 2), 29
     // pixels apart (rnd(0.75 x 600 / 15.625)). 600 s on 600 pixels.
     struct Case {
@@ -389,11 +389,14 @@ TEST(ViewCommands, TuningTakesTfAndUpMinFromTheRectangle) {
         CountingHooks hooks;
         auto s = Viewed(hooks);
         s->params.upMin = 0.25;
+        s->params.methodName = "ser1";
         s->header.gainExponent = static_cast<std::uint8_t>(c.gainExponent);
         s->view.magnification = c.magnification;
         TuningApply(*s, c.rect);
         EXPECT_EQ(s->params.filterTimeConstant, c.tf) << c.rect.x1;
         EXPECT_DOUBLE_EQ(s->params.upMin, c.upMin) << c.rect.y1;
+        // A hand change, as in the parameters window.
+        EXPECT_EQ(s->params.methodName, "?") << c.rect.x1;
     }
 }
 
