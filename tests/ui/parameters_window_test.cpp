@@ -122,7 +122,7 @@ TEST_F(ParametersWindowTest, EditingACellTakesTheValueOverAtOnce) {
     EXPECT_EQ(state_.params.methodName, "?");
     EXPECT_EQ(Value(11), U("?"));
     QTest::keyClick(editor, Qt::Key_Return);
-    QTRY_COMPARE(Value(1), U("0.75"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Value(1) == U("0.75"); }));
     EXPECT_DOUBLE_EQ(state_.params.upMin, 0.75);
 
     // Row 9 is split at the first "/".
@@ -181,7 +181,7 @@ TEST_F(ParametersWindowTest, SavingUnderANewAndAnExistingName) {
     const std::string saved = ks::ReadBytes(file);
     EXPECT_EQ(saved.substr(0, 10), "250\r\n250\r\n");
     EXPECT_EQ(state_.params.methodName, "Газ1"_cp);
-    QTRY_COMPARE(Value(11), U("Газ1"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Value(11) == U("Газ1"); }));
 
     // The same name again, answered with Cancel.
     state_.params.filterTimeConstant = 300;
@@ -194,7 +194,7 @@ TEST_F(ParametersWindowTest, SavingUnderANewAndAnExistingName) {
     EXPECT_EQ(prompts_.said[2].kind, 'C');
     EXPECT_EQ(ks::ReadBytes(file), saved);
     EXPECT_EQ(state_.params.methodName, "?");
-    QTRY_COMPARE(Value(11), U("?"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Value(11) == U("?"); }));
 
     // Escape gives up: nothing is written and a click on the row chooses a
     // method again.

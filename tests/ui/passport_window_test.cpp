@@ -278,7 +278,7 @@ TEST(PassportRoad, KeyTShowsThePassportAndLeavingSavesAndReopens) {
         prompts.answers = {true};
         main.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
-        QTRY_VERIFY(!state.passportChanged);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !state.passportChanged; }));
         ASSERT_FALSE(prompts.said.empty());
         EXPECT_EQ(prompts.said.back().text, ks::SavePassportQuestion());
         const std::string next =

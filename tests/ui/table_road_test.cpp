@@ -282,7 +282,7 @@ TEST_F(TableRoadTest, StSendsTheRowsWithEmptiedStatusToTheCalibration) {
         QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, QString(ch), Qt::NoModifier);
     fs::remove(root_ / "tabl.txt");
     QTest::keyClick(editor, Qt::Key_Return);
-    QTRY_COMPARE(Cell(1, 7), QString("12.5"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Cell(1, 7) == QString("12.5"); }));
     EXPECT_FALSE(fs::exists(root_ / "tabl.txt"));
     const auto middle = after;
     QTest::mouseClick(Panel()->SendButton(), Qt::LeftButton);

@@ -225,7 +225,7 @@ TEST_F(ViewCommandsUiTest, FragmentTenPixelsHighOnA301PixelPlotMagnifiesThirtyTi
     // Size the window so that the plot is 301 pixels high.
     const int h = Frame().bottom - Frame().top;
     window_->resize(window_->width(), window_->height() + 301 - h);
-    QTRY_COMPARE(Frame().bottom - Frame().top, 301);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Frame().bottom - Frame().top == 301; }));
 
     Key(Qt::Key_F);
     ASSERT_TRUE(state_->view.fragmentArmed);
@@ -481,7 +481,7 @@ TEST_F(ViewCommandsUiTest, ControlsStandWhereTheWindowWidthPutsThem) {
     state_->view.zeroLine = Frame().top + 10;
     for (int width : {1000, 500}) {
         window_->resize(width, 640);
-        QTRY_COMPARE(window_->width(), width);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window_->width() == width; }));
         EXPECT_EQ(Find<QWidget>("rulerPanel")->x(), std::max(width - 240, 392)) << width;
         EXPECT_EQ(Find<QLineEdit>("commentField")->width(), width - 80) << width;
         EXPECT_TRUE(Find<QWidget>("extraPanel")->isHidden());
@@ -497,8 +497,8 @@ TEST_F(ViewCommandsUiTest, ControlsStandWhereTheWindowWidthPutsThem) {
     EXPECT_EQ(Find<QWidget>("editPanel")->x(), 392);
 
     window_->showMaximized();
-    QTRY_VERIFY(window_->isMaximized());
-    QTRY_VERIFY(!Find<QWidget>("extraPanel")->isHidden());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window_->isMaximized(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Find<QWidget>("extraPanel")->isHidden(); }));
     EXPECT_EQ(Find<QWidget>("editPanel")->x(), window_->width() - 240);
 }
 
@@ -527,13 +527,16 @@ TEST_F(ViewCommandsUiTest, KeysStayWithTheCommentLineAndTheCellEditor) {
     ASSERT_NE(editable, nullptr);
     grid->setFocus();
     grid->editItem(editable);
-    QTRY_VERIFY(QApplication::focusWidget() != grid &&
-                grid->isAncestorOf(QApplication::focusWidget()));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return QApplication::focusWidget() != grid &&
+               grid->isAncestorOf(QApplication::focusWidget());
+    }));
     Key(Qt::Key_Up);
     Key(Qt::Key_M);
     EXPECT_EQ(state_->view.magnification, 1);
     Key(Qt::Key_Escape);  // closes the editor
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(grid));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return QApplication::focusWidget() == static_cast<QWidget*>(grid); }));
     // Back in the grid, not editing: the view takes the arrows again.
     Key(Qt::Key_Up);
     EXPECT_EQ(state_->view.magnification, 2);
