@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <system_error>
 
@@ -48,24 +49,38 @@ std::optional<QStringList> InsideParts(const QString& path) {
 }
 
 // The list was written for a file system that ignores case: a part that is not
-// found as written is looked up without regard to case.
-QString Resolve(QString folder, const QStringList& parts) {
-    for (const QString& part : parts) {
-        QString next = folder + QLatin1Char('/') + part;
-        if (!QFileInfo::exists(next)) {
-            const QStringList names = QDir(folder).entryList(
-                QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-            for (const QString& name : names) {
-                if (name.compare(part, Qt::CaseInsensitive) == 0) {
-                    next = folder + QLatin1Char('/') + name;
-                    break;
-                }
+// found as written is looked up without regard to case. Each folder is listed
+// once for the whole check, however many of its names are looked up so.
+class Resolver {
+  public:
+    QString Resolve(QString folder, const QStringList& parts) {
+        for (const QString& part : parts) {
+            QString next = folder + QLatin1Char('/') + part;
+            if (!QFileInfo::exists(next)) {
+                const auto& names = NamesIn(folder);
+                const auto found = names.find(part.toCaseFolded());
+                if (found != names.end()) next = folder + QLatin1Char('/') + found->second;
             }
+            folder = next;
         }
-        folder = next;
+        return folder;
     }
-    return folder;
-}
+
+  private:
+    // The folder's names by their case-folded form; of names alike but for
+    // case, the first in name order.
+    const std::map<QString, QString>& NamesIn(const QString& folder) {
+        auto it = listings_.find(folder);
+        if (it != listings_.end()) return it->second;
+        std::map<QString, QString> names;
+        for (const QString& name : QDir(folder).entryList(
+                 QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name))
+            names.emplace(name.toCaseFolded(), name);
+        return listings_.emplace(folder, std::move(names)).first->second;
+    }
+
+    std::map<QString, std::map<QString, QString>> listings_;
+};
 
 // The expected size: the digits after the leading blanks; anything else (or
 // nothing at all) cannot be read.
@@ -110,7 +125,8 @@ class Checker {
         : start_(QDir(startFolder).absolutePath()), current_(start_) {}
 
     void Run(CheckResult& result) {
-        for (const QByteArray& line : ReadList(Resolve(start_, {QStringLiteral("ks.dat")}))) {
+        for (const QByteArray& line :
+             ReadList(resolver_.Resolve(start_, {QStringLiteral("ks.dat")}))) {
             if (line.startsWith('\\'))
                 EnterFolder(line);
             else if (line.size() >= kEntryMinimum)
@@ -126,7 +142,7 @@ class Checker {
         const QString shown = DecodeCp1251(line.left(kFolderShown));
         const auto parts = InsideParts(DecodeCp1251(path));
         if (!parts) throw Stop{IoMessage(QString::fromUtf8("папка вне каталога установки"), shown)};
-        const QString folder = Resolve(start_, *parts);
+        const QString folder = resolver_.Resolve(start_, *parts);
         const QFileInfo info(folder);
         if (!info.isDir() || !info.isExecutable())
             throw Stop{IoMessage(QString::fromUtf8("не удалось перейти в папку"),
@@ -149,7 +165,7 @@ class Checker {
         const auto parts = InsideParts(row.name);
         if (!parts)
             throw Stop{IoMessage(QString::fromUtf8("файл вне каталога установки"), row.name)};
-        const QString path = Resolve(current_, *parts);
+        const QString path = resolver_.Resolve(current_, *parts);
         // Only a regular file counts: a folder or a device of that name is not the file.
         QFile file(path);
         if (parts->isEmpty() || !QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
@@ -189,6 +205,7 @@ class Checker {
         return row;
     }
 
+    Resolver resolver_;
     QString start_;
     QString current_;
     QString folderText_;

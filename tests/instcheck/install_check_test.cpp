@@ -1,5 +1,6 @@
 #include "install_check.h"
 
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 #include "cp1251_text.h"
@@ -142,6 +143,26 @@ TEST(RunCheck, FindsNamesWrittenInAnotherCaseAndInCp1251) {
     EXPECT_EQ(result.rows[0].folder, U("\\data\\СЕРИЯ1"));
     EXPECT_EQ(result.rows[0].name, U("проба.HRM"));
     EXPECT_EQ(result.rows[0].actual, U("7"));
+    EXPECT_FALSE(result.mismatch);
+}
+
+// Names not found as written are looked up in one listing of their folder:
+// thousands of them take a moment, not one listing each.
+TEST(RunCheck, ManyNamesInAnotherCaseAreLookedUpInOneListing) {
+    ListFixture dir;
+    constexpr int kNames = 4000;
+    std::vector<QByteArray> lines = {QByteArray("\\")};
+    for (int k = 0; k < kNames; ++k) {
+        const QString name = QStringLiteral("f%1.dat").arg(k);
+        dir.MakeFile(name, 1);
+        lines.push_back(Entry(name.toUpper(), "1", '1'));
+    }
+    dir.WriteList(lines);
+    QElapsedTimer timer;
+    timer.start();
+    const CheckResult result = RunCheck(dir.Folder());
+    EXPECT_LT(timer.elapsed(), 5000);
+    ASSERT_EQ(result.rows.size(), static_cast<std::size_t>(kNames));
     EXPECT_FALSE(result.mismatch);
 }
 

@@ -11,6 +11,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace instcheck::testing {
 
@@ -51,7 +52,7 @@ class ListFixture {
 
     QString Folder() const { return dir_.path(); }
 
-    void WriteList(std::initializer_list<QByteArray> lines, const char* end = "\r\n") {
+    void WriteList(const std::vector<QByteArray>& lines, const char* end = "\r\n") {
         QByteArray text;
         for (const QByteArray& line : lines) text += line + end;
         WriteFile(QStringLiteral("ks.dat"), text);
