@@ -43,9 +43,9 @@ void StartWorkplace(WorkState& state) {
 
 bool LoadForBatch(WorkState& state, Prompts& prompts, const std::string& file) {
     StartWorkplace(state);
-    state.currentFileName = CpName(std::filesystem::path(file));
-    state.seriesFolder = SeriesFolderFromPath(state.currentFileName);
     try {
+        state.currentFileName = ChosenFileName(file);
+        state.seriesFolder = SeriesFolderFromPath(state.currentFileName);
         return ChromatogramLoad(state, prompts);
     } catch (const IoError& e) {
         Say(e.what());

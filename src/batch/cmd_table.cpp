@@ -68,8 +68,14 @@ int CmdTable(const Args& args) {
         else
             files.push_back(a);
     }
-    if (files.empty() || files.size() > 255) {
+    if (files.empty()) {
         std::fputs(kUsage, stderr);
+        return 2;
+    }
+    // A series is at most what the batch list holds.
+    if (files.size() > 255) {
+        Say("Не более 255 файлов в одной серии, дано "_cp + std::to_string(files.size()) +
+            ". Разделите их на серии."_cp);
         return 2;
     }
 
@@ -92,6 +98,7 @@ int CmdTable(const Args& args) {
         // Every file is checked before the first is touched: a series with a
         // missing file writes nothing.
         for (const auto& f : files) {
+            ChosenFileName(f);
             if (!std::filesystem::is_regular_file(f))
                 throw IoError("не найден файл"_cp, CpName(std::filesystem::path(f)));
         }
@@ -99,7 +106,7 @@ int CmdTable(const Args& args) {
         // is to be entry 1 of the batch list and so the first one processed.
         std::vector<std::string> chosen;
         for (auto it = files.rbegin(); it != files.rend(); ++it)
-            chosen.push_back(CpName(std::filesystem::path(*it)));
+            chosen.push_back(ChosenFileName(*it));
         TakeChosenFiles(state, chosen);
         CreateDocumentsFolder(state);
 

@@ -97,6 +97,13 @@ std::string CpName(const fs::path& path) {
     return Cp1251(path.string());
 }
 
+std::string ChosenFileName(std::string_view utf8Path) {
+    const std::string name = Cp1251(utf8Path);
+    if (!FitsCp1251(utf8Path))
+        throw IoError("Имя файла содержит знаки, которых нет в кодировке Windows-1251: "_cp + name);
+    return name;
+}
+
 fs::path Join(const fs::path& folder, std::string_view cp1251Name) {
     return folder / FsPath(cp1251Name);
 }

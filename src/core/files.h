@@ -19,6 +19,10 @@ namespace fs = std::filesystem;
 // A CP1251 name (or path) as a file-system path, and back.
 fs::path FsPath(std::string_view cp1251);
 std::string CpName(const fs::path& path);
+// The CP1251 name of a file the analyst chose (UTF-8 path). A name with
+// characters CP1251 has no code for is refused (IoError): its CP1251 form
+// would name another file.
+std::string ChosenFileName(std::string_view utf8Path);
 
 // Joins a folder and a name with the platform separator.
 fs::path Join(const fs::path& folder, std::string_view cp1251Name);

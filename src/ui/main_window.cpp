@@ -426,6 +426,12 @@ void MainWindow::OpenCommand() {
         if (!state_.chromatogramLoaded) commentField_->show();
 
         const auto chosen = chooseFiles ? chooseFiles(start) : RunOpenDialog(start);
+        std::vector<std::string> names;
+        if (chosen) {
+            // A name that cannot be carried is refused before anything changes.
+            for (const QString& name : *chosen)
+                names.push_back(ks::ChosenFileName(name.toStdString()));
+        }
         if (!chosen || chosen->isEmpty()) {
             if (!state_.chromatogramLoaded)
                 commentField_->hide();
@@ -438,8 +444,6 @@ void MainWindow::OpenCommand() {
         commentEditButton_->show();
         commentDwButton_->show();
 
-        std::vector<std::string> names;
-        for (const QString& name : *chosen) names.push_back(Cp(name));
         ks::TakeChosenFiles(state_, names);
         OpenCurrent();
     });

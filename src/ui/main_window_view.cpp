@@ -170,7 +170,7 @@ class SecondFilePrompts : public ks::Prompts {
             if (dialog.exec() == QDialog::Accepted) chosen = dialog.selectedFiles();
         }
         if (!chosen || chosen->isEmpty()) return std::nullopt;
-        return Cp(chosen->front());
+        return ks::ChosenFileName(chosen->front().toStdString());
     }
 
   private:

@@ -286,5 +286,25 @@ run "$d" DATA/demo/H0A.hrm DATA/demo/H3A.hrm
 run "$d"
 [ "$(cat "$d.rc")" = 2 ] || bad "no file: exit $(cat "$d.rc"), expected the usage status 2"
 
+# More files than a series holds: the limit is named, nothing is touched.
+many=()
+for k in $(seq 1 256); do many+=(DATA/demo/H1A.hrm); done
+before=$(md5sum < "$d/DATA/demo/H1A.hrm")
+run "$d" "${many[@]}"
+[ "$(cat "$d.rc")" = 2 ] || bad "256 files: exit $(cat "$d.rc")"
+grep -q 'Не более 255 файлов в одной серии, дано 256' "$d.err" || bad "256 files: $(cat "$d.err")"
+[ "$(md5sum < "$d/DATA/demo/H1A.hrm")" = "$before" ] || bad "256 files: H1A was rewritten"
+
+# A name CP1251 cannot carry would name another file: refused, and the
+# file its CP1251 form names is left alone.
+cp "$d/DATA/demo/H2A.hrm" "$d/DATA/demo/H2?A.hrm"
+cp "$d/DATA/demo/H2A.hrm" "$d/DATA/demo/H2😀A.hrm"
+before=$(md5sum < "$d/DATA/demo/H2?A.hrm")
+run "$d" "DATA/demo/H2😀A.hrm"
+[ "$(cat "$d.rc")" = 1 ] || bad "name outside CP1251: exit $(cat "$d.rc")"
+grep -q 'Имя файла содержит знаки, которых нет в кодировке Windows-1251' "$d.err" ||
+    bad "name outside CP1251: $(cat "$d.err")"
+[ "$(md5sum < "$d/DATA/demo/H2?A.hrm")" = "$before" ] || bad "name outside CP1251: another file was rewritten"
+
 [ "$fail" = 0 ] && echo "table builds as the program does"
 exit "$fail"

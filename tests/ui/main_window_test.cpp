@@ -216,6 +216,22 @@ TEST_F(MainWindowTest, EveryHelpRequestShowsTheHelpWindowOnItsSection) {
     }
 }
 
+// The CP1251 form of such a name is another file ("H2?A.hrm"): nothing is
+// opened, and that other file is not touched either.
+TEST_F(MainWindowTest, ANameCp1251CannotCarryIsRefused) {
+    Install();
+    WriteHrm(Series("H2?A.hrm"), {2000, "другой"_cp});
+    Start();
+    choice_ = QStringList{Text(Series("H2A.hrm")).replace(U("H2A"), U("H2\U0001F600A"))};
+    window_->OpenCommand();
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_TRUE(errors_[0].startsWith(U("Имя файла содержит знаки, которых нет в кодировке")))
+        << errors_[0].toStdString();
+    EXPECT_EQ(state_->viewMode, ks::ViewMode::NoChromatogram);
+    EXPECT_FALSE(state_->chromatogramLoaded);
+    EXPECT_EQ(state_->currentFileName, "");
+}
+
 TEST_F(MainWindowTest, OpensOneFileAndShowsCurveAndComment) {
     Install();
     WriteHrm(Series("H1A.hrm"), {2000, "проба 1"_cp});
