@@ -229,14 +229,13 @@ TEST_F(TableRoadTest, StSendsTheRowsWithEmptiedStatusToTheCalibration) {
     ASSERT_EQ(state_->viewMode, ks::ViewMode::TableBuilt);
     const fs::path grd = Calibration();
     const auto before = ks::ReadLines(grd);
-    const std::string beforeBytes = ks::ReadBytes(grd);
 
     // No emptied status: a block with its header only.
     QTest::mouseClick(Panel()->SendButton(), Qt::LeftButton);
     ASSERT_TRUE(errors_.empty()) << errors_.front().toStdString();
     auto after = ks::ReadLines(grd);
     ASSERT_EQ(after.size(), before.size() + 1);
-    EXPECT_EQ(ks::ReadBytes(fs::path(grd).replace_extension(".bak")), beforeBytes);
+    EXPECT_FALSE(fs::exists(fs::path(grd).replace_extension(".bak")));  // "St" makes no backup
     EXPECT_EQ(after.back(), "#");
     EXPECT_EQ(after[after.size() - 2].substr(0, 1), "#");
 
