@@ -87,7 +87,7 @@ mtime=$(stat -c %Y "$d/DATA/demo/H1A.hrm")
 run "$d" DATA/demo/H1A.hrm
 [ "$(cat "$d.rc")" = 0 ] || bad "table H1A: exit $(cat "$d.rc"): $(cat "$d.err")"
 [ -f "$d/tabl.txt" ] && cmp -s "$d.out" <(utf8 "$d/tabl.txt") || bad "table H1A: output is not tabl.txt"
-[ "$(sed -n 1p "$d.out")" = "Хроматограмма demo/H1A.hrm" ] || bad "table H1A: title $(sed -n 1p "$d.out")"
+[ "$(sed -n 1p "$d.out")" = "Хроматограмма demo\\H1A.hrm" ] || bad "table H1A: title $(sed -n 1p "$d.out")"
 [ "$(sed -n 2p "$d.out")" = "$dashes" ] && [ "$(sed -n 4p "$d.out")" = "$dashes" ] &&
     [ "$(sed -n 3p "$d.out")" = "$columns" ] || bad "table H1A: column header lines"
 [ "$(wc -l < "$d.out")" = 11 ] || bad "table H1A: $(wc -l < "$d.out") lines, expected 4 + 7 peaks"
@@ -153,7 +153,7 @@ run "$d" DATA/demo/H1A.hrm DATA/demo/H3A.hrm
 [ "$(wc -l < "$d.out")" = 17 ] || bad "series: $(wc -l < "$d.out") lines, expected 3 + 7 + 7"
 [ "$(sed -n '4,10p' "$d.out")" = "$one_rows" ] || bad "series: the first rows are not those of H1A alone"
 [ "$(sed -n 11p "$d.out" | cut -c1-3)" = "  1" ] || bad "series: the second file's rows are not numbered from 1"
-[ "$(utf8 "$d/tabl.txt" | sed -n 1p)" = "Хроматограмма demo/H3A.hrm" ] || bad "series: tabl.txt is not of the last file"
+[ "$(utf8 "$d/tabl.txt" | sed -n 1p)" = "Хроматограмма demo\\H3A.hrm" ] || bad "series: tabl.txt is not of the last file"
 [ "$(word "$d/DATA/demo/H3A.hrm" 18)" = 7 ] || bad "series: the second file holds no marks"
 [ "$(grep -c '^#' "$d/SPACE/pics")" = 1 ] || bad "series: one conditions key should leave one pics record"
 settings_kept "$d" "series"

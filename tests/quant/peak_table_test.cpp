@@ -354,9 +354,9 @@ TEST_F(Build, SingleChromatogramWritesItsFilesAndTheTable) {
     Open({file});
     PeakTableBuild(*s_, prompts_);
 
-    EXPECT_EQ(FileBytes(dir_ / "tabl.txt"), "Хроматограмма ser1/H1a.hrm\r\n"_cp + kDashes + "\r\n" +
-                                                kHeader + "\r\n" + kDashes + "\r\n" + kRow1 +
-                                                "\r\n" + kRow2 + "\r\n");
+    EXPECT_EQ(FileBytes(dir_ / "tabl.txt"), "Хроматограмма ser1\\H1a.hrm\r\n"_cp + kDashes +
+                                                "\r\n" + kHeader + "\r\n" + kDashes + "\r\n" +
+                                                kRow1 + "\r\n" + kRow2 + "\r\n");
     const std::string key = "# 0 0  0   0   0   0   0   0   0   0   0   0   0";
     EXPECT_EQ(FileBytes(dir_ / "SPACE" / "pics"), key +
                                                       " 1.0E+0000 4 0    1\r\n"
