@@ -252,6 +252,26 @@ if [ "$identified" = 1 ]; then
         bad "internal standard: the standard row shows C \"$(sed -n 10p "$d.out" | cut -c56-64)\""
 fi
 
+# --- The marking method "Архив" needs "pics"; an empty one has no records. ---
+for m in 1 3; do
+    d=$(fresh "archive$m")
+    t="$d/SPACE/demoa.trp"
+    awk -v m="$m" 'BEGIN { ORS = "\r\n" } { sub(/\r$/, "") } NR == 4 { $0 = m } { print }' "$t" > "$t.new" && mv "$t.new" "$t"
+    rm "$d/SPACE/pics"
+    run "$d" DATA/demo/H1A.hrm
+    [ "$(cat "$d.rc")" = 1 ] || bad "method $m without pics: exit $(cat "$d.rc")"
+    grep -q 'SPACE/pics' "$d.err" || bad "method $m without pics: the message does not name it: $(cat "$d.err")"
+    [ -e "$d/tabl.txt" ] && bad "method $m without pics: tabl.txt written"
+    [ -e "$d/SPACE/pics" ] && bad "method $m without pics: pics written"
+    [ "$(word "$d/DATA/demo/H1A.hrm" 18)" = 0 ] || bad "method $m without pics: marks written"
+    : > "$d/SPACE/pics"
+    run "$d" DATA/demo/H1A.hrm
+    [ "$(cat "$d.rc")" = 0 ] || bad "method $m, empty pics: exit $(cat "$d.rc"): $(cat "$d.err")"
+done
+# "Архив" without a record detects; "Комбин" without one marks nothing.
+[ "$(wc -l < "$tmp/archive1.out")" = 11 ] || bad "Архив, empty pics: $(wc -l < "$tmp/archive1.out") lines, expected 4 + 7 peaks"
+[ "$(wc -l < "$tmp/archive3.out")" = 4 ] || bad "Комбин, empty pics: $(wc -l < "$tmp/archive3.out") lines, expected 4"
+
 # --- Refused and missing files: exit 1 with a message, nothing written. ------
 d=$(fresh refused)
 : > "$d/DATA/demo/H0A.hrm"
