@@ -223,9 +223,10 @@ void AppendCalibrationBlock(WorkState& state, const std::vector<CalibrationRow>&
     added.emplace_back("#");
     bytes += JoinLines(added);
 
-    const fs::path folder = SettingsFolder(state);
-    const std::string& name = state.activeCalibrationName;
-    WriteViaScratch(CalibrationPath(state, name), folder / "z", bytes, Join(folder, name + ".bak"));
+    // The ".bak" belongs to the archive window's save and stays until the
+    // next one: an append goes through the scratch file alone.
+    WriteViaScratch(CalibrationPath(state, state.activeCalibrationName),
+                    SettingsFolder(state) / "z", bytes);
 }
 
 }  // namespace ks

@@ -144,8 +144,8 @@ std::string CalibrationEntryLine(const WorkState& state, const CalibrationRow& r
 
 // Adds one block (the current header line and one entry per row) to the
 // active calibration file, before its closing "#", and closes it again. The
-// file is rewritten through "z" with the old version kept as ".bak". A
-// missing file or one shorter than 3 bytes throws IoError.
+// file is rewritten through "z"; its ".bak" (the archive window's) is left
+// alone. A missing file or one shorter than 3 bytes throws IoError.
 void AppendCalibrationBlock(WorkState& state, const std::vector<CalibrationRow>& rows);
 
 }  // namespace ks

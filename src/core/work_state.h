@@ -141,6 +141,9 @@ struct WorkState {
     // The analyst changed a passport row of the current file; the passport
     // window asks to save, and the main window reopens the file after it.
     bool passportChanged = false;
+    // Set when automatic detection stopped at the 255 marks of the table:
+    // the warning said then, repeated by the table build of this file.
+    std::string markingLimitNote;
 
     // Chromatogram as loaded.
     ChromatogramHeader header;

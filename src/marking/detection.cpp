@@ -54,6 +54,7 @@ void DetectPeaks(WorkState& state, Prompts& prompts) {
     const int n = std::clamp(state.pointCount, 0, kMaxPoints);
     const double upMin = state.params.upMin;
     PeakTable& t = state.peaks;
+    state.markingLimitNote.clear();
 
     // The steps d are integers, so d > T holds exactly when d > floor(T);
     // integer thresholds keep the scan free of conversions. Beyond +-65536
@@ -104,13 +105,24 @@ void DetectPeaks(WorkState& state, Prompts& prompts) {
         const bool highEnough = h * 10000.0 / 2097152.0 * th.gain >= upMin;
         const bool wideEnough = end - start >= th.minWidth;
         if (!highEnough || !wideEnough) continue;  // the slot is reused
+        if (p > kMaxPeaks) {
+            // A qualifying peak beyond the table's room: marking stops after
+            // the last one marked, at its end.
+            const double f =
+                state.samplingFrequency > 0 ? state.samplingFrequency : kFallbackFrequency;
+            const double minutes = t[kMaxPeaks].end * state.decimationWidth / f / 60.0;
+            state.markingLimitNote = "Найдено больше 255 пиков: разметка остановлена на "_cp +
+                                     FixedText(minutes, 1, 2) + " мин. Увеличьте Up min или Тф."_cp;
+            prompts.Warning(state.markingLimitNote);
+            break;
+        }
         t[p].start = static_cast<std::uint16_t>(start);
         t[p].end = static_cast<std::uint16_t>(end);
         t[p].apex = static_cast<std::uint16_t>(apex);
         t[p].extremum = extremum;
         t[p].startLevel = startLevel;
         t[p].endLevel = endLevel;
-        if (++p > kMaxPeaks) break;
+        ++p;
     }
     t.markCount = p - 1;
     ClassifyGroups(t);

@@ -12,7 +12,10 @@ namespace ks {
 // Kinds 'M', 'B', 'G', 'E' from the touching rule, then the valley check.
 void ClassifyGroups(PeakTable& peaks);
 
-// Automatic detection on the work signal; replaces the marking.
+// Automatic detection on the work signal; replaces the marking. A qualifying
+// peak past the 255th stops it: the warning "Найдено больше 255 пиков:
+// разметка остановлена на T мин. Увеличьте Up min или Тф." (T the end of the
+// 255th peak in minutes, 2 decimals) is said and kept in markingLimitNote.
 void DetectPeaks(WorkState& state, Prompts& prompts);
 
 // Apex, extremum and boundary levels of every peak from start and end. The

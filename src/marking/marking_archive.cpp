@@ -58,17 +58,17 @@ MarkingArchivePeak ParseMarkingArchiveLine(std::string_view line) {
 
 MarkingArchiveRecord ReadMarkingArchiveRecord(const WorkState& state) {
     MarkingArchiveRecord rec;
-    const auto lines = ReadLinesIfExists(MarkingArchivePath(state));
-    if (!lines) return rec;
+    // A lost archive is an error, not an archive without records: falling
+    // back to detection would pass off another marking as the archived one.
+    const std::vector<std::string> lines = ReadLines(MarkingArchivePath(state));
     const ConditionsKey key = ConditionsKeyOf(BuildCalibrationHeader(state));
     std::size_t k = 0;
-    while (k < lines->size() &&
-           !((*lines)[k].size() >= key.size() && Cut((*lines)[k], key.size()) == key))
+    while (k < lines.size() && !(lines[k].size() >= key.size() && Cut(lines[k], key.size()) == key))
         ++k;
-    if (k == lines->size()) return rec;
+    if (k == lines.size()) return rec;
     rec.found = true;
-    for (++k; k < lines->size(); ++k) {
-        const std::string& line = (*lines)[k];
+    for (++k; k < lines.size(); ++k) {
+        const std::string& line = lines[k];
         if (!line.empty() && line[0] == '#') {
             rec.endedByHeader = true;
             break;

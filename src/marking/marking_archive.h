@@ -37,8 +37,8 @@ MarkingArchivePeak ParseMarkingArchiveLine(std::string_view line);
 
 // The first record of "pics" from the top whose header's first 48 characters
 // equal the current key. Its peak lines run up to the next line beginning
-// with "#" or the end of the file; empty lines are passed over. A missing
-// "pics" has no records.
+// with "#" or the end of the file; empty lines are passed over. An empty
+// "pics" has no records; a missing one throws IoError naming it.
 struct MarkingArchiveRecord {
     bool found = false;
     std::vector<MarkingArchivePeak> peaks;

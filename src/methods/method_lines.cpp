@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "core/cp1251.h"
 #include "core/fields.h"
 #include "core/numbers.h"
 #include "methods/methods.h"
@@ -76,6 +77,25 @@ int ParseMethodLines(const std::vector<std::string>& lines, ProcessingParameters
         }
     }
     return n;
+}
+
+int OutOfRangeMethodLine(const std::vector<std::string>& lines) {
+    // Line and largest code of every coded line; each starts at 0.
+    static constexpr struct {
+        std::size_t line;
+        long long last;
+    } kCoded[] = {{4, 3}, {6, 1}, {7, kMaxPeaks}, {8, 1}, {11, kMaxPeaks}, {12, 1}};
+    for (const auto& c : kCoded) {
+        if (c.line > lines.size()) break;
+        const long long v = ReadInt(lines[c.line - 1]);
+        if (v < 0 || v > c.last) return static_cast<int>(c.line);
+    }
+    return 0;
+}
+
+IoError BadValueError(int fileLine, const std::string& file, const std::string& text) {
+    return IoError("Неверное значение в строке "_cp + IntText(fileLine) + " файла "_cp + file +
+                   ": " + Trim(text));
 }
 
 }  // namespace ks

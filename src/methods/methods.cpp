@@ -53,6 +53,9 @@ std::string BaseName(const std::string& path) {
 
 void LoadMethodFile(WorkState& state, const std::filesystem::path& path) {
     const std::vector<std::string> lines = ReadLines(path);
+    // A code no choice has is refused whole, before anything is taken.
+    if (const int bad = OutOfRangeMethodLine(lines))
+        throw BadValueError(bad, CpName(path), lines[static_cast<std::size_t>(bad - 1)]);
     // A short file has lost its tail: what it holds is taken, then it fails
     // as a read past its end would.
     if (ParseMethodLines(lines, state.params) < 13)

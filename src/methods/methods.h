@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/io_error.h"
 #include "core/prompts.h"
 #include "core/work_state.h"
 
@@ -21,6 +22,15 @@ std::vector<std::string> MethodLines(const ProcessingParameters& params);
 // shorter file leaves the values of its missing lines as they were. Peak
 // numbers are kept in 1..255 (0 reads as 1). Returns the number of lines taken.
 int ParseMethodLines(const std::vector<std::string>& lines, ProcessingParameters& params);
+
+// The first coded line among method lines (position from 1) whose value lies
+// outside its range, or 0: marking method 0..3, criterion, quantitative and
+// area method 0..1, reference and standard peak 0..255 (0 reads as 1). A
+// text that is not a number reads as 0 and passes.
+int OutOfRangeMethodLine(const std::vector<std::string>& lines);
+
+// The refusal of such a value: "Неверное значение в строке N файла FILE: TEXT".
+IoError BadValueError(int fileLine, const std::string& file, const std::string& text);
 
 // ---------------------------------------------------------------------------
 // The parameter table: rows 0..11, caption and value texts (CP1251).

@@ -215,7 +215,7 @@ void LoadTemperatureProgram(WorkState& state) {
 }
 
 void PassportAfterOpening(WorkState& state) {
-    WriteText(state, BuildPassport(state, false));
+    WritePassportText(state);
 }
 
 std::vector<std::string> ModelPassportLines(const WorkState& state) {

@@ -66,10 +66,9 @@ std::vector<std::string> PassportTextLines(const Passport& passport);
 void WritePassportText(WorkState& state);
 
 // What every opening does with the passport: state.temperature from the
-// "temp" line, and later "pasp.txt". A missing list file or "regn.txt"
-// leaves its texts empty here (the passport window reports it), so that an
-// opening never stops on the passport and "pasp.txt" never describes an
-// earlier chromatogram.
+// "temp" line (a missing "temp" leaves no programme), and later "pasp.txt".
+// A missing list file or "regn.txt" throws IoError before "pasp.txt" is
+// touched: a blank passport would pass for this chromatogram's.
 void LoadTemperatureProgram(WorkState& state);
 void PassportAfterOpening(WorkState& state);
 

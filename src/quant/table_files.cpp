@@ -42,12 +42,13 @@ std::filesystem::path SeriesArchivePath(const WorkState& state) {
 }
 
 std::string TableFileTitle(const WorkState& state) {
-    const std::string name = FileNameOf(state.currentFileName);
-    const std::string full = CpName(state.programFolder) + kPathSeparator + "DATA" +
-                             kPathSeparator + state.seriesFolder + kPathSeparator + name;
+    // The real path, wherever the file lies, written with "\" as the grid
+    // label and the printed title write it.
+    std::string path = state.currentFileName;
+    std::replace(path.begin(), path.end(), '/', '\\');
     const std::size_t from =
-        state.seriesFolder.empty() ? std::string::npos : full.find(state.seriesFolder);
-    const std::string tail = from == std::string::npos ? name : full.substr(from);
+        state.seriesFolder.empty() ? std::string::npos : path.find(state.seriesFolder);
+    const std::string tail = from == std::string::npos ? FileNameOf(path) : path.substr(from);
     return "Хроматограмма "_cp + Cut(tail, 21);
 }
 

@@ -18,10 +18,10 @@ namespace ks {
 std::filesystem::path TableFilePath(const WorkState& state);      // program folder, "tabl.txt"
 std::filesystem::path SeriesArchivePath(const WorkState& state);  // program folder, "arc.txt"
 
-// Line 1 of "tabl.txt": "Хроматограмма " and the current file's path (program
-// folder, "DATA", series folder, file name) from the first occurrence of the
-// series folder's name on, at most 21 characters. When the name does not
-// occur (no series folder), the file name alone is used.
+// Line 1 of "tabl.txt": "Хроматограмма " and the current file's real path,
+// its parts separated by "\", from the first occurrence of the series
+// folder's name on, at most 21 characters. When the name does not occur (no
+// series folder), the file name alone is used.
 std::string TableFileTitle(const WorkState& state);
 
 // All lines of "tabl.txt": title, dashes, column header, dashes, one row per

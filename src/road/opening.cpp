@@ -67,6 +67,7 @@ bool OpenSequence(WorkState& state, Prompts& prompts) {
     // The whole recording in the drawing area the window last laid out.
     PrepareOpenedView(state, state.view.drawingArea);
 
+    state.markingLimitNote.clear();  // the marking of another file said it
     ProcessingPipeline(state, prompts);
     PassportAfterOpening(state);
     return true;

@@ -41,7 +41,7 @@ std::string PictfmsLine(const PictureFormats& f) {
     return line;
 }
 
-void ReadTreat(const std::vector<std::string>& lines, WorkState& state) {
+void ReadTreat(const fs::path& path, const std::vector<std::string>& lines, WorkState& state) {
     // The parameter lines in the order of a method file; a short file stops
     // the list at its first missing line so that positions stay right.
     static constexpr std::size_t kMethodLineAt[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 15, 17};
@@ -49,6 +49,12 @@ void ReadTreat(const std::vector<std::string>& lines, WorkState& state) {
     for (std::size_t at : kMethodLineAt) {
         if (at > lines.size()) break;
         method.push_back(lines[at - 1]);
+    }
+    // A code no choice has refuses the file: the values stay as they were,
+    // and the file is not written back at close.
+    if (const int bad = OutOfRangeMethodLine(method)) {
+        const std::size_t at = kMethodLineAt[bad - 1];
+        throw BadValueError(static_cast<int>(at), CpName(path), lines[at - 1]);
     }
     ParseMethodLines(method, state.params);
 
@@ -117,7 +123,7 @@ void ReadSettings(WorkState& state, std::vector<std::string>* read) {
         state.channelMethods[i] = Cut(Trim(LineOr(metod, i + 1, none)), 12);
     done("metod");
 
-    ReadTreat(ReadSettingsFile(folder / "treat.dat"), state);
+    ReadTreat(folder / "treat.dat", ReadSettingsFile(folder / "treat.dat"), state);
     done("treat.dat");
 }
 

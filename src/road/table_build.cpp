@@ -55,6 +55,9 @@ void PeakTableBuild(WorkState& state, Prompts& prompts) {
     }
 
     WriteTableFile(state);
+    // The table holds only the peaks detection had room for: say so again
+    // with the table it shows.
+    if (!state.markingLimitNote.empty()) prompts.Warning(state.markingLimitNote);
 
     const bool series = state.batchCount > 1;
     if (!series) {

@@ -11,7 +11,8 @@ namespace ks {
 
 // The whole build: marking saved to the file and to "pics", the picture,
 // the baseline, off-scale peaks (asked), areas, concentrations, the " Cst="
-// comment (internal standard), "tabl.txt", then the single table or the next
+// comment (internal standard), "tabl.txt" (with the warning of a detection
+// stopped at 255 peaks said again), then the single table or the next
 // file of a series ("arc.txt"; the summary after the last). Does nothing when
 // no chromatogram is loaded. File errors throw IoError; what was done before
 // stays.

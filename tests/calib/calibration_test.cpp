@@ -178,7 +178,7 @@ TEST_F(CalibrationFiles, AppendToAnEmptyCalibration) {
     EXPECT_EQ(Get("gaz1.grd"),
               kHeader + "\r\n" + "  120 7.90676510E+0001 5.00000000E+0000 1  0.00" + "Метан"_cp +
                   "\r\n" + "    2 6.40483200E+0003 5.00000000E-0001 1  0.00?\r\n" + "#\r\n");
-    EXPECT_EQ(Get("gaz1.bak"), "#\r\n");
+    EXPECT_FALSE(fs::exists(Space("gaz1.bak")));  // an append makes no backup
     EXPECT_FALSE(fs::exists(Space("z")));
 
     // The same conditions again: a second block, both active.
@@ -204,11 +204,15 @@ TEST_F(CalibrationFiles, AppendKeepsEveryByteBeforeTheClosingLine) {
         {"no line end", kHeader + "\r\n" + entry + "\r\n#", kHeader + "\r\n" + entry + "\r\n"},
         {"not closed", kHeader + "\r\n" + entry, kHeader + "\r\n" + entry + "\r\n"},
     };
+    // The backup of the last save in the archive window survives the append.
+    const std::string saved = kHeader + "\r\n" + entry + "-\r\n#\r\n";
+    Put("gaz1.bak", saved);
     for (const auto& c : cases) {
         Put("gaz1.grd", c.before);
         AppendCalibrationBlock(state_, {});
         EXPECT_EQ(Get("gaz1.grd"), c.kept + kHeader + "\r\n#\r\n") << c.what;
-        EXPECT_EQ(Get("gaz1.bak"), c.before) << c.what;
+        EXPECT_EQ(Get("gaz1.bak"), saved) << c.what;
+        EXPECT_FALSE(fs::exists(Space("z"))) << c.what;
     }
 }
 

@@ -564,9 +564,14 @@ def run(prog, out, files, cancel):
         if params.criterion == 1 and rows and params.ref_peak > len(rows):
             raise Undefined("reference peak beyond the table")
         u = U0 * chrom.gain_mult * 10 ** gain_exp
-        path = (prog.rstrip("/") + "/" + rel).encode("cp1251")
+        # Line 1 names the file by the path the program was given (the
+        # command line's, relative to the program folder), its parts joined
+        # by "\", from the first occurrence of the series folder's name on.
+        path = rel.replace("/", "\\").encode("cp1251")
         series_name = os.path.basename(os.path.dirname(rel)).encode("cp1251")
-        title = "Хроматограмма ".encode("cp1251") + path[path.find(series_name):][:21]
+        at = path.find(series_name) if series_name else -1
+        tail = path[at:] if at >= 0 else path[path.rfind(b"\\") + 1:]
+        title = "Хроматограмма ".encode("cp1251") + tail[:21]
         table = [title, DASHES, COLUMNS, DASHES]
         for i, r in enumerate(rows, 1):
             t = r["apex"] * w / chrom.freq

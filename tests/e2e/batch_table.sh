@@ -87,7 +87,7 @@ mtime=$(stat -c %Y "$d/DATA/demo/H1A.hrm")
 run "$d" DATA/demo/H1A.hrm
 [ "$(cat "$d.rc")" = 0 ] || bad "table H1A: exit $(cat "$d.rc"): $(cat "$d.err")"
 [ -f "$d/tabl.txt" ] && cmp -s "$d.out" <(utf8 "$d/tabl.txt") || bad "table H1A: output is not tabl.txt"
-[ "$(sed -n 1p "$d.out")" = "Хроматограмма demo/H1A.hrm" ] || bad "table H1A: title $(sed -n 1p "$d.out")"
+[ "$(sed -n 1p "$d.out")" = "Хроматограмма demo\\H1A.hrm" ] || bad "table H1A: title $(sed -n 1p "$d.out")"
 [ "$(sed -n 2p "$d.out")" = "$dashes" ] && [ "$(sed -n 4p "$d.out")" = "$dashes" ] &&
     [ "$(sed -n 3p "$d.out")" = "$columns" ] || bad "table H1A: column header lines"
 [ "$(wc -l < "$d.out")" = 11 ] || bad "table H1A: $(wc -l < "$d.out") lines, expected 4 + 7 peaks"
@@ -153,7 +153,7 @@ run "$d" DATA/demo/H1A.hrm DATA/demo/H3A.hrm
 [ "$(wc -l < "$d.out")" = 17 ] || bad "series: $(wc -l < "$d.out") lines, expected 3 + 7 + 7"
 [ "$(sed -n '4,10p' "$d.out")" = "$one_rows" ] || bad "series: the first rows are not those of H1A alone"
 [ "$(sed -n 11p "$d.out" | cut -c1-3)" = "  1" ] || bad "series: the second file's rows are not numbered from 1"
-[ "$(utf8 "$d/tabl.txt" | sed -n 1p)" = "Хроматограмма demo/H3A.hrm" ] || bad "series: tabl.txt is not of the last file"
+[ "$(utf8 "$d/tabl.txt" | sed -n 1p)" = "Хроматограмма demo\\H3A.hrm" ] || bad "series: tabl.txt is not of the last file"
 [ "$(word "$d/DATA/demo/H3A.hrm" 18)" = 7 ] || bad "series: the second file holds no marks"
 [ "$(grep -c '^#' "$d/SPACE/pics")" = 1 ] || bad "series: one conditions key should leave one pics record"
 settings_kept "$d" "series"
@@ -251,6 +251,26 @@ if [ "$identified" = 1 ]; then
     [ "$(sed -n 10p "$d.out" | cut -c56-64)" = "    5.000" ] ||
         bad "internal standard: the standard row shows C \"$(sed -n 10p "$d.out" | cut -c56-64)\""
 fi
+
+# --- The marking method "Архив" needs "pics"; an empty one has no records. ---
+for m in 1 3; do
+    d=$(fresh "archive$m")
+    t="$d/SPACE/demoa.trp"
+    awk -v m="$m" 'BEGIN { ORS = "\r\n" } { sub(/\r$/, "") } NR == 4 { $0 = m } { print }' "$t" > "$t.new" && mv "$t.new" "$t"
+    rm "$d/SPACE/pics"
+    run "$d" DATA/demo/H1A.hrm
+    [ "$(cat "$d.rc")" = 1 ] || bad "method $m without pics: exit $(cat "$d.rc")"
+    grep -q 'SPACE/pics' "$d.err" || bad "method $m without pics: the message does not name it: $(cat "$d.err")"
+    [ -e "$d/tabl.txt" ] && bad "method $m without pics: tabl.txt written"
+    [ -e "$d/SPACE/pics" ] && bad "method $m without pics: pics written"
+    [ "$(word "$d/DATA/demo/H1A.hrm" 18)" = 0 ] || bad "method $m without pics: marks written"
+    : > "$d/SPACE/pics"
+    run "$d" DATA/demo/H1A.hrm
+    [ "$(cat "$d.rc")" = 0 ] || bad "method $m, empty pics: exit $(cat "$d.rc"): $(cat "$d.err")"
+done
+# "Архив" without a record detects; "Комбин" without one marks nothing.
+[ "$(wc -l < "$tmp/archive1.out")" = 11 ] || bad "Архив, empty pics: $(wc -l < "$tmp/archive1.out") lines, expected 4 + 7 peaks"
+[ "$(wc -l < "$tmp/archive3.out")" = 4 ] || bad "Комбин, empty pics: $(wc -l < "$tmp/archive3.out") lines, expected 4"
 
 # --- Refused and missing files: exit 1 with a message, nothing written. ------
 d=$(fresh refused)

@@ -10,6 +10,8 @@
 
 #include "calib/calibration.h"
 #include "core/cp1251.h"
+#include "core/files.h"
+#include "core/io_error.h"
 #include "core/numbers.h"
 #include "core/prompts.h"
 #include "marking/marking.h"
@@ -138,14 +140,49 @@ TEST(ArchiveMarking, TimesBecomePointsOfTheCurrentDecimation) {
     EXPECT_EQ(state->peaks[1].end, 50);
 }
 
-TEST(ArchiveMarking, NoRecordOrNoArchiveGivesAnEmptyMarking) {
-    for (bool withFile : {true, false}) {
+TEST(ArchiveMarking, NoRecordGivesAnEmptyMarkingAndNoArchiveStopsTheProcessing) {
+    enum class Pics { OtherConditions, Empty, Missing };
+    const struct {
+        const char* name;
+        Pics pics;
+        MarkingMethod method;
+        int peaks;  // after the pipeline; -1: it stops with the error
+    } cases[] = {
+        {"other conditions, Архив: detection", Pics::OtherConditions, MarkingMethod::Archive, 5},
+        {"empty archive, Архив: detection", Pics::Empty, MarkingMethod::Archive, 5},
+        {"empty archive, Комбин: no peaks", Pics::Empty, MarkingMethod::Combined, 0},
+        {"no archive, Архив", Pics::Missing, MarkingMethod::Archive, -1},
+        {"no archive, Комбин", Pics::Missing, MarkingMethod::Combined, -1},
+    };
+    for (const auto& c : cases) {
         const ProgramFolder folder;
-        auto state = FivePeaks(folder, MarkingMethod::Archive);
-        if (withFile) WritePics(*state, Record(OtherHeader(*state), FiveArchived()));
+        auto state = FivePeaks(folder, c.method);
+        if (c.pics == Pics::OtherConditions)
+            WritePics(*state, Record(OtherHeader(*state), FiveArchived()));
+        if (c.pics == Pics::Empty) WritePics(*state, {});
         state->peaks.markCount = 3;
-        EXPECT_FALSE(ArchiveMarking(*state)) << withFile;
-        EXPECT_EQ(state->peaks.markCount, 0) << withFile;
+        ScriptedPrompts prompts;
+        if (c.peaks < 0) {
+            EXPECT_THROW(ArchiveMarking(*state), IoError) << c.name;
+            EXPECT_THROW(CombinedMarking(*state, prompts), IoError) << c.name;
+            try {
+                ProcessingPipeline(*state, prompts);
+                ADD_FAILURE() << c.name << ": no error";
+            } catch (const IoError& e) {
+                EXPECT_NE(std::string(e.what()).find(CpName(folder.Space() / "pics")),
+                          std::string::npos)
+                    << c.name << ": " << e.what();
+            }
+            EXPECT_EQ(state->peaks.markCount, 3) << c.name;  // nothing marked
+            EXPECT_TRUE(prompts.said.empty()) << c.name;
+            continue;
+        }
+        if (c.method == MarkingMethod::Archive) {
+            EXPECT_FALSE(ArchiveMarking(*state)) << c.name;
+            EXPECT_EQ(state->peaks.markCount, 0) << c.name;
+        }
+        ProcessingPipeline(*state, prompts);
+        EXPECT_EQ(state->peaks.markCount, c.peaks) << c.name;
     }
 }
 

@@ -177,6 +177,42 @@ TEST(DetectPeaks, StopsAtTheFirst255Peaks) {
     EXPECT_EQ(Kinds(t), std::string(255, 'M'));
 }
 
+TEST(DetectPeaks, MorePeaksThanTheTableHoldsAreReportedWithTheTimeOfTheStop) {
+    // Peak k (from 0) rises at 50 + 100 k; the 255th ends at point 25459:
+    // 25459 / 2 Hz = 212.158 min, with 2 samples a point 424.317 min.
+    const struct {
+        const char* name;
+        int peaks, width;
+        int marked;
+        const char* stop;  // minutes in the warning; none when nullptr
+    } cases[] = {
+        {"254 peaks: all marked, nothing said", 254, 1, 254, nullptr},
+        {"255 peaks: room for all", 255, 1, 255, nullptr},
+        {"256 peaks: stopped after the 255th", 256, 1, 255, "212.16"},
+        {"300 peaks, 2 samples a point", 300, 2, 255, "424.32"},
+    };
+    for (const auto& c : cases) {
+        auto state = FlatState(kMaxPoints);
+        state->decimationWidth = c.width;
+        for (int i = 0; i < c.peaks; ++i) Triangle(*state, 50 + 100 * i, 5, 100);
+        state->markingLimitNote = "left from an earlier file";
+        ScriptedPrompts prompts;
+        DetectPeaks(*state, prompts);
+        EXPECT_EQ(state->peaks.markCount, c.marked) << c.name;
+        if (!c.stop) {
+            EXPECT_TRUE(prompts.said.empty()) << c.name;
+            EXPECT_EQ(state->markingLimitNote, "") << c.name;
+            continue;
+        }
+        const std::string text = "Найдено больше 255 пиков: разметка остановлена на "_cp + c.stop +
+                                 " мин. Увеличьте Up min или Тф."_cp;
+        ASSERT_EQ(prompts.said.size(), 1u) << c.name;
+        EXPECT_EQ(prompts.said[0].kind, 'W') << c.name;
+        EXPECT_EQ(prompts.said[0].text, text) << c.name;
+        EXPECT_EQ(state->markingLimitNote, text) << c.name;
+    }
+}
+
 // A second peak still rising or still falling at the last point is dropped.
 class DetectOpenAtEnd : public testing::TestWithParam<int> {};
 

@@ -287,17 +287,69 @@ TEST_F(MethodsTest, MissingOrShortMethodFileFailsKeepingWhatWasRead) {
 }
 
 TEST_F(MethodsTest, PeakNumberZeroAndNonNumbersInAFile) {
-    Write("z0.trp", "x\r\n\r\nfive\r\n9\r\n1e\r\n1\r\n0\r\n1\r\n2\r\nEthan\r\n0\r\n0\r\n3\r\n");
+    Write("z0.trp", "x\r\n\r\nfive\r\n3\r\n1e\r\n1\r\n0\r\n1\r\n2\r\nEthan\r\n0\r\n0\r\n3\r\n");
     state_.params.methodName = "z0";
     ks::LoadMethod(state_);
     EXPECT_EQ(state_.params.referencePeak, 1);
     EXPECT_EQ(state_.params.standardPeak, 1);
     EXPECT_EQ(state_.params.tolerance, 0.0);
     EXPECT_EQ(state_.params.upMin, 0.0);
-    EXPECT_EQ(state_.params.markingMethod,
-              ks::MarkingMethod::Combined);  // out of range kept in 0..3
+    EXPECT_EQ(state_.params.markingMethod, ks::MarkingMethod::Combined);
     // Tf "x" reads as 0 and the refresh after loading raises it (16 Hz: 62 ms).
     EXPECT_EQ(state_.params.filterTimeConstant, 62);
+}
+
+// Every coded line with a value past each end of its range: the file is
+// refused naming itself and the line, and the parameters stay.
+TEST_F(MethodsTest, OutOfRangeCodesRefuseTheFileKeepingTheParameters) {
+    const struct {
+        const char* name;
+        int line;
+        const char* text;
+        bool refused;
+    } cases[] = {
+        {"marking method 3, Комбин", 4, "3", false},
+        {"marking method 4", 4, "4", true},
+        {"marking method 5", 4, "5", true},
+        {"marking method -1", 4, "-1", true},
+        {"criterion 2", 6, "2", true},
+        {"criterion -1", 6, "-1", true},
+        {"reference peak 0, read as 1", 7, "0", false},
+        {"reference peak 255", 7, "255", false},
+        {"reference peak 256", 7, "256", true},
+        {"reference peak -1", 7, "-1", true},
+        {"quantitative method 2", 8, "2", true},
+        {"quantitative method -1", 8, "-1", true},
+        {"standard peak 256", 11, "256", true},
+        {"standard peak -3", 11, "-3", true},
+        {"area method 2", 12, "2", true},
+        {"area method -1", 12, "-1", true},
+        {"a text that is not a number reads as 0", 4, "Комби", false},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> lines = ks::SplitLines(kDistinctFile);
+        lines[static_cast<std::size_t>(c.line - 1)] = ks::Cp1251(c.text);
+        Write("bad.trp", ks::JoinLines(lines));
+        state_.params = ks::ProcessingParameters{};
+        state_.params.methodName = "bad";
+        const ks::ProcessingParameters before = state_.params;
+        prompts_.said.clear();
+        if (!c.refused) {
+            EXPECT_NO_THROW(ks::LoadMethod(state_)) << c.name;
+            continue;
+        }
+        try {
+            ks::LoadMethod(state_);
+            ADD_FAILURE() << c.name << ": taken";
+        } catch (const ks::IoError& e) {
+            EXPECT_EQ(std::string(e.what()), "Неверное значение в строке "_cp +
+                                                 std::to_string(c.line) + " файла "_cp +
+                                                 ks::CpName(Space("bad.trp")) + ": " + c.text)
+                << c.name;
+        }
+        EXPECT_EQ(ks::MethodLines(state_.params), ks::MethodLines(before)) << c.name;
+        EXPECT_EQ(state_.params.methodName, "bad") << c.name;
+    }
 }
 
 TEST_F(MethodsTest, ChosenPathsGiveMethodBindingAndCalibrationNames) {

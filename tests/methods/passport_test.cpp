@@ -184,17 +184,24 @@ TEST_F(PassportTest, OpeningWritesThePassportTextAndTheTemperatureProgramme) {
     EXPECT_EQ(t.temperature[3], 250);
     EXPECT_EQ(t.scaleMaximum, 250);
 
-    // Without "regn.txt" and "temp" the opening still writes a fresh text.
-    fs::remove(root_ / "regn.txt");
-    fs::remove(root_ / "SPACE" / "temp");
-    fs::remove(root_ / "pasp.txt");
-    ASSERT_TRUE(ks::OpenSequence(state_, prompts_));
-    const auto lines = ks::ReadLines(root_ / "pasp.txt");
-    ASSERT_EQ(lines.size(), 17u);
-    EXPECT_EQ(lines[0], std::string(28, ' ') + "ПИД"_cp);
-    EXPECT_EQ(lines[4], std::string(28, ' '));
-    EXPECT_EQ(state_.temperature.n, 1);
-    EXPECT_EQ(state_.temperature.scaleMaximum, 0);
+    // Without its captions or a list the opening fails naming the file, and
+    // "pasp.txt" keeps the last passport written.
+    const std::string written = ks::ReadBytes(root_ / "pasp.txt");
+    const fs::path space = root_ / "SPACE";
+    for (const fs::path& missing : {root_ / "regn.txt", space / "detect", space / "gas",
+                                    space / "kolon", space / "temp", space / "sm"}) {
+        const std::string kept = ks::ReadBytes(missing);
+        fs::remove(missing);
+        try {
+            ks::OpenSequence(state_, prompts_);
+            ADD_FAILURE() << missing << ": no error";
+        } catch (const ks::IoError& e) {
+            EXPECT_NE(std::string(e.what()).find(ks::CpName(missing)), std::string::npos)
+                << e.what();
+        }
+        EXPECT_EQ(ks::ReadBytes(root_ / "pasp.txt"), written) << missing;
+        ks::WriteBytes(missing, kept);
+    }
 }
 
 TEST_F(PassportTest, ChoicesHoldAtMost64EntriesAndSetTheIndex) {

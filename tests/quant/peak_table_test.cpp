@@ -354,9 +354,9 @@ TEST_F(Build, SingleChromatogramWritesItsFilesAndTheTable) {
     Open({file});
     PeakTableBuild(*s_, prompts_);
 
-    EXPECT_EQ(FileBytes(dir_ / "tabl.txt"), "Хроматограмма ser1/H1a.hrm\r\n"_cp + kDashes + "\r\n" +
-                                                kHeader + "\r\n" + kDashes + "\r\n" + kRow1 +
-                                                "\r\n" + kRow2 + "\r\n");
+    EXPECT_EQ(FileBytes(dir_ / "tabl.txt"), "Хроматограмма ser1\\H1a.hrm\r\n"_cp + kDashes +
+                                                "\r\n" + kHeader + "\r\n" + kDashes + "\r\n" +
+                                                kRow1 + "\r\n" + kRow2 + "\r\n");
     const std::string key = "# 0 0  0   0   0   0   0   0   0   0   0   0   0";
     EXPECT_EQ(FileBytes(dir_ / "SPACE" / "pics"), key +
                                                       " 1.0E+0000 4 0    1\r\n"
@@ -522,6 +522,40 @@ TEST_F(Build, NoPeaksAndAFullTableBothGiveCompleteFiles) {
     EXPECT_EQ(ReadPeakRow(lines.back()).sPercent, 0.39);  // 100 / 255
     // The new record replaced the old one of the same conditions.
     EXPECT_EQ(ReadLines(dir_ / "SPACE" / "pics").size(), 256u);
+}
+
+TEST_F(Build, DetectionStoppedAtTheTablesRoomIsSaidAgainAtTheBuild) {
+    // 300 triangles of 10 points up and 10 down, 40 points apart: detection
+    // has room for 255 of them.
+    Hrm hrm;
+    for (int p = 1; p <= 50 + 40 * 300; ++p) {
+        const int q = (p - 50) % 40;
+        hrm.samples.push_back(
+            static_cast<std::int16_t>(p < 50 || q > 20 ? 0 : 100 * (q <= 10 ? q : 20 - q)));
+    }
+    hrm.finalWord = 62;
+    s_->params.markingMethod = MarkingMethod::Auto;
+    s_->params.upMin = 0.1;
+    s_->markingLimitNote = "left from an earlier file";
+    Open({folder_.PutHrm(dir_ / "DATA" / "ser1" / "H1a.hrm", hrm)});
+    ASSERT_EQ(s_->peaks.markCount, 255);
+    const std::string prefix = "Найдено больше 255 пиков: разметка остановлена на "_cp;
+    auto warnings = [&] {
+        std::vector<std::string> texts;
+        for (const auto& said : prompts_.said)
+            if (said.kind == 'W' && said.text.rfind(prefix, 0) == 0) texts.push_back(said.text);
+        return texts;
+    };
+    ASSERT_EQ(warnings().size(), 1u);
+    PeakTableBuild(*s_, prompts_);
+    ASSERT_EQ(warnings().size(), 2u);
+    EXPECT_EQ(warnings()[1], warnings()[0]);
+    EXPECT_EQ(ReadLines(dir_ / "tabl.txt").size(), 259u);
+
+    // Another file with room for its peaks: nothing is said at its build.
+    Open({WriteFile("H2a.hrm")});
+    PeakTableBuild(*s_, prompts_);
+    EXPECT_EQ(warnings().size(), 2u);
 }
 
 }  // namespace

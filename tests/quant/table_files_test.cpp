@@ -68,23 +68,26 @@ TEST_F(TableFiles, MarkingArchivePutsTheNewRecordFirstAndDropsTheOldOneOfItsKey)
     EXPECT_FALSE(fs::exists(dir_ / "SPACE" / "z"));
 }
 
-TEST_F(TableFiles, TitleIsCutFromTheSeriesFolderName) {
+TEST_F(TableFiles, TitleIsCutFromTheRealPathAtTheSeriesFolderName) {
+    const std::string data = CpName(dir_ / "DATA");
     struct Case {
-        std::string series, file, title;
+        const char* name;
+        std::string series, path, title;
     } cases[] = {
-        {"ser1", "H1a.hrm", "ser1/H1a.hrm"},
-        {"ser1", "H123456789012345a.hrm", "ser1/H123456789012345"},  // 21 characters
-        {"", "H1a.hrm", "H1a.hrm"},  // no series folder: the file name
+        {"in its series folder", "ser1", data + "/ser1/H1a.hrm", "ser1\\H1a.hrm"},
+        {"cut at 21 characters", "ser1", data + "/ser1/H123456789012345a.hrm",
+         "ser1\\H123456789012345"},
+        {"no series folder: the file name", "", data + "/ser1/H1a.hrm", "H1a.hrm"},
+        {"outside DATA", "ser1", "/mnt/ser1/copy/H1a.hrm", "ser1\\copy\\H1a.hrm"},
+        {"the name higher in the path", "ser1", "/w/ser1prog/DATA/ser1/H1a.hrm",
+         "ser1prog\\DATA\\ser1\\H1"},
+        {"a path with back slashes", "ser1", "c:\\ks\\DATA\\ser1\\H1a.hrm", "ser1\\H1a.hrm"},
     };
     for (const auto& c : cases) {
         s_->seriesFolder = c.series;
-        s_->currentFileName = CpName(dir_ / "DATA" / c.series / c.file);
-        EXPECT_EQ(TableFileTitle(*s_), "Хроматограмма "_cp + c.title) << c.file;
+        s_->currentFileName = c.path;
+        EXPECT_EQ(TableFileTitle(*s_), "Хроматограмма "_cp + c.title) << c.name;
     }
-    // The first occurrence counts, even inside the program folder's path.
-    s_->programFolder = "/w/ser1prog";
-    s_->seriesFolder = "ser1";
-    EXPECT_EQ(TableFileTitle(*s_), "Хроматограмма ser1prog/DATA/ser1/H1"_cp);
 }
 
 TEST_F(TableFiles, SeriesArchiveStartsFromTheTableAndAppendsRowsOnly) {

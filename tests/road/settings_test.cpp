@@ -7,6 +7,7 @@
 #include "core/cp1251.h"
 #include "core/files.h"
 #include "core/io_error.h"
+#include "methods/methods.h"
 #include "road/settings.h"
 #include "support/program_folder.h"
 
@@ -57,6 +58,42 @@ const std::string kTreat =
     " 1.00000000000000E+0003\r\n"
     "H12A.hrm\r\n"
     "0\r\n";
+
+// A coded parameter line of treat.dat outside its range refuses the file by
+// its own line number: the defaults stay and the file is not rewritten.
+TEST_F(SettingsTest, OutOfRangeCodeInTreatDatIsRefusedByItsLine) {
+    const struct {
+        const char* name;
+        int line;  // of treat.dat
+        const char* text;
+    } cases[] = {
+        {"marking method 5", 4, "5"},      {"marking method -1", 4, "-1"},
+        {"criterion 2", 6, "2"},           {"reference peak 256", 7, "256"},
+        {"quantitative method 2", 8, "2"}, {"standard peak -1", 12, "-1"},
+        {"area method 2", 15, "2"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> lines = SplitLines(kTreat);
+        lines[static_cast<std::size_t>(c.line - 1)] = c.text;
+        PutAll(JoinLines(lines));
+        WorkState state;
+        state.programFolder = root_;
+        const ProcessingParameters defaults = state.params;
+        std::vector<std::string> read;
+        try {
+            ReadSettings(state, &read);
+            ADD_FAILURE() << c.name << ": taken";
+        } catch (const IoError& e) {
+            EXPECT_EQ(std::string(e.what()), "Неверное значение в строке "_cp +
+                                                 std::to_string(c.line) + " файла "_cp +
+                                                 CpName(Space("treat.dat")) + ": " + c.text)
+                << c.name;
+        }
+        EXPECT_EQ(MethodLines(state.params), MethodLines(defaults)) << c.name;
+        EXPECT_EQ(state.seriesFolder, WorkState{}.seriesFolder) << c.name;
+        EXPECT_EQ(read, (std::vector<std::string>{"part", "pictfms", "metod"})) << c.name;
+    }
+}
 
 TEST_F(SettingsTest, TreatDatRoundTripsByteForByte) {
     PutAll(kTreat);

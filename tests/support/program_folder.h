@@ -24,6 +24,11 @@ class ProgramFolder {
         root_ = fs::temp_directory_path() /
                 (tag + "_" + std::to_string(rd()) + "_" + std::to_string(rd()));
         for (const char* folder : {"SPACE", "DATA", "doc"}) fs::create_directories(root_ / folder);
+        // Every opening writes the passport, which needs its captions and
+        // lists: an installation has them, empty ones will do.
+        for (const char* file :
+             {"regn.txt", "SPACE/detect", "SPACE/gas", "SPACE/kolon", "SPACE/temp", "SPACE/sm"})
+            WriteBytes(root_ / file, "");
         std::error_code ec;
         previousFolder_ = fs::current_path(ec);
         fs::current_path(root_);

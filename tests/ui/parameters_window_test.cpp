@@ -301,6 +301,10 @@ TEST_F(ParametersWindowTest, LeavingTheWindowProcessesTheChromatogramAgain) {
     // An empty active calibration: processing identifies nothing.
     ks::WriteLines(root_ / "SPACE" / "cal.grd", {"#"});
     state_.activeCalibrationName = "cal";
+    // The opening writes the passport from its captions and lists.
+    for (const char* file :
+         {"regn.txt", "SPACE/detect", "SPACE/gas", "SPACE/kolon", "SPACE/temp", "SPACE/sm"})
+        ks::WriteBytes(root_ / file, "");
 
     // With the table built, leaving changes nothing.
     state_.viewMode = ks::ViewMode::TableBuilt;

@@ -257,14 +257,13 @@ TEST_F(TableRoadTest, StSendsTheRowsWithEmptiedStatusToTheCalibration) {
     ASSERT_EQ(state_->viewMode, ks::ViewMode::TableBuilt);
     const fs::path grd = Calibration();
     const auto before = ks::ReadLines(grd);
-    const std::string beforeBytes = ks::ReadBytes(grd);
 
     // No emptied status: a block with its header only.
     QTest::mouseClick(Panel()->SendButton(), Qt::LeftButton);
     ASSERT_TRUE(errors_.empty()) << errors_.front().toStdString();
     auto after = ks::ReadLines(grd);
     ASSERT_EQ(after.size(), before.size() + 1);
-    EXPECT_EQ(ks::ReadBytes(fs::path(grd).replace_extension(".bak")), beforeBytes);
+    EXPECT_FALSE(fs::exists(fs::path(grd).replace_extension(".bak")));  // "St" makes no backup
     EXPECT_EQ(after.back(), "#");
     EXPECT_EQ(after[after.size() - 2].substr(0, 1), "#");
 
@@ -348,6 +347,33 @@ TEST_F(TableRoadTest, SeriesOfTwoEndsInTheSummary) {
     // The summary's rows are no peaks of the current file: no choice offered.
     ClickCell(1, 8);
     EXPECT_FALSE(Panel()->SubstanceList()->isVisible());
+}
+
+// The archive methods need "pics": without it the opening stops with the
+// error the window's guard shows; an empty one is an archive without records.
+TEST_F(TableRoadTest, ArchiveMethodsWithoutPicsShowTheErrorAndMarkNothing) {
+    const fs::path pics = root_ / "SPACE" / "pics";
+    for (ks::MarkingMethod method : {ks::MarkingMethod::Archive, ks::MarkingMethod::Combined}) {
+        fs::remove(pics);
+        errors_.clear();
+        state_->params.markingMethod = method;
+        state_->peaks.markCount = 0;
+        choice_ = QStringList{Demo("H1A.hrm")};
+        Find("open")->trigger();
+        ASSERT_EQ(errors_.size(), 1u) << static_cast<int>(method);
+        EXPECT_TRUE(errors_[0].contains(QString::fromStdString(pics.string())))
+            << errors_[0].toStdString();
+        EXPECT_FALSE(fs::exists(pics));
+
+        ks::WriteBytes(pics, "");
+        errors_.clear();
+        Open({Demo("H1A.hrm")});
+        EXPECT_TRUE(errors_.empty()) << errors_.front().toStdString();
+        // No record: "Архив" detects, "Комбин" marks nothing.
+        EXPECT_EQ(state_->peaks.markCount, method == ks::MarkingMethod::Archive
+                                               ? static_cast<int>(kDemoSubstances.size())
+                                               : 0);
+    }
 }
 
 }  // namespace

@@ -108,6 +108,13 @@ class MainWindowFixture : public ::testing::Test {
         // The windows of an earlier start go before the state they use.
         window_.reset();
         windows_.reset();
+        // Every opening writes the passport from its captions and lists (a
+        // fresh installation without SPACE stays so).
+        for (const char* file :
+             {"regn.txt", "SPACE/detect", "SPACE/gas", "SPACE/kolon", "SPACE/temp", "SPACE/sm"}) {
+            const fs::path p = root_ / file;
+            if (fs::is_directory(p.parent_path()) && !fs::exists(p)) ks::WriteBytes(p, "");
+        }
         state_ = std::make_unique<ks::WorkState>();
         window_ = std::make_unique<ui::MainWindow>(*state_, prompts_);
         windows_ = ui::CreateSecondaryWindows(*state_, prompts_, window_.get());
