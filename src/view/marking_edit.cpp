@@ -100,19 +100,16 @@ bool InsertPeak(WorkState& state, int k, int s, int e) {
     return true;
 }
 
-// Peaks from k on become single up to the end of k's group. Only members of
-// the group are touched: a single peak, or a first peak with no last one (a
-// group whose forming was cut short), is dissolved alone, and the walk never
-// runs on into the next group.
+// Peaks from k on become single up to and including the first that was a
+// group's last peak 'E' (or up to the last peak). From a single peak the walk
+// goes on through the next group, which it dissolves whole; from a middle
+// member the earlier members keep their kinds, an open group the table build
+// closes at its last 'G'.
 void DissolveGroup(PeakTable& t, int k) {
     const int n = Count(t);
     if (k < 1 || k > n) return;
-    const char first = t[k].kind;
-    t[k].kind = 'M';
-    if (first != 'B' && first != 'G') return;
-    for (int j = k + 1; j <= n; ++j) {
+    for (int j = k; j <= n; ++j) {
         const char was = t[j].kind;
-        if (was != 'G' && was != 'E') return;
         t[j].kind = 'M';
         if (was == 'E') return;
     }

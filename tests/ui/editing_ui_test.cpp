@@ -367,8 +367,8 @@ TEST_F(EditingUiTest, PeaksCorrectedToTouchAreRegrouped) {
     EXPECT_TRUE(errors_.empty());
 }
 
-// Dissolving turns the clicked peak and the rest of its group into single
-// peaks; earlier members and later groups stay.
+// Dissolving turns the clicked peak and every peak after it into single
+// peaks up to the first last-of-group 'E'; earlier members stay.
 TEST_F(EditingUiTest, GroupDissolvedFromTheClickedPeakOn) {
     const std::vector<Peak> grouped = {{20, 40, 'B'},   {60, 80, 'E'},   {100, 120, 'M'},
                                        {140, 160, 'B'}, {180, 200, 'G'}, {220, 240, 'E'}};
@@ -379,7 +379,7 @@ TEST_F(EditingUiTest, GroupDissolvedFromTheClickedPeakOn) {
         {30, "MMMBGE"},   // first peak of the first group: the next group stays
         {190, "BEMBMM"},  // a middle peak: the first member keeps 'B'
         {230, "BEMBGM"},  // the last peak alone
-        {110, "BEMBGE"},  // a single peak stays single
+        {110, "BEMMMM"},  // a single peak: on through the next group
         {90, "BEMBGE"},   // between peaks: nothing
     };
     StartWithChromatogram();

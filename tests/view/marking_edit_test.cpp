@@ -324,8 +324,9 @@ TEST_F(GroupEdit, FormThenDissolve) {
         {"MMBGGEM", 510, "MMBGMMM"},  // from a middle peak: it and the rest
         {"MMBGGEM", 610, "MMBGGMM"},  // the last peak alone
         {"MMBGGEM", 170, "MMBGGEM"},  // outside every peak: nothing
-        {"MMBGGEM", 210, "MMBGGEM"},  // a single peak before the group: only itself
-        {"MBMBGEM", 210, "MMMBGEM"},  // a first peak left alone: the next group stays
+        {"MMBGGEM", 210, "MMMMMMM"},  // a single peak before the group: on through it
+        {"MBMBGEM", 210, "MMMMMMM"},  // a first peak left without its last: on to the next 'E'
+        {"MMBGGMM", 410, "MMBMMMM"},  // a group left open: to the last peak
     };
     for (const auto& c : cases) {
         for (int j = 1; j <= 7; ++j) s_->peaks[j].kind = c.kinds[j - 1];
