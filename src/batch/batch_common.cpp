@@ -32,7 +32,9 @@ void StartWorkplace(WorkState& state) {
     std::error_code ec;
     state.programFolder = std::filesystem::current_path(ec);
     try {
-        ReadSettings(state);
+        std::vector<std::string> refused;
+        ReadSettings(state, nullptr, &refused);
+        for (const auto& message : refused) Say(message);
     } catch (const IoError& e) {
         // An incomplete installation still lets a file be looked at.
         Say(e.what());

@@ -104,6 +104,11 @@ std::string ChosenFileName(std::string_view utf8Path) {
     return name;
 }
 
+bool IsPlainFileName(std::string_view name) {
+    if (name == "." || name == "..") return false;
+    return name.find_first_of("/\\:") == std::string_view::npos;
+}
+
 fs::path Join(const fs::path& folder, std::string_view cp1251Name) {
     return folder / FsPath(cp1251Name);
 }

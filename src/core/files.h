@@ -24,6 +24,10 @@ std::string CpName(const fs::path& path);
 // would name another file.
 std::string ChosenFileName(std::string_view utf8Path);
 
+// A plain file name that stays in the folder it is joined to: no separator,
+// no drive, not "." or "..". Names read from settings files must be so.
+bool IsPlainFileName(std::string_view name);
+
 // Joins a folder and a name with the platform separator.
 fs::path Join(const fs::path& folder, std::string_view cp1251Name);
 

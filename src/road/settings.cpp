@@ -100,15 +100,26 @@ std::vector<std::string> TreatLines(const WorkState& state) {
     return lines;
 }
 
-void ReadSettings(WorkState& state, std::vector<std::string>* read) {
+void ReadSettings(WorkState& state, std::vector<std::string>* read,
+                  std::vector<std::string>* refused) {
     const fs::path folder = SettingsFolder(state);
     const std::string none;
     auto done = [read](const char* name) {
         if (read) read->push_back(name);
     };
+    // A name of a file in the settings folder, or the default with a word why.
+    auto plain = [&](const char* file, std::size_t line, std::string name,
+                     const std::string& fallback) {
+        if (IsPlainFileName(name)) return name;
+        if (refused)
+            refused->push_back("Имя файла вне папки настроек в строке "_cp + std::to_string(line) +
+                               " файла "_cp + CpName(folder / file) + ": "_cp + name);
+        return fallback;
+    };
 
     const auto part = ReadSettingsFile(folder / "part");
-    state.activeCalibrationName = Cut(Trim(LineOr(part, 1, none)), 8);
+    state.activeCalibrationName =
+        plain("part", 1, Cut(Trim(LineOr(part, 1, none)), 8), kDefaultCalibration);
     done("part");
 
     const auto pictfms = ReadSettingsFile(folder / "pictfms");
@@ -120,7 +131,8 @@ void ReadSettings(WorkState& state, std::vector<std::string>* read) {
 
     const auto metod = ReadSettingsFile(folder / "metod");
     for (std::size_t i = 0; i < state.channelMethods.size(); ++i)
-        state.channelMethods[i] = Cut(Trim(LineOr(metod, i + 1, none)), 12);
+        state.channelMethods[i] =
+            plain("metod", i + 1, Cut(Trim(LineOr(metod, i + 1, none)), 12), "");
     done("metod");
 
     ReadTreat(folder / "treat.dat", ReadSettingsFile(folder / "treat.dat"), state);

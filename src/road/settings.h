@@ -12,8 +12,12 @@ namespace ks {
 
 // Reads the four files in this order into the state. The first missing or
 // unreadable file throws IoError; what was read before it stays. The names
-// of the files read are added to `read` when given.
-void ReadSettings(WorkState& state, std::vector<std::string>* read = nullptr);
+// of the files read are added to `read` when given. A file name in "part"
+// or "metod" that would lead out of the settings folder is not taken: the
+// default stands (the calibration "grad", no method bound), and a message
+// naming the file and the line is added to `refused` when given.
+void ReadSettings(WorkState& state, std::vector<std::string>* read = nullptr,
+                  std::vector<std::string>* refused = nullptr);
 
 // Writes the four files, or only those named in `only` when given (so that a
 // file that could not be read at start is not replaced by defaults). Throws

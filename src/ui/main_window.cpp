@@ -259,7 +259,9 @@ void MainWindow::StartUp() {
         const auto created = ks::CreateMissingSettings(state_);
         if (!created.empty())
             prompts_.Info("Созданы недостающие папки и файлы настроек: "_cp + JoinNames(created));
-        ks::ReadSettings(state_, &settingsRead_);
+        std::vector<std::string> refused;
+        ks::ReadSettings(state_, &settingsRead_, &refused);
+        for (const auto& message : refused) prompts_.Warning(message);
         read = true;
     });
     // After a settings error the window opens with what was read.

@@ -95,6 +95,44 @@ TEST_F(SettingsTest, OutOfRangeCodeInTreatDatIsRefusedByItsLine) {
     }
 }
 
+// A name in "part" or "metod" must name a file of the settings folder: one
+// that leads elsewhere is not taken, and the analyst is told where it stood.
+TEST_F(SettingsTest, NamesLeadingOutOfTheSettingsFolderAreRefused) {
+    struct Case {
+        const char* name;
+        const char* line;
+        bool taken;
+    } cases[] = {
+        {"plain", "GAZ1", true},      {"absolute", "/etc/pas", false},
+        {"parent", "../../x", false}, {"backslashParent", "..\\x", false},
+        {"drive", "c:x", false},      {"subfolder", "sub/x", false},
+        {"dotDot", "..", false},
+    };
+    for (const auto& c : cases) {
+        PutAll(kTreat);
+        Put("part", std::string(c.line) + "\r\n");
+        Put("metod", std::string("m1.trp\r\n") + c.line + "\r\n\r\n\r\n");
+        WorkState state;
+        state.programFolder = root_;
+        std::vector<std::string> refused;
+        ReadSettings(state, nullptr, &refused);
+        EXPECT_EQ(state.activeCalibrationName, c.taken ? c.line : "grad") << c.name;
+        EXPECT_EQ(state.channelMethods[0], "m1.trp") << c.name;
+        EXPECT_EQ(state.channelMethods[1], c.taken ? c.line : "") << c.name;
+        if (c.taken) {
+            EXPECT_TRUE(refused.empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(refused.size(), 2u) << c.name;
+        EXPECT_EQ(refused[0], "Имя файла вне папки настроек в строке 1 файла "_cp +
+                                  CpName(root_ / "SPACE" / "part") + ": " + c.line)
+            << c.name;
+        EXPECT_EQ(refused[1], "Имя файла вне папки настроек в строке 2 файла "_cp +
+                                  CpName(root_ / "SPACE" / "metod") + ": " + c.line)
+            << c.name;
+    }
+}
+
 TEST_F(SettingsTest, TreatDatRoundTripsByteForByte) {
     PutAll(kTreat);
     ReadSettings(state_);
