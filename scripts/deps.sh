@@ -9,7 +9,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth poppler-utils fonts-liberation2 qt6-translations-l10n imagemagick
 )
-if [ "${1:-}" = "--with-clang" ]; then packages+=(clang); fi
+# libFuzzer comes with the runtimes, which clang only recommends.
+if [ "${1:-}" = "--with-clang" ]; then packages+=(clang libclang-rt-dev); fi
 
 missing=()
 for p in "${packages[@]}"; do
