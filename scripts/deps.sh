@@ -10,7 +10,8 @@ packages=(
   xvfb xauth poppler-utils fonts-liberation2 qt6-translations-l10n imagemagick
   adwaita-icon-theme
 )
-if [ "${1:-}" = "--with-clang" ]; then packages+=(clang); fi
+# libFuzzer comes with the runtimes, which clang only recommends.
+if [ "${1:-}" = "--with-clang" ]; then packages+=(clang libclang-rt-dev); fi
 
 missing=()
 for p in "${packages[@]}"; do
