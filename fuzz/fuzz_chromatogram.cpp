@@ -1,7 +1,7 @@
 // Any bytes as a chromatogram file: the loader, the record reader, the comment
 // reader and every in-place rewrite must neither crash nor read or write out
 // of bounds, and a rewrite that fails leaves the file byte for byte. Seeds
-// are in fuzz/corpus; name it after a scratch corpus folder, since libFuzzer
+// are in fuzz/corpus/fuzz_chromatogram; name a scratch folder first, since libFuzzer
 // writes new inputs into the first one.
 #include <cstddef>
 #include <cstdint>
