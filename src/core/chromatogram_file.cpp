@@ -370,6 +370,14 @@ bool ReadChromatogram(WorkState& state, Prompts& prompts, bool keepTimeWindow) {
     const long long byDivision = (lay.size - lay.comment - 3LL * lay.marks - 21) / w;
     state.pointCount =
         static_cast<int>(std::clamp<long long>(std::min(byDivision, lastPoint), 0, kMaxPoints));
+    // Even the widest decimation may leave a very long recording too long for
+    // the signal's room: say how much of it is there.
+    if (byDivision > kMaxPoints) {
+        const double minutes = 60.0 * f;
+        prompts.Info(
+            "Загружено "_cp + FixedText(state.pointCount * static_cast<double>(w) / minutes, 0, 1) +
+            " из "_cp + FixedText(static_cast<double>(samples) / minutes, 0, 1) + " мин"_cp);
+    }
 
     OffsetCorrect(state.workSignal, state.pointCount);
     state.chromatogramLoaded = true;

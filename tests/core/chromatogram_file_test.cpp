@@ -392,6 +392,19 @@ TEST_F(ChromatogramFileTest, LongRecordingRaisesTfAndLoadsWithTheWiderGroups) {
     EXPECT_EQ(Point(8), 0);
 }
 
+TEST_F(ChromatogramFileTest, RecordingLongerThanTheWidestTfCanHoldSaysHowMuchIsLoaded) {
+    // 0.1 Hz: Tf stops at 32767 ms, width rnd(3.2767) = 3, so 100 000 samples
+    // need 33 334 points and the last 1 714 samples find no room.
+    Chrom c(*FrequencyCode(0.1), Words(100000, 5));
+    ASSERT_TRUE(Load(Write(c)));
+    ASSERT_EQ(prompts_.said.size(), 2u);
+    EXPECT_EQ(prompts_.said[0].text, "Файл велик. Тф устанавливается 32767 мс"_cp);
+    EXPECT_EQ(state_->decimationWidth, 3);
+    EXPECT_EQ(state_->pointCount, 32768);
+    // 32 768 x 3 samples of 10 s, of 100 000.
+    EXPECT_EQ(prompts_.said[1].text, "Загружено 16384.0 из 16666.7 мин"_cp);
+}
+
 TEST_F(ChromatogramFileTest, TfBeyondTheWidestWidthFollowsTheWidth) {
     // 16 Hz x 20 s would be width 320; the width stays 255 and Tf follows it.
     state_->params.filterTimeConstant = 20000;
