@@ -21,7 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const ks::IoError&) {
     }
     ks::LoadTemperatureProgram(*state);
-    ks::PassportAfterOpening(*state);
+    // A missing "regn.txt" or list file is an I/O error of the opening.
+    try {
+        ks::PassportAfterOpening(*state);
+    } catch (const ks::IoError&) {
+    }
     if (parts.size() > 2)
         for (const auto& line : ks::SplitLines(parts[2]))
             (void)ks::ParseTemperatureProgram(line, ks::DurationMinutes(*state));

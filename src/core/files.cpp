@@ -125,6 +125,49 @@ std::optional<std::vector<std::string>> ReadLinesIfExists(const fs::path& path) 
     return SplitLines(ReadBytes(path));
 }
 
+bool ForEachLine(const fs::path& path, const std::function<bool(std::string_view line)>& each) {
+    std::error_code ec;
+    if (!fs::exists(path, ec)) return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw IoError("не удалось открыть файл"_cp, CpName(path));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    std::string carry;  // the line begun in the previous piece
+    std::vector<char> buffer(65536);
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        // A folder in the place of a file also ends here (EISDIR).
+        if (n < 0) throw IoError("ошибка чтения файла"_cp, CpName(path));
+        if (n == 0) break;
+        std::string_view piece(buffer.data(), static_cast<std::size_t>(n));
+        for (;;) {
+            const std::size_t nl = piece.find('\n');
+            if (nl == std::string_view::npos) {
+                carry.append(piece);
+                break;
+            }
+            std::string_view line = piece.substr(0, nl);
+            if (!carry.empty()) {
+                carry.append(line);
+                line = carry;
+            }
+            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+            if (!each(line)) return true;
+            carry.clear();
+            piece.remove_prefix(nl + 1);
+        }
+    }
+    if (!carry.empty()) {
+        std::string_view line = carry;
+        if (line.back() == '\r') line.remove_suffix(1);
+        each(line);
+    }
+    return true;
+}
+
 std::vector<std::string> SplitLines(std::string_view bytes) {
     std::vector<std::string> lines;
     std::size_t pos = 0;
@@ -231,10 +274,24 @@ SafeWrite::~SafeWrite() {
 }
 
 void SafeWrite::Write(std::string_view bytes) {
+    Flush();
     WriteAll(fd_, scratch_, bytes);
 }
 
+void SafeWrite::WriteLine(std::string_view line) {
+    pending_.append(line);
+    pending_.append("\r\n");
+    if (pending_.size() >= 65536) Flush();
+}
+
+void SafeWrite::Flush() {
+    if (pending_.empty()) return;
+    WriteAll(fd_, scratch_, pending_);
+    pending_.clear();
+}
+
 void SafeWrite::Commit(std::optional<FileTime> date, const std::optional<fs::path>& backup) {
+    Flush();
     if (date) {
         const timespec t = TimespecOf(*date);
         const timespec times[2] = {t, t};

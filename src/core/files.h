@@ -73,6 +73,12 @@ std::vector<std::string> ReadLines(const fs::path& path);
 // Same, but a missing file gives nullopt instead of an error.
 std::optional<std::vector<std::string>> ReadLinesIfExists(const fs::path& path);
 
+// Calls `each` with every line of a text file, as ReadLines cuts them, reading
+// it a bounded piece at a time: the archives grow without limit and are
+// never held whole. `each` returns false to stop. Returns false when the file
+// does not exist; throws IoError when it cannot be read.
+bool ForEachLine(const fs::path& path, const std::function<bool(std::string_view line)>& each);
+
 // Writes lines, each ended by CR LF, through a scratch file that replaces the
 // original only when complete (write, flush, sync, rename). Throws IoError.
 void WriteLines(const fs::path& path, const std::vector<std::string>& lines);
@@ -110,15 +116,21 @@ class SafeWrite {
     SafeWrite& operator=(const SafeWrite&) = delete;
 
     void Write(std::string_view bytes);
+    // One text line ended by CR LF; lines are gathered and written a large
+    // piece at a time.
+    void WriteLine(std::string_view line);
     void Commit(std::optional<FileTime> date = std::nullopt,
                 const std::optional<fs::path>& backup = std::nullopt);
     const fs::path& ScratchPath() const { return scratch_; }
 
   private:
+    void Flush();
+
     fs::path target_;
     fs::path scratch_;
     int fd_ = -1;
     bool done_ = false;
+    std::string pending_;  // lines not yet written
 };
 
 // The documents folder: "~/ksdoc" (or "c:\ksdoc" on Windows).

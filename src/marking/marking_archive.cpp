@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "calib/calibration.h"
+#include "core/cp1251.h"
 #include "core/fields.h"
 #include "core/files.h"
+#include "core/io_error.h"
 #include "core/numbers.h"
 
 namespace ks {
@@ -31,19 +33,22 @@ std::string MarkingArchiveLine(const WorkState& state, int i) {
 void StoreMarkingArchive(WorkState& state) {
     const std::string header = BuildCalibrationHeader(state);
     const ConditionsKey key = ConditionsKeyOf(header);
-    std::vector<std::string> lines = {header};
+    const std::filesystem::path path = MarkingArchivePath(state);
+    SafeWrite out(path, "z");
+    out.WriteLine(header);
     const int n = std::clamp(state.peaks.markCount, 0, kMaxPeaks);
-    for (int i = 1; i <= n; ++i) lines.push_back(MarkingArchiveLine(state, i));
+    for (int i = 1; i <= n; ++i) out.WriteLine(MarkingArchiveLine(state, i));
 
-    const auto old =
-        ReadLinesIfExists(MarkingArchivePath(state)).value_or(std::vector<std::string>{});
+    // The older records follow, line by line, but for the one of these
+    // conditions; a missing archive has none.
     bool leftOut = false;
-    for (const auto& line : old) {
+    ForEachLine(path, [&](std::string_view line) {
         if (!line.empty() && line[0] == '#')
-            leftOut = line.size() >= key.size() && Cut(line, key.size()) == key;
-        if (!leftOut) lines.push_back(line);
-    }
-    WriteViaScratch(MarkingArchivePath(state), SettingsFolder(state) / "z", JoinLines(lines));
+            leftOut = line.size() >= key.size() && line.substr(0, key.size()) == key;
+        if (!leftOut) out.WriteLine(line);
+        return true;
+    });
+    out.Commit();
 }
 
 MarkingArchivePeak ParseMarkingArchiveLine(std::string_view line) {
@@ -60,21 +65,21 @@ MarkingArchiveRecord ReadMarkingArchiveRecord(const WorkState& state) {
     MarkingArchiveRecord rec;
     // A lost archive is an error, not an archive without records: falling
     // back to detection would pass off another marking as the archived one.
-    const std::vector<std::string> lines = ReadLines(MarkingArchivePath(state));
     const ConditionsKey key = ConditionsKeyOf(BuildCalibrationHeader(state));
-    std::size_t k = 0;
-    while (k < lines.size() && !(lines[k].size() >= key.size() && Cut(lines[k], key.size()) == key))
-        ++k;
-    if (k == lines.size()) return rec;
-    rec.found = true;
-    for (++k; k < lines.size(); ++k) {
-        const std::string& line = lines[k];
+    const std::filesystem::path path = MarkingArchivePath(state);
+    const bool exists = ForEachLine(path, [&](std::string_view line) {
+        if (!rec.found) {
+            rec.found = line.size() >= key.size() && line.substr(0, key.size()) == key;
+            return true;
+        }
         if (!line.empty() && line[0] == '#') {
             rec.endedByHeader = true;
-            break;
+            return false;
         }
         if (!line.empty()) rec.peaks.push_back(ParseMarkingArchiveLine(line));
-    }
+        return true;
+    });
+    if (!exists) throw IoError("не найден файл"_cp, CpName(path));
     return rec;
 }
 

@@ -72,14 +72,16 @@ void WriteTableFile(WorkState& state) {
 
 void AppendSeriesArchive(const WorkState& state, bool firstOfSeries) {
     const std::vector<std::string> table = ReadLines(TableFilePath(state));
-    std::vector<std::string> lines;
-    std::size_t skip = 1;
-    if (!firstOfSeries) {
-        lines = ReadLinesIfExists(SeriesArchivePath(state)).value_or(std::vector<std::string>{});
-        skip = 4;
-    }
-    for (std::size_t k = skip; k < table.size(); ++k) lines.push_back(table[k]);
-    WriteTableLines(state, SeriesArchivePath(state), lines);
+    const std::filesystem::path path = SeriesArchivePath(state);
+    SafeWrite out(path, "tablr.txt");
+    // The series so far, line by line: the archive is never held whole.
+    if (!firstOfSeries)
+        ForEachLine(path, [&](std::string_view line) {
+            out.WriteLine(line);
+            return true;
+        });
+    for (std::size_t k = firstOfSeries ? 1 : 4; k < table.size(); ++k) out.WriteLine(table[k]);
+    out.Commit();
 }
 
 GridRow GridHeadings() {

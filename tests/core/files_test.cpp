@@ -120,6 +120,40 @@ TEST_F(FilesTest, RewriteKeepsPermissionsDateAndRefusesReadOnlyFiles) {
     }
 }
 
+// Read a piece at a time, the lines are what the whole file cut into lines
+// gives, also where a piece ends inside a line or between CR and LF.
+TEST_F(FilesTest, LinesReadPieceByPieceAreTheLinesOfTheWholeFile) {
+    const std::string a(65535, 'a');
+    struct Case {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"empty", ""},
+        {"oneEmptyLine", "\r\n"},
+        {"crLfAcrossThePieces", a + "\r\nb"},
+        {"lfOnTheBoundary", a + "x\ny"},
+        {"lineLongerThanAPiece", a + a + a + "\r\n\r\nlast\r"},
+        {"loneCarriageReturns", "x\r\r\n\ry\n"},
+    };
+    for (const auto& c : cases) {
+        const fs::path p = Put("pics", c.bytes);
+        std::vector<std::string> lines;
+        EXPECT_TRUE(ForEachLine(p, [&](std::string_view line) {
+            lines.emplace_back(line);
+            return true;
+        })) << c.name;
+        EXPECT_EQ(lines, SplitLines(c.bytes)) << c.name;
+    }
+    // Stopping early, a missing file, a folder in the file's place.
+    const fs::path p = Put("pics", "1\n2\n3\n");
+    int seen = 0;
+    ForEachLine(p, [&](std::string_view) { return ++seen < 2; });
+    EXPECT_EQ(seen, 2);
+    EXPECT_FALSE(ForEachLine(dir_ / "missing", [](std::string_view) { return true; }));
+    fs::create_directories(dir_ / "folder");
+    EXPECT_THROW(ForEachLine(dir_ / "folder", [](std::string_view) { return true; }), IoError);
+}
+
 TEST_F(FilesTest, LinesEndWithCrLfAndReadEitherEnding) {
     const fs::path p = dir_ / "list";
     WriteLines(p, {"один"_cp, "", "two"});
