@@ -3,6 +3,9 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <unistd.h>
+#include <sys/wait.h>
+#include <csignal>
 
 #include "calib/calibration.h"
 #include "core/cp1251.h"
@@ -262,6 +265,35 @@ TEST_F(CalibrationFiles, ConditionsAndResponseFiles) {
     EXPECT_DOUBLE_EQ(t.entries[0].response, 96.45061640625);
     EXPECT_DOUBLE_EQ(t.entries[0].concentration, 5);
     EXPECT_EQ(t.entries[0].substance, "Метан"_cp);
+}
+
+// A program killed at any moment of "St" leaves the calibration file whole,
+// as it was before some append or after it: never missing, never cut.
+TEST_F(CalibrationFiles, KilledDuringAnAppendTheFileIsOldOrNew) {
+    Put("gaz1.grd", kHeader + "\r\n    2 6.40483200E+0003 5.00000000E-0001 1  0.00?\r\n#\r\n");
+    std::mt19937 random(20261219);
+    std::uniform_int_distribution<int> delay(0, 4000);
+    for (int trial = 0; trial < 150; ++trial) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            try {
+                for (int k = 0; k < 40; ++k) AppendCalibrationBlock(state_, {{600, "1", "1", "A"}});
+            } catch (...) {
+                ::_exit(1);
+            }
+            ::_exit(0);
+        }
+        ::usleep(static_cast<useconds_t>(delay(random)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(fs::is_regular_file(Space("gaz1.grd"))) << "trial " << trial;
+        const std::string bytes = Get("gaz1.grd");
+        ASSERT_GE(bytes.size(), 3u) << "trial " << trial;
+        EXPECT_EQ(bytes.substr(bytes.size() - 3), "#\r\n") << "trial " << trial;
+        EXPECT_EQ(bytes.substr(0, kHeader.size()), kHeader) << "trial " << trial;
+    }
 }
 
 }  // namespace
