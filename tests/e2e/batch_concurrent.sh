@@ -60,4 +60,29 @@ if command -v flock > /dev/null; then
 else
     echo "skipped: no flock command"
 fi
+
+# The window holds its program folder for as long as it runs.
+gui="$KS600_BUILD_DIR/ks600t"
+if [ -x "$gui" ]; then
+    d=$(fresh window)
+    (cd "$d" && HOME="$d.home" QT_QPA_PLATFORM=offscreen exec "$gui" > "$tmp/gui.out" 2>&1) &
+    window=$!
+    # The window has the folder once it has read its settings.
+    for _ in $(seq 1 100); do
+        flock --nonblock "$d" true 2> /dev/null || break
+        sleep 0.1
+    done
+    cp -r "$d" "$tmp/window.before"
+    (cd "$d" && HOME="$d.home" "$batch" table "$series/H1A.hrm" > /dev/null 2> "$tmp/window.err")
+    rc=$?
+    [ "$rc" = 1 ] || bad "a build beside the window exited $rc"
+    grep -q "Рабочая папка занята другой программой" "$tmp/window.err" ||
+        bad "no busy message beside the window: $(cat "$tmp/window.err")"
+    diff -r "$tmp/window.before" "$d" > /dev/null || bad "a build beside the window changed the folder"
+    kill "$window" 2> /dev/null
+    wait "$window" 2> /dev/null
+    table "$d" "$series/H1A.hrm" || bad "the build failed once the window was gone"
+else
+    echo "skipped: no window program in this build"
+fi
 exit $fail
