@@ -36,6 +36,10 @@ for src in fuzz/*.cpp; do targets+=("$(basename "$src" .cpp)"); done
 # One target: the seeds are copied, so the run adds nothing to the repository.
 run_one() {
   local t="$1" corpus="$probe/$1"
+  if [ ! -x "build/fuzz/$t" ]; then
+    echo "$t: не собран (нет его библиотек), пропущен"
+    return 0
+  fi
   mkdir -p "$corpus"
   if [ -d "fuzz/corpus/$t" ]; then cp fuzz/corpus/"$t"/* "$corpus"/; fi
   if build/fuzz/"$t" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 \
