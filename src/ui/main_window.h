@@ -212,6 +212,9 @@ class MainWindow : public QMainWindow, public ks::Hooks {
 
     std::vector<CommandRow> commands_;
     std::array<QAction*, ks::kCommandCount> actions_{};
+    // A command whose window is still to come has no handler: it is not
+    // offered (never shown), however the state stands.
+    std::array<bool, ks::kCommandCount> offered_{};
 };
 
 }  // namespace ui

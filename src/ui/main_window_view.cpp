@@ -337,6 +337,7 @@ void MainWindow::BuildCommands() {
         if (!row.keys.isEmpty()) action->setShortcuts(row.keys);
         if (row.run) connect(action, &QAction::triggered, this, row.run);
         actions_[static_cast<std::size_t>(row.id)] = action;
+        offered_[static_cast<std::size_t>(row.id)] = static_cast<bool>(row.run);
         switch (row.place) {
             case Place::FileMenu:
             case Place::SetupMenu:
@@ -393,7 +394,7 @@ void MainWindow::ApplyCommandStates() {
         QAction* action = actions_[i];
         if (!action) continue;
         action->setEnabled(states.of[i].enabled);
-        action->setVisible(states.of[i].visible);
+        action->setVisible(states.of[i].visible && offered_[i]);
     }
     ShowStatus();
 }
@@ -459,7 +460,6 @@ void MainWindow::ArrangeControls() {
     if (state_.chromatogramLoaded) {
         const bool room = ks::TableButtonsShown(w, peakGrid_->width());
         tablePanel_->PrintButton()->setVisible(room);
-        tablePanel_->HtmlButton()->setVisible(room);
     }
 }
 

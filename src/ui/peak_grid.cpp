@@ -110,11 +110,10 @@ PeakGridPanel::PeakGridPanel(ks::WorkState& state, ks::Prompts& prompts, QWidget
     send_ = Button(this, "St", "Обращение в градуировку");
     send_->hide();
     connect(send_, &QToolButton::clicked, this, [this] { SendToCalibration(); });
-    // Printing, "HTML" and "Excel" are carried out by their own windows,
-    // which connect to these buttons.
+    // Printing is carried out by the main window, which connects to the
+    // button. "HTML" and "Excel" join it below when the protocol windows
+    // exist; until then they are not offered.
     print_ = Button(this, "Печать", "Печать таблицы и паспорта");
-    html_ = Button(this, "HTML", "HTML");
-    excel_ = Button(this, "Excel", "Excel");
 
     substances_ = new QListWidget(this);
     substances_->setToolTip(U("Выберите вещество"));
@@ -232,7 +231,6 @@ void PeakGridPanel::SendToCalibration() {
 void PeakGridPanel::FitSideCommands(int windowWidth) {
     const bool room = ks::TableButtonsShown(windowWidth, grid_->width());
     print_->setVisible(room);
-    html_->setVisible(room);
 }
 
 void PeakGridPanel::mousePressEvent(QMouseEvent* event) {
@@ -260,7 +258,7 @@ void PeakGridPanel::Arrange() {
 
     const int x = grid_->geometry().right() + 8;
     int y = kGridTop;
-    for (QToolButton* b : {send_, print_, html_, excel_}) {
+    for (QToolButton* b : {send_, print_}) {
         b->setGeometry(x, y, kButtonWidth, kButtonHeight);
         y += kButtonHeight + 1;
     }

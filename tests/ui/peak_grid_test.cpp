@@ -98,14 +98,17 @@ TEST_F(PeakGridTest, GridIsThirtyTwoPixelsLowerThanThePanel) {
     }
 }
 
-TEST_F(PeakGridTest, PrintAndHtmlNeedRoomBesideTheGrid) {
+TEST_F(PeakGridTest, PrintNeedsRoomBesideTheGrid) {
     const int needed = Grid()->width() + 16 + 48;
     for (auto [width, shown] :
          {std::pair{needed, true}, {needed - 1, false}, {needed + 300, true}}) {
         panel_.FitSideCommands(width);
         EXPECT_EQ(panel_.PrintButton()->isVisible(), shown) << width;
-        EXPECT_EQ(panel_.HtmlButton()->isVisible(), shown) << width;
-        EXPECT_TRUE(panel_.ExcelButton()->isVisible());
+    }
+    // The protocol commands come with their windows: no dead buttons now.
+    for (const char* caption : {"HTML", "Excel"}) {
+        for (const auto* b : panel_.findChildren<QToolButton*>())
+            EXPECT_NE(b->text(), QString(caption));
     }
 }
 

@@ -151,7 +151,8 @@ TEST_F(TableRoadTest, EnterBuildsTheTableAndShowsItInTheGrid) {
     EXPECT_FALSE(Find("tuning")->isEnabled());
     EXPECT_FALSE(Find("overlay")->isVisible());
     EXPECT_FALSE(Find("subtract")->isVisible());
-    EXPECT_TRUE(Find("peakModelling")->isVisible());
+    // Its window is still to come: the command is not offered.
+    EXPECT_FALSE(Find("peakModelling")->isVisible());
 
     // The grid takes input once its panel is clicked, and no longer after a
     // press in the view.
@@ -342,7 +343,8 @@ TEST_F(TableRoadTest, SeriesOfTwoEndsInTheSummary) {
         EXPECT_EQ(Cell(r, 9), U("Расчет")) << r;
     }
     EXPECT_FALSE(Find("overlay")->isVisible());
-    EXPECT_TRUE(Find("peakModelling")->isVisible());
+    // Its window is still to come: the command is not offered.
+    EXPECT_FALSE(Find("peakModelling")->isVisible());
 
     // The summary's rows are no peaks of the current file: no choice offered.
     ClickCell(1, 8);
