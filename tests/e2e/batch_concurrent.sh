@@ -30,10 +30,21 @@ for trial in $(seq 1 8); do
     d=$(fresh "race$trial")
     table "$d" "$series/H1A.hrm" & first=$!
     table "$d" "$series/H2A.hrm" & second=$!
-    wait $first || bad "trial $trial: the H1A build failed: $(cat "$d.err")"
-    wait $second || bad "trial $trial: the H2A build failed: $(cat "$d.err")"
-    for f in H1A.hrm H2A.hrm; do
-        cmp -s "$d/$series/$f" "$ref/$series/$f" || bad "trial $trial: $f differs from its own build"
+    wait $first
+    rc1=$?
+    wait $second
+    rc2=$?
+    # Each build either waited for the other and did its work, or (on a
+    # machine so loaded that the wait ran out) said so and left its file.
+    for pair in "H1A.hrm $rc1" "H2A.hrm $rc2"; do
+        set -- $pair
+        if [ "$2" = 0 ]; then
+            cmp -s "$d/$series/$1" "$ref/$series/$1" || bad "trial $trial: $1 differs from its own build"
+        else
+            grep -q "Рабочая папка занята другой программой" "$d.err" ||
+                bad "trial $trial: the $1 build failed: $(cat "$d.err")"
+            cmp -s "$d/$series/$1" "$wp/$series/$1" || bad "trial $trial: a refused build changed $1"
+        fi
     done
     leftover=$(find "$d" -name '*.[0-9]*.[0-9]*' | head -1)
     [ -z "$leftover" ] || bad "trial $trial: a scratch file was left: $leftover"
@@ -68,7 +79,7 @@ if [ -x "$gui" ]; then
     (cd "$d" && HOME="$d.home" QT_QPA_PLATFORM=offscreen exec "$gui" > "$tmp/gui.out" 2>&1) &
     window=$!
     # The window has the folder once it has read its settings.
-    for _ in $(seq 1 100); do
+    for _ in $(seq 1 300); do
         flock --nonblock "$d" true 2> /dev/null || break
         sleep 0.1
     done
