@@ -493,14 +493,14 @@ bool MainWindow::HandleViewKey(int key, const QString& text) {
     bool acted = false;
     Guarded(this, [&] {
         const ks::KeyResult r = ks::KeyPress(state_, viewKey);
-        acted = r.action != ks::KeyAction::None;
+        acted = r.command.has_value();
         if (!acted) return;
-        if (ks::ViewCommandOf(r.action)) {
+        if (ks::ViewCommandOf(*r.command)) {
             // Already carried out by the key map.
             if (r.outcome == ks::ViewOutcome::Reopened) AfterReopening();
             return;
         }
-        RunCommand(ks::CommandOf(r.action));
+        RunCommand(*r.command);
     });
     if (acted) ShowStatus();
     return acted;

@@ -3,21 +3,21 @@
 namespace ks {
 namespace {
 
-// A key with two actions (D, I) names the editing mode's first.
+// A key with two commands (D, I) names the editing mode's first.
 constexpr KeyBinding kBindings[] = {
-    {ViewKey::Escape, KeyAction::Escape},       {ViewKey::T, KeyAction::Passport},
-    {ViewKey::M, KeyAction::OriginalScale},     {ViewKey::O, KeyAction::HorizontalOverview},
-    {ViewKey::U, KeyAction::TemperatureToggle}, {ViewKey::F, KeyAction::Fragment},
-    {ViewKey::Z, KeyAction::SavePicture},       {ViewKey::Up, KeyAction::Magnify},
-    {ViewKey::Down, KeyAction::Reduce},         {ViewKey::Left, KeyAction::WindowLeft},
-    {ViewKey::Right, KeyAction::WindowRight},   {ViewKey::L, KeyAction::PeakModelling},
-    {ViewKey::Enter, KeyAction::BuildTable},    {ViewKey::W, KeyAction::Tuning},
-    {ViewKey::Minus, KeyAction::Invert},        {ViewKey::N, KeyAction::Overlay},
-    {ViewKey::S, KeyAction::Subtract},          {ViewKey::K, KeyAction::EditMarking},
-    {ViewKey::A, KeyAction::AlignReference},    {ViewKey::D, KeyAction::DeletePeak},
-    {ViewKey::I, KeyAction::InsertPeak},        {ViewKey::C, KeyAction::CorrectBounds},
-    {ViewKey::G, KeyAction::EnterGroups},       {ViewKey::D, KeyAction::DissolveGroup},
-    {ViewKey::I, KeyAction::FormGroup},
+    {ViewKey::Escape, CommandId::Escape},       {ViewKey::T, CommandId::Passport},
+    {ViewKey::M, CommandId::OriginalScale},     {ViewKey::O, CommandId::HorizontalOverview},
+    {ViewKey::U, CommandId::TemperatureToggle}, {ViewKey::F, CommandId::Fragment},
+    {ViewKey::Z, CommandId::SavePicture},       {ViewKey::Up, CommandId::Magnify},
+    {ViewKey::Down, CommandId::Reduce},         {ViewKey::Left, CommandId::WindowLeft},
+    {ViewKey::Right, CommandId::WindowRight},   {ViewKey::L, CommandId::PeakModelling},
+    {ViewKey::Enter, CommandId::PeakTable},     {ViewKey::W, CommandId::Tuning},
+    {ViewKey::Minus, CommandId::Invert},        {ViewKey::N, CommandId::Overlay},
+    {ViewKey::S, CommandId::Subtract},          {ViewKey::K, CommandId::EditMarking},
+    {ViewKey::A, CommandId::AlignReference},    {ViewKey::D, CommandId::DeletePeak},
+    {ViewKey::I, CommandId::InsertPeak},        {ViewKey::C, CommandId::CorrectBounds},
+    {ViewKey::G, CommandId::EnterGroups},       {ViewKey::D, CommandId::DissolveGroup},
+    {ViewKey::I, CommandId::FormGroup},
 };
 
 }  // namespace
@@ -77,90 +77,33 @@ std::span<const KeyBinding> KeyBindings() {
     return kBindings;
 }
 
-CommandId CommandOf(KeyAction action) {
-    switch (action) {
-        case KeyAction::None:
-        case KeyAction::Escape:
-            return CommandId::Escape;
-        case KeyAction::Passport:
-            return CommandId::Passport;
-        case KeyAction::SavePicture:
-            return CommandId::SavePicture;
-        case KeyAction::PeakModelling:
-            return CommandId::PeakModelling;
-        case KeyAction::BuildTable:
-            return CommandId::PeakTable;
-        case KeyAction::Overlay:
-            return CommandId::Overlay;
-        case KeyAction::Subtract:
-            return CommandId::Subtract;
-        case KeyAction::EditMarking:
-            return CommandId::EditMarking;
-        case KeyAction::EnterGroups:
-            return CommandId::EnterGroups;
-        case KeyAction::AlignReference:
-            return CommandId::AlignReference;
-        case KeyAction::DeletePeak:
-            return CommandId::DeletePeak;
-        case KeyAction::InsertPeak:
-            return CommandId::InsertPeak;
-        case KeyAction::CorrectBounds:
-            return CommandId::CorrectBounds;
-        case KeyAction::DissolveGroup:
-            return CommandId::DissolveGroup;
-        case KeyAction::FormGroup:
-            return CommandId::FormGroup;
-        case KeyAction::Magnify:
-            return CommandId::Magnify;
-        case KeyAction::Reduce:
-            return CommandId::Reduce;
-        case KeyAction::OriginalScale:
-            return CommandId::OriginalScale;
-        case KeyAction::WindowLeft:
-            return CommandId::WindowLeft;
-        case KeyAction::WindowRight:
-            return CommandId::WindowRight;
-        case KeyAction::HorizontalOverview:
-            return CommandId::HorizontalOverview;
-        case KeyAction::Fragment:
-            return CommandId::Fragment;
-        case KeyAction::Tuning:
-            return CommandId::Tuning;
-        case KeyAction::Invert:
-            return CommandId::Invert;
-        case KeyAction::TemperatureToggle:
-            return CommandId::TemperatureToggle;
-    }
-    return CommandId::Escape;
-}
-
-KeyAction KeyActionOf(ViewKey key, const CommandStates& states) {
+std::optional<CommandId> KeyCommandOf(ViewKey key, const CommandStates& states) {
     for (const KeyBinding& b : kBindings)
-        if (b.key == key && states[CommandOf(b.action)].keyActive) return b.action;
-    return KeyAction::None;
+        if (b.key == key && states[b.command].keyActive) return b.command;
+    return std::nullopt;
 }
 
-std::optional<ViewCommand> ViewCommandOf(KeyAction action) {
-    switch (action) {
-        case KeyAction::Magnify:
+std::optional<ViewCommand> ViewCommandOf(CommandId command) {
+    switch (command) {
+        case CommandId::Magnify:
             return ViewCommand::Magnify;
-        case KeyAction::Reduce:
+        case CommandId::Reduce:
             return ViewCommand::Reduce;
-        case KeyAction::OriginalScale:
+        case CommandId::OriginalScale:
             return ViewCommand::OriginalScale;
-        case KeyAction::WindowLeft:
+        case CommandId::WindowLeft:
             return ViewCommand::WindowLeft;
-        case KeyAction::WindowRight:
+        case CommandId::WindowRight:
             return ViewCommand::WindowRight;
-        case KeyAction::HorizontalOverview:
+        case CommandId::HorizontalOverview:
             return ViewCommand::HorizontalOverview;
-        case KeyAction::Fragment:
+        case CommandId::Fragment:
             return ViewCommand::Fragment;
-        case KeyAction::Tuning:
+        case CommandId::Tuning:
             return ViewCommand::Tuning;
-        case KeyAction::Invert:
+        case CommandId::Invert:
             return ViewCommand::Invert;
-        case KeyAction::TemperatureToggle:
+        case CommandId::TemperatureToggle:
             return ViewCommand::TemperatureToggle;
         default:
             return std::nullopt;
@@ -169,8 +112,9 @@ std::optional<ViewCommand> ViewCommandOf(KeyAction action) {
 
 KeyResult KeyPress(WorkState& state, ViewKey key) {
     KeyResult result;
-    result.action = KeyActionOf(key, CommandStatesOf(state));
-    if (auto command = ViewCommandOf(result.action))
+    result.command = KeyCommandOf(key, CommandStatesOf(state));
+    if (!result.command) return result;
+    if (auto command = ViewCommandOf(*result.command))
         result.outcome = ViewCommandRun(state, *command);
     return result;
 }

@@ -10,7 +10,8 @@
 namespace ks {
 namespace {
 
-using A = KeyAction;
+using A = CommandId;
+constexpr std::optional<CommandId> kNone;
 
 constexpr ViewMode kModes[] = {ViewMode::NoChromatogram, ViewMode::Viewing,
                                ViewMode::MarkingCorrection, ViewMode::GroupEditing,
@@ -29,43 +30,43 @@ TEST(KeyMap, EveryKeyInEveryMode) {
     struct Case {
         ViewKey key;
         // NoChromatogram, Viewing, MarkingCorrection, GroupEditing, TableBuilt
-        KeyAction action[5];
+        std::optional<CommandId> command[5];
     } cases[] = {
         {ViewKey::Escape, {A::Escape, A::Escape, A::Escape, A::Escape, A::Escape}},
-        {ViewKey::T, {A::None, A::Passport, A::Passport, A::Passport, A::Passport}},
+        {ViewKey::T, {kNone, A::Passport, A::Passport, A::Passport, A::Passport}},
         {ViewKey::M,
-         {A::None, A::OriginalScale, A::OriginalScale, A::OriginalScale, A::OriginalScale}},
+         {kNone, A::OriginalScale, A::OriginalScale, A::OriginalScale, A::OriginalScale}},
         {ViewKey::O,
-         {A::None, A::HorizontalOverview, A::HorizontalOverview, A::HorizontalOverview,
+         {kNone, A::HorizontalOverview, A::HorizontalOverview, A::HorizontalOverview,
           A::HorizontalOverview}},
         {ViewKey::U,
-         {A::None, A::TemperatureToggle, A::TemperatureToggle, A::TemperatureToggle,
+         {kNone, A::TemperatureToggle, A::TemperatureToggle, A::TemperatureToggle,
           A::TemperatureToggle}},
-        {ViewKey::F, {A::None, A::Fragment, A::Fragment, A::Fragment, A::Fragment}},
-        {ViewKey::Z, {A::None, A::SavePicture, A::SavePicture, A::SavePicture, A::SavePicture}},
-        {ViewKey::Up, {A::None, A::Magnify, A::Magnify, A::Magnify, A::Magnify}},
-        {ViewKey::Down, {A::None, A::Reduce, A::Reduce, A::Reduce, A::Reduce}},
-        {ViewKey::Left, {A::None, A::WindowLeft, A::WindowLeft, A::WindowLeft, A::WindowLeft}},
-        {ViewKey::Right, {A::None, A::WindowRight, A::WindowRight, A::WindowRight, A::WindowRight}},
-        {ViewKey::L, {A::None, A::None, A::None, A::None, A::PeakModelling}},
-        {ViewKey::Enter, {A::None, A::BuildTable, A::None, A::None, A::None}},
-        {ViewKey::W, {A::None, A::Tuning, A::None, A::None, A::None}},
-        {ViewKey::Minus, {A::None, A::Invert, A::None, A::None, A::None}},
-        {ViewKey::N, {A::None, A::Overlay, A::None, A::None, A::None}},
-        {ViewKey::S, {A::None, A::Subtract, A::None, A::None, A::None}},
-        {ViewKey::K, {A::None, A::EditMarking, A::None, A::None, A::None}},
-        {ViewKey::A, {A::None, A::None, A::AlignReference, A::None, A::None}},
-        {ViewKey::C, {A::None, A::None, A::CorrectBounds, A::None, A::None}},
-        {ViewKey::D, {A::None, A::None, A::DeletePeak, A::DissolveGroup, A::None}},
-        {ViewKey::I, {A::None, A::None, A::InsertPeak, A::FormGroup, A::None}},
-        {ViewKey::G, {A::None, A::EnterGroups, A::EnterGroups, A::None, A::None}},
-        {ViewKey::None, {A::None, A::None, A::None, A::None, A::None}},
+        {ViewKey::F, {kNone, A::Fragment, A::Fragment, A::Fragment, A::Fragment}},
+        {ViewKey::Z, {kNone, A::SavePicture, A::SavePicture, A::SavePicture, A::SavePicture}},
+        {ViewKey::Up, {kNone, A::Magnify, A::Magnify, A::Magnify, A::Magnify}},
+        {ViewKey::Down, {kNone, A::Reduce, A::Reduce, A::Reduce, A::Reduce}},
+        {ViewKey::Left, {kNone, A::WindowLeft, A::WindowLeft, A::WindowLeft, A::WindowLeft}},
+        {ViewKey::Right, {kNone, A::WindowRight, A::WindowRight, A::WindowRight, A::WindowRight}},
+        {ViewKey::L, {kNone, kNone, kNone, kNone, A::PeakModelling}},
+        {ViewKey::Enter, {kNone, A::PeakTable, kNone, kNone, kNone}},
+        {ViewKey::W, {kNone, A::Tuning, kNone, kNone, kNone}},
+        {ViewKey::Minus, {kNone, A::Invert, kNone, kNone, kNone}},
+        {ViewKey::N, {kNone, A::Overlay, kNone, kNone, kNone}},
+        {ViewKey::S, {kNone, A::Subtract, kNone, kNone, kNone}},
+        {ViewKey::K, {kNone, A::EditMarking, kNone, kNone, kNone}},
+        {ViewKey::A, {kNone, kNone, A::AlignReference, kNone, kNone}},
+        {ViewKey::C, {kNone, kNone, A::CorrectBounds, kNone, kNone}},
+        {ViewKey::D, {kNone, kNone, A::DeletePeak, A::DissolveGroup, kNone}},
+        {ViewKey::I, {kNone, kNone, A::InsertPeak, A::FormGroup, kNone}},
+        {ViewKey::G, {kNone, A::EnterGroups, A::EnterGroups, kNone, kNone}},
+        {ViewKey::None, {kNone, kNone, kNone, kNone, kNone}},
     };
     CommandStates states[5];
     for (int m = 0; m < 5; ++m) states[m] = StatesIn(kModes[m]);
     for (const auto& c : cases)
         for (int m = 0; m < 5; ++m)
-            EXPECT_EQ(KeyActionOf(c.key, states[m]), c.action[m])
+            EXPECT_EQ(KeyCommandOf(c.key, states[m]), c.command[m])
                 << "key " << static_cast<int>(c.key) << " mode " << m;
 }
 
@@ -82,13 +83,13 @@ TEST(KeyMap, LettersInEitherCase) {
     for (const auto& c : cases) EXPECT_EQ(ViewKeyOfChar(c.c), c.key) << static_cast<int>(c.c);
 }
 
-TEST(KeyMap, EveryViewCommandHasOneAction) {
+TEST(KeyMap, EveryViewCommandHasOneKey) {
     std::set<ViewCommand> reached;
     for (const KeyBinding& b : KeyBindings())
-        if (auto command = ViewCommandOf(b.action)) reached.insert(*command);
+        if (auto command = ViewCommandOf(b.command)) reached.insert(*command);
     for (const ViewCommandEntry& e : ViewCommandTable()) EXPECT_TRUE(reached.count(e.command));
-    EXPECT_FALSE(ViewCommandOf(KeyAction::Passport).has_value());
-    EXPECT_FALSE(ViewCommandOf(KeyAction::None).has_value());
+    EXPECT_FALSE(ViewCommandOf(CommandId::Passport).has_value());
+    EXPECT_FALSE(ViewCommandOf(CommandId::PeakTable).has_value());
 }
 
 struct NoHooks : Hooks {};
@@ -105,7 +106,7 @@ TEST(KeyMap, KeysDriveTheViewCommandsOnlyWhereTheyAct) {
     s->workSignal[2] = -20;
     auto press = [&](char c) { return KeyPress(*s, ViewKeyOfChar(c)); };
     s->viewMode = ViewMode::TableBuilt;
-    EXPECT_EQ(press('-').action, KeyAction::None);
+    EXPECT_FALSE(press('-').command.has_value());
     EXPECT_EQ(s->workSignal[1], 10);
     EXPECT_EQ(press('w').outcome, ViewOutcome::None);
     EXPECT_FALSE(s->view.tuningArmed);
@@ -113,7 +114,7 @@ TEST(KeyMap, KeysDriveTheViewCommandsOnlyWhereTheyAct) {
     EXPECT_TRUE(s->view.fragmentArmed);
     // Not a view command: the window carries it out.
     const KeyResult t = press('t');
-    EXPECT_EQ(t.action, KeyAction::Passport);
+    EXPECT_EQ(t.command, CommandId::Passport);
     EXPECT_EQ(t.outcome, ViewOutcome::None);
 
     s->viewMode = ViewMode::Viewing;
@@ -127,7 +128,7 @@ TEST(KeyMap, KeysDriveTheViewCommandsOnlyWhereTheyAct) {
     // No chromatogram: even a view command's key does nothing.
     s->viewMode = ViewMode::NoChromatogram;
     s->view.magnification = 1;
-    EXPECT_EQ(KeyPress(*s, ViewKey::Up).action, KeyAction::None);
+    EXPECT_FALSE(KeyPress(*s, ViewKey::Up).command.has_value());
     EXPECT_EQ(s->view.magnification, 1);
 }
 
