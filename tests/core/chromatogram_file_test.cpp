@@ -16,6 +16,7 @@
 #include "core/hooks.h"
 #include "core/io_error.h"
 #include "support/program_folder.h"
+#include "support/counting_hooks.h"
 
 namespace ks {
 namespace {
@@ -23,13 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 using Chrom = Hrm;
 using Signal = std::array<std::int16_t, kMaxPoints + 1>;
-
-class RecordingHooks : public Hooks {
-  public:
-    void ParametersRefreshed(WorkState&) override { ++parameters; }
-    void PassportRefreshed(WorkState&) override { ++passport; }
-    int parameters = 0, passport = 0;
-};
 
 class ChromatogramFileTest : public ::testing::Test {
   protected:

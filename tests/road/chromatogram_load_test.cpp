@@ -11,16 +11,10 @@
 #include "core/io_error.h"
 #include "road/chromatogram_load.h"
 #include "support/program_folder.h"
+#include "support/counting_hooks.h"
 
 namespace ks {
 namespace {
-
-class RecordingHooks : public Hooks {
-  public:
-    void ParametersRefreshed(WorkState&) override { ++parameters; }
-    void PassportRefreshed(WorkState&) override { ++passport; }
-    int parameters = 0, passport = 0;
-};
 
 class ChromatogramLoadTest : public ::testing::Test {
   protected:
