@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,15 +48,78 @@ bool PrintLines(const std::vector<std::string>& lines) {
 }
 
 // What the window does at a build and a tool without one must do too: save
-// the view as the build's picture.
+// the view as the build's picture. Each build of a series replaces the same
+// "fig.*", so only the last one is drawn: the state of every build is kept
+// (a copy costs far less than drawing and encoding a picture) and the one
+// kept last is drawn when the run ends, however it ends.
 class TablePictureHooks : public Hooks {
   public:
     void SavePicture(WorkState& state) override {
+        if (!pending_) pending_ = std::make_unique<WorkState>();
+        *pending_ = state;
+        waiting_ = true;
+    }
+    // Draws and saves the picture of the last build, if one is waiting.
+    void Flush() {
+        if (!waiting_) return;
+        waiting_ = false;
         const PaintSize paint = PaintSizeForPicture(kHeadlessPictureWidth, kHeadlessPictureHeight);
         PixelCanvas canvas(paint.width, paint.height);
-        SaveTableBuildPicture(state, canvas);
+        SaveTableBuildPicture(*pending_, canvas);
     }
+
+  private:
+    std::unique_ptr<WorkState> pending_;
+    bool waiting_ = false;
 };
+
+// The road over the files given: the builds of one file or a series. Returns
+// the exit status of the builds (1 when a file was refused), or nullopt when
+// nothing was built. Throws IoError.
+std::optional<int> BuildAll(WorkState& state, Prompts& prompts,
+                            const std::vector<std::string>& files) {
+    StartWorkplace(state);
+    state.documentsFolder = DefaultDocumentsFolder();
+    // The opening lays the view out in the area the window last had; here
+    // that of the picture.
+    const PaintSize paint = PaintSizeForPicture(kHeadlessPictureWidth, kHeadlessPictureHeight);
+    ViewLayout(state, ViewAreaOf(paint.width, paint.height, 0));
+    // Every file is checked before the first is touched: a series with a
+    // missing file writes nothing.
+    for (const auto& f : files) {
+        ChosenFileName(f);
+        if (!std::filesystem::is_regular_file(f))
+            throw IoError("не найден файл"_cp, CpName(std::filesystem::path(f)));
+    }
+    // The open dialog's list comes in reverse: the first file given here
+    // is to be entry 1 of the batch list and so the first one processed.
+    std::vector<std::string> chosen;
+    for (auto it = files.rbegin(); it != files.rend(); ++it) chosen.push_back(ChosenFileName(*it));
+    TakeChosenFiles(state, chosen);
+    CreateDocumentsFolder(state);
+
+    // A first file refused as empty leaves nothing loaded, as in the
+    // program: no table, and the rest of the series is not reached.
+    if (!OpenSequence(state, prompts)) return std::nullopt;
+
+    // One Enter per file; the build itself opens the next file of a series
+    // (passing over files refused as empty) and ends the series after the
+    // last one, when the batch count drops to 1.
+    const int count = state.batchCount;
+    int status = 0;
+    while (true) {
+        const int before = state.batchIndex;
+        PeakTableBuild(state, prompts);
+        if (count <= 1) break;
+        if (state.batchCount <= 1) {
+            if (before < count) status = 1;  // the files after it were refused
+            break;
+        }
+        if (state.batchIndex == before) return std::nullopt;  // nothing was built
+        if (state.batchIndex > before + 1) status = 1;
+    }
+    return status;
+}
 
 }  // namespace
 
@@ -85,61 +149,34 @@ int CmdTable(const Args& args) {
     StderrPrompts prompts(!cancel);
     TablePictureHooks hooks;
     state.hooks = &hooks;
-    int status = 0;
     try {
         // Another program on this folder: wait a while, then stop untouched.
         const FolderLock lock(std::filesystem::current_path());
-        StartWorkplace(state);
-        state.documentsFolder = DefaultDocumentsFolder();
-        // The opening lays the view out in the area the window last had; here
-        // that of the picture.
-        const PaintSize paint = PaintSizeForPicture(kHeadlessPictureWidth, kHeadlessPictureHeight);
-        ViewLayout(state, ViewAreaOf(paint.width, paint.height, 0));
-        // Every file is checked before the first is touched: a series with a
-        // missing file writes nothing.
-        for (const auto& f : files) {
-            ChosenFileName(f);
-            if (!std::filesystem::is_regular_file(f))
-                throw IoError("не найден файл"_cp, CpName(std::filesystem::path(f)));
-        }
-        // The open dialog's list comes in reverse: the first file given here
-        // is to be entry 1 of the batch list and so the first one processed.
-        std::vector<std::string> chosen;
-        for (auto it = files.rbegin(); it != files.rend(); ++it)
-            chosen.push_back(ChosenFileName(*it));
-        TakeChosenFiles(state, chosen);
-        CreateDocumentsFolder(state);
-
-        // A first file refused as empty leaves nothing loaded, as in the
-        // program: no table, and the rest of the series is not reached.
-        if (!OpenSequence(state, prompts)) return 1;
-
-        // One Enter per file; the build itself opens the next file of a series
-        // (passing over files refused as empty) and ends the series after the
-        // last one, when the batch count drops to 1.
-        const int count = state.batchCount;
-        const bool series = count > 1;
-        while (true) {
-            const int before = state.batchIndex;
-            PeakTableBuild(state, prompts);
-            if (!series) break;
-            if (state.batchCount <= 1) {
-                if (before < count) status = 1;  // the files after it were refused
-                break;
+        std::optional<int> status;
+        try {
+            status = BuildAll(state, prompts, files);
+        } catch (const IoError&) {
+            // The builds done before the failure keep their picture.
+            try {
+                hooks.Flush();
+            } catch (const IoError& e) {
+                Say(e.what());
             }
-            if (state.batchIndex == before) return 1;  // nothing was built
-            if (state.batchIndex > before + 1) status = 1;
+            throw;
         }
+        hooks.Flush();
+        if (!status) return 1;
+        const bool series = files.size() > 1;
         const auto lines = ReadLines(series ? SeriesArchivePath(state) : TableFilePath(state));
         if (!PrintLines(lines)) {
             std::fputs("table: cannot write the output\n", stderr);
             return 1;
         }
+        return *status;
     } catch (const IoError& e) {
         Say(e.what());
         return 1;
     }
-    return status;
 }
 
 }  // namespace ks::batch

@@ -212,11 +212,12 @@ std::string JoinLines(const std::vector<std::string>& lines) {
     return bytes;
 }
 
-void WriteLines(const fs::path& path, const std::vector<std::string>& lines) {
+void WriteLines(const fs::path& path, const std::vector<std::string>& lines,
+                Durability durability) {
     const std::string bytes = JoinLines(lines);
     fs::path scratch = path;
     scratch += ".tmp";
-    WriteViaScratch(path, scratch, bytes);
+    WriteViaScratch(path, scratch, bytes, std::nullopt, durability);
 }
 
 void SetWriteFault(WriteFault fault) {
@@ -237,45 +238,75 @@ void WriteBytes(const fs::path& path, std::string_view bytes) {
 }
 
 void WriteViaScratch(const fs::path& target, const fs::path& scratch, std::string_view bytes,
-                     const std::optional<fs::path>& backup) {
-    SafeWrite out(target, CpName(scratch.filename()));
+                     const std::optional<fs::path>& backup, Durability durability) {
+    SafeWrite out(target, CpName(scratch.filename()), durability);
     out.Write(bytes);
     out.Commit(std::nullopt, backup);
 }
 
-SafeWrite::SafeWrite(const fs::path& target, std::string_view scratchName) : target_(target) {
+SafeWrite::SafeWrite(const fs::path& target, std::string_view scratchName, Durability durability)
+    : target_(target), scratchName_(scratchName), durability_(durability) {
     struct stat st {};
     const bool exists = ::stat(target.c_str(), &st) == 0;
     if (exists && (st.st_mode & 0222) == 0)
         throw IoError("Файл защищен от записи: "_cp + CpName(target));
+    if (exists) {
+        mode_ = st.st_mode & 07777;
+        keepMode_ = true;
+    }
+    if (exists && S_ISREG(st.st_mode)) oldFd_ = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+    if (oldFd_ >= 0) {
+        oldSize_ = static_cast<long long>(st.st_size);
+        return;
+    }
+    OpenScratch();
+}
+
+void SafeWrite::OpenScratch() {
     // A name of this process and this write: two programs, or two writes,
     // never share a scratch file, and an existing name (a link left there)
     // is passed over, never opened.
     static unsigned counter = 0;
-    const fs::path folder = target.parent_path();
+    const fs::path folder = target_.parent_path();
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = std::string(scratchName) + "." + std::to_string(::getpid()) + "." +
-                                 std::to_string(++counter);
+        const std::string name =
+            scratchName_ + "." + std::to_string(::getpid()) + "." + std::to_string(++counter);
         scratch_ = folder / FsPath(name);
         fd_ = ::open(scratch_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd_ >= 0 || errno != EEXIST) break;
     }
     if (fd_ < 0) throw IoError("не удалось создать файл"_cp, CpName(scratch_));
-    if (exists && ::fchmod(fd_, st.st_mode & 07777) != 0) {
+    if (keepMode_ && ::fchmod(fd_, static_cast<mode_t>(mode_)) != 0) {
         ::close(fd_);
+        fd_ = -1;
         ::unlink(scratch_.c_str());
         throw IoError("не удалось создать файл"_cp, CpName(scratch_));
     }
+    if (oldFd_ < 0) return;
+    // The part found equal so far comes from the target itself.
+    std::vector<char> buffer(65536);
+    for (long long at = 0; at < same_;) {
+        const std::size_t want = static_cast<std::size_t>(
+            std::min<long long>(same_ - at, static_cast<long long>(buffer.size())));
+        const ssize_t n = ::pread(oldFd_, buffer.data(), want, static_cast<off_t>(at));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw IoError("ошибка чтения файла"_cp, CpName(target_));
+        WriteAll(fd_, scratch_, std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+        at += n;
+    }
+    ::close(oldFd_);
+    oldFd_ = -1;
 }
 
 SafeWrite::~SafeWrite() {
+    if (oldFd_ >= 0) ::close(oldFd_);
     if (fd_ >= 0) ::close(fd_);
-    if (!done_) ::unlink(scratch_.c_str());
+    if (!done_ && !scratch_.empty()) ::unlink(scratch_.c_str());
 }
 
 void SafeWrite::Write(std::string_view bytes) {
     Flush();
-    WriteAll(fd_, scratch_, bytes);
+    Put(bytes);
 }
 
 void SafeWrite::WriteLine(std::string_view line) {
@@ -286,18 +317,58 @@ void SafeWrite::WriteLine(std::string_view line) {
 
 void SafeWrite::Flush() {
     if (pending_.empty()) return;
-    WriteAll(fd_, scratch_, pending_);
+    Put(pending_);
     pending_.clear();
+}
+
+void SafeWrite::Put(std::string_view bytes) {
+    if (oldFd_ >= 0 && same_ + static_cast<long long>(bytes.size()) <= oldSize_) {
+        compare_.resize(bytes.size());
+        std::size_t got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = ::pread(oldFd_, compare_.data() + got, bytes.size() - got,
+                                      static_cast<off_t>(same_) + static_cast<off_t>(got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        if (got == bytes.size() && std::string_view(compare_) == bytes) {
+            same_ += static_cast<long long>(bytes.size());
+            return;
+        }
+    }
+    if (fd_ < 0) OpenScratch();
+    WriteAll(fd_, scratch_, bytes);
 }
 
 void SafeWrite::Commit(std::optional<FileTime> date, const std::optional<fs::path>& backup) {
     Flush();
+    if (oldFd_ >= 0 && same_ == oldSize_) {
+        // The old version is the new one: only what the rewrite would have
+        // changed besides the bytes.
+        if (backup) KeepBackup(target_, *backup);
+        timespec times[2];
+        if (date) {
+            times[0] = times[1] = TimespecOf(*date);
+        } else {
+            times[0].tv_nsec = times[1].tv_nsec = UTIME_NOW;
+            times[0].tv_sec = times[1].tv_sec = 0;
+        }
+        ::futimens(oldFd_, times);
+        ::close(oldFd_);
+        oldFd_ = -1;
+        done_ = true;
+        replaced_ = false;
+        return;
+    }
+    if (fd_ < 0) OpenScratch();  // a shorter new version
     if (date) {
         const timespec t = TimespecOf(*date);
         const timespec times[2] = {t, t};
         ::futimens(fd_, times);
     }
-    const bool synced = ::fsync(fd_) == 0;
+    SeriesSync* later = durability_ == Durability::Regenerated ? SeriesSync::Open() : nullptr;
+    const bool synced = later || ::fsync(fd_) == 0;
     const bool closed = ::close(fd_) == 0;
     fd_ = -1;
     if (!synced || !closed) throw IoError("ошибка записи файла"_cp, CpName(scratch_));
@@ -305,7 +376,98 @@ void SafeWrite::Commit(std::optional<FileTime> date, const std::optional<fs::pat
     if (::rename(scratch_.c_str(), target_.c_str()) != 0)
         throw IoError("не удалось заменить файл"_cp, CpName(target_));
     done_ = true;
-    SyncFolder(target_.parent_path());
+    if (later)
+        later->Later(target_);
+    else
+        SyncFolder(target_.parent_path());
+}
+
+void AppendBytes(const fs::path& path, std::string_view bytes, Durability durability) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && (st.st_mode & 0222) == 0)
+        throw IoError("Файл защищен от записи: "_cp + CpName(path));
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) throw IoError("не удалось открыть файл"_cp, CpName(path));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    const off_t end = ::lseek(fd, 0, SEEK_END);
+    if (end < 0) throw IoError("ошибка записи файла"_cp, CpName(path));
+    // One write: the file gains all the bytes or, cut back, none of them.
+    bool written = !Fault() || Fault()(path, bytes.size());
+    if (written) {
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done,
+                                       end + static_cast<off_t>(done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += static_cast<std::size_t>(n);
+        }
+        written = done == bytes.size();
+    }
+    if (!written) {
+        (void)::ftruncate(fd, end);
+        throw IoError("ошибка записи файла"_cp, CpName(path));
+    }
+    SeriesSync* later = durability == Durability::Regenerated ? SeriesSync::Open() : nullptr;
+    if (later) {
+        later->Later(path);
+        return;
+    }
+    if (::fsync(fd) != 0) throw IoError("ошибка записи файла"_cp, CpName(path));
+    if (end == 0) SyncFolder(path.parent_path());
+}
+
+namespace {
+SeriesSync*& OpenSeriesSync() {
+    static SeriesSync* open = nullptr;
+    return open;
+}
+}  // namespace
+
+SeriesSync::SeriesSync() : outer_(OpenSeriesSync()) {
+    OpenSeriesSync() = this;
+}
+
+SeriesSync::~SeriesSync() {
+    try {
+        Sync();
+    } catch (const IoError&) {
+        // Closing without Sync() is the failure path: what can be synced is.
+    }
+    OpenSeriesSync() = outer_;
+}
+
+SeriesSync* SeriesSync::Open() {
+    return OpenSeriesSync();
+}
+
+void SeriesSync::Later(const fs::path& file) {
+    if (std::find(files_.begin(), files_.end(), file) == files_.end()) files_.push_back(file);
+    const fs::path folder = file.parent_path();
+    if (std::find(folders_.begin(), folders_.end(), folder) == folders_.end())
+        folders_.push_back(folder);
+}
+
+void SeriesSync::Sync() {
+    std::vector<fs::path> files, folders;
+    files.swap(files_);
+    folders.swap(folders_);
+    bool failed = false;
+    fs::path first;
+    for (const auto& f : files) {
+        const int fd = ::open(f.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;  // replaced again and gone: nothing of it to keep
+        if (::fsync(fd) != 0 && !failed) {
+            failed = true;
+            first = f;
+        }
+        ::close(fd);
+    }
+    for (const auto& d : folders) SyncFolder(d);
+    if (failed) throw IoError("ошибка записи файла"_cp, CpName(first));
 }
 
 FolderLock::FolderLock(const fs::path& folder, std::chrono::milliseconds wait) {

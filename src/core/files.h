@@ -79,9 +79,18 @@ std::optional<std::vector<std::string>> ReadLinesIfExists(const fs::path& path);
 // does not exist; throws IoError when it cannot be read.
 bool ForEachLine(const fs::path& path, const std::function<bool(std::string_view line)>& each);
 
+// How soon a rewrite must last past a power cut. The analyst's files (the
+// chromatograms, calibrations, methods, passports) are synced before they
+// replace the old version. A working file the program regenerates (tables,
+// archives of the marking, the calibration's working copies, pictures) may
+// wait for the end of a series when a SeriesSync is open; alone it is synced
+// at once as well.
+enum class Durability { Immediate, Regenerated };
+
 // Writes lines, each ended by CR LF, through a scratch file that replaces the
 // original only when complete (write, flush, sync, rename). Throws IoError.
-void WriteLines(const fs::path& path, const std::vector<std::string>& lines);
+void WriteLines(const fs::path& path, const std::vector<std::string>& lines,
+                Durability durability = Durability::Immediate);
 
 // Reads the whole file as bytes. Throws IoError.
 std::string ReadBytes(const fs::path& path);
@@ -90,7 +99,8 @@ std::string ReadBytes(const fs::path& path);
 // scratch name begins with the file name of `scratch`. When `backup` is
 // given, the old target is kept under that name (".bak" copies).
 void WriteViaScratch(const fs::path& target, const fs::path& scratch, std::string_view bytes,
-                     const std::optional<fs::path>& backup = std::nullopt);
+                     const std::optional<fs::path>& backup = std::nullopt,
+                     Durability durability = Durability::Immediate);
 
 // Writes bytes to a file directly (creating or truncating it), flushed and
 // synced. Throws IoError.
@@ -108,9 +118,16 @@ std::optional<FileTime> FileDate(const fs::path& path);
 // every moment; then the folder is synced so that the rename lasts. A
 // SafeWrite left without Commit removes its scratch; the target stays.
 // A target the analyst made read-only is refused ("Файл защищен от записи").
+//
+// The new bytes are compared with the target's as they come: while they are
+// the same nothing is written, and a new version equal to the old one is not
+// written at all (Commit then only gives the target the date the new version
+// would have had, and keeps the backup asked for). The scratch is made when
+// the first differing byte comes, with the equal part copied from the target.
 class SafeWrite {
   public:
-    SafeWrite(const fs::path& target, std::string_view scratchName);
+    SafeWrite(const fs::path& target, std::string_view scratchName,
+              Durability durability = Durability::Immediate);
     ~SafeWrite();
     SafeWrite(const SafeWrite&) = delete;
     SafeWrite& operator=(const SafeWrite&) = delete;
@@ -121,16 +138,62 @@ class SafeWrite {
     void WriteLine(std::string_view line);
     void Commit(std::optional<FileTime> date = std::nullopt,
                 const std::optional<fs::path>& backup = std::nullopt);
+    // False after a Commit that found the new version equal to the old one.
+    bool Replaced() const { return replaced_; }
+    // The scratch file, once the first differing byte has made it.
     const fs::path& ScratchPath() const { return scratch_; }
 
   private:
     void Flush();
+    void Put(std::string_view bytes);
+    void OpenScratch();
 
     fs::path target_;
+    std::string scratchName_;
+    Durability durability_;
     fs::path scratch_;
     int fd_ = -1;
+    int oldFd_ = -1;  // the target, while the new bytes equal its own
+    long long oldSize_ = 0;
+    long long same_ = 0;  // bytes known equal so far
+    unsigned mode_ = 0644;
+    bool keepMode_ = false;
     bool done_ = false;
+    bool replaced_ = true;
     std::string pending_;  // lines not yet written
+    std::string compare_;  // the target's bytes being compared
+};
+
+// Adds bytes at the end of a file (made when missing) in one write, under the
+// rewrite's rules: never through a link, a read-only file refused, synced
+// (or, for a Regenerated file inside a SeriesSync, at the end of the series).
+// A failed write cuts the file back to its old length. Throws IoError.
+void AppendBytes(const fs::path& path, std::string_view bytes,
+                 Durability durability = Durability::Immediate);
+
+// While one is open, the Regenerated rewrites and appends are not synced one
+// by one: each is renamed into place whole (so it is old or new at every
+// moment), and the files and their folders are synced together by Sync() or
+// when the scope closes. One at a time; the analyst's files stay synced at
+// once.
+class SeriesSync {
+  public:
+    SeriesSync();
+    ~SeriesSync();
+    SeriesSync(const SeriesSync&) = delete;
+    SeriesSync& operator=(const SeriesSync&) = delete;
+    // Syncs every file and folder written since the last Sync. Throws IoError.
+    void Sync();
+
+  private:
+    friend class SafeWrite;
+    friend void AppendBytes(const fs::path&, std::string_view, Durability);
+    static SeriesSync* Open();
+    void Later(const fs::path& file);
+
+    std::vector<fs::path> files_;
+    std::vector<fs::path> folders_;
+    SeriesSync* outer_ = nullptr;
 };
 
 // The documents folder: "~/ksdoc" (or "c:\ksdoc" on Windows).

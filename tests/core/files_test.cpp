@@ -73,10 +73,10 @@ TEST_F(FilesTest, ScratchFilesAreNewAndOwnedByOneWrite) {
     // scratch is in the target's folder whatever folder the caller named.
     SafeWrite a(target, "z");
     SafeWrite b(target, "z");
-    EXPECT_NE(a.ScratchPath(), b.ScratchPath());
-    EXPECT_EQ(a.ScratchPath().parent_path(), dir_);
     a.Write("from a");
     b.Write("from b");
+    EXPECT_NE(a.ScratchPath(), b.ScratchPath());
+    EXPECT_EQ(a.ScratchPath().parent_path(), dir_);
     a.Commit();
     EXPECT_EQ(Get(target), "from a");
     b.Commit();

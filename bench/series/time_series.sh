@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Times `ks600batch table` on a series against the scripting pipeline and
+# against merely reading the files, side by side in one run, on the ordinary
+# file system under build/. Usage: bash bench/series/time_series.sh [COUNT]
+# (default 200). Needs a release build (bash scripts/build.sh release) and
+# python3 with numpy and scipy (Debian: python3-scipy).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+count=${1:-200}
+batch=build/release/ks600batch
+py=/usr/bin/python3
+[ -x "$batch" ] || { echo "no release build: bash scripts/build.sh release" >&2; exit 1; }
+
+work=build/bench-series
+rm -rf "$work"
+mkdir -p "$work/home"
+$py bench/series/make_series.py "$work/pristine" "$count"
+names=()
+for n in $(seq 1 "$count"); do names+=("DATA/B/H${n}A.hrm"); done
+
+fresh_place() {
+  rm -rf "$work/place"
+  cp -r workplace "$work/place"
+  mkdir -p "$work/place/DATA/B"
+  cp "$work/pristine"/*.hrm "$work/place/DATA/B/"
+  sync
+}
+
+seconds() { local t0 t1; t0=$(date +%s.%N); "$@" >/dev/null 2>&1 || true; t1=$(date +%s.%N); echo "$t1 - $t0" | bc; }
+
+fresh_place
+read_s=$(cd "$work/place" && seconds cat "${names[@]}")
+road_fresh=$(cd "$work/place" && HOME="$PWD/../home" seconds "../../../$batch" table "${names[@]}")
+sync
+road_again=$(cd "$work/place" && HOME="$PWD/../home" seconds "../../../$batch" table "${names[@]}")
+sync
+fresh_place
+script_s=$(cd "$work/place" && seconds $py ../../../bench/series/script_pipeline.py "${names[@]}")
+sync
+
+ratio() { echo "scale=2; $1 / $2" | bc; }
+echo "files:                 $count"
+echo "read the files:        ${read_s} s"
+echo "scripting pipeline:    ${script_s} s"
+echo "ks600batch table:      ${road_fresh} s  (script/road $(ratio "$script_s" "$road_fresh")x, road/read $(ratio "$road_fresh" "$read_s")x)"
+echo "ks600batch table again: ${road_again} s  (script/road $(ratio "$script_s" "$road_again")x)"
