@@ -152,6 +152,12 @@ int CmdTable(const Args& args) {
     try {
         // Another program on this folder: wait a while, then stop untouched.
         const FolderLock lock(std::filesystem::current_path());
+        // The working files of the series are synced once, at its end; the
+        // chromatograms each before they replace their old version.
+        SeriesSync workingFiles;
+        // The settings, lists and calibrations are read once for the run, and
+        // each chromatogram once however many steps look at it.
+        const ReadCache readOnce;
         std::optional<int> status;
         try {
             status = BuildAll(state, prompts, files);
@@ -165,6 +171,7 @@ int CmdTable(const Args& args) {
             throw;
         }
         hooks.Flush();
+        workingFiles.Sync();
         if (!status) return 1;
         const bool series = files.size() > 1;
         const auto lines = ReadLines(series ? SeriesArchivePath(state) : TableFilePath(state));

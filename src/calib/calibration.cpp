@@ -170,7 +170,7 @@ fs::path ResponseTablePath(const WorkState& state) {
 }
 
 void WriteConditionsLine(const WorkState& state, const std::string& headerLine) {
-    WriteLines(ConditionsLinePath(state), {headerLine});
+    WriteLines(ConditionsLinePath(state), {headerLine}, Durability::Regenerated);
 }
 
 std::string ReadConditionsLine(const WorkState& state) {
@@ -180,7 +180,7 @@ std::string ReadConditionsLine(const WorkState& state) {
 }
 
 void WriteResponseTable(const WorkState& state, const std::vector<std::string>& lines) {
-    WriteLines(ResponseTablePath(state), lines);
+    WriteLines(ResponseTablePath(state), lines, Durability::Regenerated);
 }
 
 ResponseTable ReadResponseTable(const WorkState& state) {

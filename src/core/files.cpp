@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <system_error>
 #include <thread>
@@ -119,13 +120,125 @@ std::vector<std::string> ReadLines(const fs::path& path) {
     return *lines;
 }
 
+namespace {
+
+// The files a ReadCache holds: the bytes of each file read whole, or nullopt
+// for one found missing.
+struct CachedFiles {
+    std::vector<std::pair<std::string, std::optional<std::string>>> files;
+    std::size_t bytes = 0;
+    int depth = 0;
+
+    std::optional<std::string>* Find(const fs::path& path) {
+        for (auto& [name, bytes] : files)
+            if (name == path.native()) return &bytes;
+        return nullptr;
+    }
+    void Forget(const fs::path& path) {
+        for (auto it = files.begin(); it != files.end(); ++it)
+            if (it->first == path.native()) {
+                if (it->second) bytes -= it->second->size();
+                files.erase(it);
+                return;
+            }
+    }
+};
+
+CachedFiles& Cache() {
+    static CachedFiles cache;
+    return cache;
+}
+
+// What may be kept: the settings, lists, calibrations and tables, never an
+// archive that has grown large.
+constexpr std::size_t kCachedFileLimit = 1 << 20;
+constexpr std::size_t kCacheLimit = 4 << 20;
+
+// The file changes: a cached copy of it is no longer its content.
+void Changed(const fs::path& path) {
+    if (Cache().depth > 0) Cache().Forget(path);
+}
+
+std::string ReadWholeFile(const fs::path& path);
+
+}  // namespace
+
+namespace {
+
+// The last file a reader read whole inside a ReadCache, with what tells that
+// the file is still the one read.
+struct KeptFile {
+    std::string path;
+    struct stat st {};
+    std::shared_ptr<const std::string> bytes;
+};
+
+KeptFile& Kept() {
+    static KeptFile kept;
+    return kept;
+}
+
+constexpr long long kKeptFileLimit = 2 << 20;
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// The kept bytes of a file when they are still its content.
+std::shared_ptr<const std::string> KeptBytes(const fs::path& path, const struct stat& st) {
+    const KeptFile& k = Kept();
+    if (Cache().depth == 0 || !k.bytes || k.path != path.native() || !SameFile(k.st, st))
+        return nullptr;
+    return k.bytes;
+}
+
+}  // namespace
+
+// The reads' view of the files a series holds in memory.
+struct SeriesFiles {
+    static const std::string* Held(const fs::path& path) {
+        SeriesSync* open = SeriesSync::Open();
+        return open ? open->Held(path) : nullptr;
+    }
+};
+
+ReadCache::ReadCache() {
+    ++Cache().depth;
+}
+
+ReadCache::~ReadCache() {
+    if (--Cache().depth == 0) {
+        Cache().files.clear();
+        Cache().bytes = 0;
+        Kept() = KeptFile{};
+    }
+}
+
 std::optional<std::vector<std::string>> ReadLinesIfExists(const fs::path& path) {
+    if (const std::string* held = SeriesFiles::Held(path)) return SplitLines(*held);
+    CachedFiles& cache = Cache();
+    if (cache.depth > 0) {
+        if (const auto* kept = cache.Find(path)) {
+            if (!*kept) return std::nullopt;
+            return SplitLines(**kept);
+        }
+    }
     std::error_code ec;
-    if (!fs::exists(path, ec)) return std::nullopt;
+    if (!fs::exists(path, ec)) {
+        if (cache.depth > 0) cache.files.emplace_back(path.native(), std::nullopt);
+        return std::nullopt;
+    }
     return SplitLines(ReadBytes(path));
 }
 
 bool ForEachLine(const fs::path& path, const std::function<bool(std::string_view line)>& each) {
+    if (const std::string* held = SeriesFiles::Held(path)) {
+        for (const auto& line : SplitLines(*held))
+            if (!each(line)) break;
+        return true;
+    }
     std::error_code ec;
     if (!fs::exists(path, ec)) return false;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -184,6 +297,21 @@ std::vector<std::string> SplitLines(std::string_view bytes) {
 }
 
 std::string ReadBytes(const fs::path& path) {
+    if (const std::string* held = SeriesFiles::Held(path)) return *held;
+    CachedFiles& cache = Cache();
+    if (cache.depth == 0) return ReadWholeFile(path);
+    if (const auto* kept = cache.Find(path); kept && *kept) return **kept;
+    std::string bytes = ReadWholeFile(path);
+    if (bytes.size() <= kCachedFileLimit && cache.bytes + bytes.size() <= kCacheLimit) {
+        cache.Forget(path);
+        cache.files.emplace_back(path.native(), bytes);
+        cache.bytes += bytes.size();
+    }
+    return bytes;
+}
+
+namespace {
+std::string ReadWholeFile(const fs::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY);
     if (fd < 0) throw IoError("не удалось открыть файл"_cp, CpName(path));
     std::string bytes;
@@ -202,6 +330,7 @@ std::string ReadBytes(const fs::path& path) {
     ::close(fd);
     return bytes;
 }
+}  // namespace
 
 std::string JoinLines(const std::vector<std::string>& lines) {
     std::string bytes;
@@ -225,6 +354,7 @@ void SetWriteFault(WriteFault fault) {
 }
 
 void WriteBytes(const fs::path& path, std::string_view bytes) {
+    Changed(path);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) throw IoError("не удалось создать файл"_cp, CpName(path));
     try {
@@ -254,12 +384,40 @@ SafeWrite::SafeWrite(const fs::path& target, std::string_view scratchName, Durab
         mode_ = st.st_mode & 07777;
         keepMode_ = true;
     }
-    if (exists && S_ISREG(st.st_mode)) oldFd_ = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
-    if (oldFd_ >= 0) {
-        oldSize_ = static_cast<long long>(st.st_size);
+    SeriesSync* series = SeriesSync::Open();
+    if (durability_ == Durability::Regenerated && series && !series->writingOut_) {
+        held_ = true;
         return;
     }
+    OpenForCompare();
+}
+
+void SafeWrite::OpenForCompare() {
+    struct stat st {};
+    if (::stat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        oldFd_ = ::open(target_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (oldFd_ >= 0) {
+        struct stat now {};
+        if (::fstat(oldFd_, &now) == 0) {
+            oldSize_ = static_cast<long long>(now.st_size);
+            // A file just read whole is compared with the bytes read.
+            known_ = KeptBytes(target_, now);
+            return;
+        }
+        ::close(oldFd_);
+        oldFd_ = -1;
+    }
     OpenScratch();
+}
+
+// A held version grown too large, or one with a date or a backup, goes to
+// the disk as any rewrite does.
+void SafeWrite::Spill() {
+    held_ = false;
+    OpenForCompare();
+    std::string bytes;
+    bytes.swap(heldBytes_);
+    Put(bytes);
 }
 
 void SafeWrite::OpenScratch() {
@@ -284,6 +442,11 @@ void SafeWrite::OpenScratch() {
     }
     if (oldFd_ < 0) return;
     // The part found equal so far comes from the target itself.
+    if (known_) {
+        WriteAll(fd_, scratch_,
+                 std::string_view(*known_).substr(0, static_cast<std::size_t>(same_)));
+        same_ = 0;
+    }
     std::vector<char> buffer(65536);
     for (long long at = 0; at < same_;) {
         const std::size_t want = static_cast<std::size_t>(
@@ -321,8 +484,22 @@ void SafeWrite::Flush() {
     pending_.clear();
 }
 
+constexpr std::size_t kHeldFileLimit = 2 << 20;
+constexpr std::size_t kHeldLimit = 4 << 20;
+
 void SafeWrite::Put(std::string_view bytes) {
-    if (oldFd_ >= 0 && same_ + static_cast<long long>(bytes.size()) <= oldSize_) {
+    if (held_) {
+        heldBytes_.append(bytes);
+        if (heldBytes_.size() > kHeldFileLimit) Spill();
+        return;
+    }
+    if (known_ && same_ + static_cast<long long>(bytes.size()) <= oldSize_) {
+        if (std::string_view(*known_).substr(static_cast<std::size_t>(same_), bytes.size()) ==
+            bytes) {
+            same_ += static_cast<long long>(bytes.size());
+            return;
+        }
+    } else if (oldFd_ >= 0 && same_ + static_cast<long long>(bytes.size()) <= oldSize_) {
         compare_.resize(bytes.size());
         std::size_t got = 0;
         while (got < bytes.size()) {
@@ -343,6 +520,14 @@ void SafeWrite::Put(std::string_view bytes) {
 
 void SafeWrite::Commit(std::optional<FileTime> date, const std::optional<fs::path>& backup) {
     Flush();
+    Changed(target_);
+    if (backup) Changed(*backup);
+    if (held_ && (date || backup)) Spill();
+    if (held_) {
+        SeriesSync::Open()->Hold(target_, std::move(heldBytes_));
+        done_ = true;
+        return;
+    }
     if (oldFd_ >= 0 && same_ == oldSize_) {
         // The old version is the new one: only what the rewrite would have
         // changed besides the bytes.
@@ -359,6 +544,8 @@ void SafeWrite::Commit(std::optional<FileTime> date, const std::optional<fs::pat
         oldFd_ = -1;
         done_ = true;
         replaced_ = false;
+        if (SeriesSync* series = SeriesSync::Open(); series && !series->writingOut_)
+            series->Drop(target_);
         return;
     }
     if (fd_ < 0) OpenScratch();  // a shorter new version
@@ -376,6 +563,8 @@ void SafeWrite::Commit(std::optional<FileTime> date, const std::optional<fs::pat
     if (::rename(scratch_.c_str(), target_.c_str()) != 0)
         throw IoError("не удалось заменить файл"_cp, CpName(target_));
     done_ = true;
+    if (SeriesSync* series = SeriesSync::Open(); series && !series->writingOut_)
+        series->Drop(target_);
     if (later)
         later->Later(target_);
     else
@@ -383,6 +572,18 @@ void SafeWrite::Commit(std::optional<FileTime> date, const std::optional<fs::pat
 }
 
 void AppendBytes(const fs::path& path, std::string_view bytes, Durability durability) {
+    Changed(path);
+    if (SeriesSync* series = SeriesSync::Open()) {
+        if (std::string* held = series->Held(path)) {
+            if (durability == Durability::Regenerated &&
+                held->size() + bytes.size() <= kHeldFileLimit) {
+                held->append(bytes);
+                series->heldBytes_ += bytes.size();
+                return;
+            }
+            series->WriteOut(path);  // the disk has it whole before it grows there
+        }
+    }
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && (st.st_mode & 0222) == 0)
         throw IoError("Файл защищен от записи: "_cp + CpName(path));
@@ -451,7 +652,59 @@ void SeriesSync::Later(const fs::path& file) {
         folders_.push_back(folder);
 }
 
+std::string* SeriesSync::Held(const fs::path& file) {
+    for (auto& [path, bytes] : held_)
+        if (path == file) return &bytes;
+    return nullptr;
+}
+
+void SeriesSync::Hold(const fs::path& file, std::string bytes) {
+    Drop(file);
+    heldBytes_ += bytes.size();
+    held_.emplace_back(file, std::move(bytes));
+    // Too much held: the oldest versions go to the disk now.
+    while (heldBytes_ > kHeldLimit && held_.size() > 1) WriteOut(fs::path(held_.front().first));
+}
+
+void SeriesSync::Drop(const fs::path& file) {
+    for (auto it = held_.begin(); it != held_.end(); ++it)
+        if (it->first == file) {
+            heldBytes_ -= it->second.size();
+            held_.erase(it);
+            return;
+        }
+}
+
+void SeriesSync::WriteOut(fs::path file) {
+    std::string* bytes = Held(file);
+    if (!bytes) return;
+    writingOut_ = true;
+    try {
+        SafeWrite out(file, CpName(file.filename()) + ".tmp", Durability::Regenerated);
+        out.Write(*bytes);
+        out.Commit();
+    } catch (...) {
+        writingOut_ = false;
+        throw;
+    }
+    writingOut_ = false;
+    Drop(file);
+}
+
 void SeriesSync::Sync() {
+    // In the order they were first held: the folder sees each one renamed
+    // into place whole.
+    std::optional<IoError> failure;
+    while (!held_.empty()) {
+        const fs::path file = held_.front().first;
+        try {
+            WriteOut(file);
+        } catch (const IoError& e) {
+            // The others are still written; the first failure is told.
+            if (!failure) failure = e;
+            Drop(file);
+        }
+    }
     std::vector<fs::path> files, folders;
     files.swap(files_);
     folders.swap(folders_);
@@ -467,6 +720,7 @@ void SeriesSync::Sync() {
         ::close(fd);
     }
     for (const auto& d : folders) SyncFolder(d);
+    if (failure) throw *failure;
     if (failed) throw IoError("ошибка записи файла"_cp, CpName(first));
 }
 
@@ -535,21 +789,41 @@ std::filesystem::path DefaultDocumentsFolder() {
 }
 
 FileReader::FileReader(const fs::path& path) : path_(path) {
-    fd_ = ::open(path.c_str(), O_RDONLY);
-    if (fd_ < 0) throw IoError("не удалось открыть файл"_cp, CpName(path));
     struct stat st {};
+    if (Cache().depth > 0 && ::stat(path.c_str(), &st) == 0) {
+        if ((whole_ = KeptBytes(path, st))) {
+            size_ = static_cast<long long>(whole_->size());
+            return;
+        }
+    }
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) throw IoError("не удалось открыть файл"_cp, CpName(path));
     if (::fstat(fd_, &st) != 0) {
         ::close(fd_);
         throw IoError("ошибка чтения файла"_cp, CpName(path));
     }
     size_ = static_cast<long long>(st.st_size);
+    if (Cache().depth == 0 || !S_ISREG(st.st_mode) || size_ > kKeptFileLimit) return;
+    // Read whole, once, and kept for the steps that look at it again.
+    auto bytes = std::make_shared<std::string>(static_cast<std::size_t>(size_), '\0');
+    if (ReadAt(0, bytes->data(), bytes->size()) != bytes->size()) return;
+    Kept() = KeptFile{path.native(), st, bytes};
+    whole_ = std::move(bytes);
+    ::close(fd_);
+    fd_ = -1;
 }
 
 FileReader::~FileReader() {
-    ::close(fd_);
+    if (fd_ >= 0) ::close(fd_);
 }
 
 std::size_t FileReader::ReadAt(long long offset, char* out, std::size_t n) {
+    if (whole_) {
+        if (offset < 0 || offset >= size_) return 0;
+        const std::size_t got = std::min<std::size_t>(n, static_cast<std::size_t>(size_ - offset));
+        std::memcpy(out, whole_->data() + offset, got);
+        return got;
+    }
     std::size_t got = 0;
     while (got < n) {
         const ssize_t r =

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +41,10 @@ constexpr char kPathSeparator = '/';
 
 // A file opened for reading at any position: each read goes to the file at
 // its own offset, without a stream buffer. Throws IoError naming the file.
+// Inside a ReadCache a file of up to 2 MiB is read whole in one call and kept
+// (the last one so read): readers of it that follow, and a SafeWrite of it,
+// use those bytes while the file is still the one read (same inode, size and
+// dates), so a chromatogram is read once however many steps look at it.
 class FileReader {
   public:
     explicit FileReader(const fs::path& path);
@@ -57,6 +62,7 @@ class FileReader {
     fs::path path_;
     int fd_ = -1;
     long long size_ = 0;
+    std::shared_ptr<const std::string> whole_;  // the file's bytes, when kept
 };
 
 // Text file bytes cut into lines: CR LF and LF both end a line; a final line
@@ -147,6 +153,8 @@ class SafeWrite {
     void Flush();
     void Put(std::string_view bytes);
     void OpenScratch();
+    void OpenForCompare();
+    void Spill();
 
     fs::path target_;
     std::string scratchName_;
@@ -160,8 +168,11 @@ class SafeWrite {
     bool keepMode_ = false;
     bool done_ = false;
     bool replaced_ = true;
-    std::string pending_;  // lines not yet written
-    std::string compare_;  // the target's bytes being compared
+    std::string pending_;                       // lines not yet written
+    std::string compare_;                       // the target's bytes being compared
+    std::shared_ptr<const std::string> known_;  // the target's bytes, when kept
+    bool held_ = false;                         // kept in memory until the series ends
+    std::string heldBytes_;
 };
 
 // Adds bytes at the end of a file (made when missing) in one write, under the
@@ -171,29 +182,55 @@ class SafeWrite {
 void AppendBytes(const fs::path& path, std::string_view bytes,
                  Durability durability = Durability::Immediate);
 
-// While one is open, the Regenerated rewrites and appends are not synced one
-// by one: each is renamed into place whole (so it is old or new at every
-// moment), and the files and their folders are synced together by Sync() or
-// when the scope closes. One at a time; the analyst's files stay synced at
-// once.
+// While one is open, the Regenerated files are the series' own: a file
+// rewritten for every chromatogram of a series only has to end as the last
+// one left it. Their new versions are held in memory (the reads of this
+// module see them) and written when the series ends, each through a rewrite
+// (equal versions not written), then synced together with their folders; a
+// version too large to hold is written at once. So a program killed during a
+// series leaves each such file as it was before or as the series left it,
+// never torn. Sync() ends the series (also done when the scope closes); the
+// analyst's files stay synced at once. One at a time.
 class SeriesSync {
   public:
     SeriesSync();
     ~SeriesSync();
     SeriesSync(const SeriesSync&) = delete;
     SeriesSync& operator=(const SeriesSync&) = delete;
-    // Syncs every file and folder written since the last Sync. Throws IoError.
+    // Writes the held files and syncs every file and folder written since the
+    // last Sync. Throws IoError.
     void Sync();
 
   private:
     friend class SafeWrite;
     friend void AppendBytes(const fs::path&, std::string_view, Durability);
+    friend struct SeriesFiles;
     static SeriesSync* Open();
     void Later(const fs::path& file);
+    std::string* Held(const fs::path& file);
+    void Hold(const fs::path& file, std::string bytes);
+    void Drop(const fs::path& file);
+    void WriteOut(fs::path file);
 
     std::vector<fs::path> files_;
     std::vector<fs::path> folders_;
+    std::vector<std::pair<fs::path, std::string>> held_;
+    std::size_t heldBytes_ = 0;
+    bool writingOut_ = false;
     SeriesSync* outer_ = nullptr;
+};
+
+// While one is open, a text file read whole (ReadLines, ReadLinesIfExists,
+// ReadBytes) is read from the disk once: later reads get the bytes read then,
+// until this program rewrites or appends to the file through this module.
+// For a run that holds its folder (FolderLock), where no one else writes:
+// the settings and lists are then read once per run, not once per file.
+class ReadCache {
+  public:
+    ReadCache();
+    ~ReadCache();
+    ReadCache(const ReadCache&) = delete;
+    ReadCache& operator=(const ReadCache&) = delete;
 };
 
 // The documents folder: "~/ksdoc" (or "c:\ksdoc" on Windows).

@@ -34,7 +34,7 @@ void StoreMarkingArchive(WorkState& state) {
     const std::string header = BuildCalibrationHeader(state);
     const ConditionsKey key = ConditionsKeyOf(header);
     const std::filesystem::path path = MarkingArchivePath(state);
-    SafeWrite out(path, "z");
+    SafeWrite out(path, "z", Durability::Regenerated);
     out.WriteLine(header);
     const int n = std::clamp(state.peaks.markCount, 0, kMaxPeaks);
     for (int i = 1; i <= n; ++i) out.WriteLine(MarkingArchiveLine(state, i));

@@ -91,7 +91,7 @@ Passport BuildPassport(const WorkState& state, bool strict) {
 }
 
 void WriteText(WorkState& state, const Passport& p) {
-    WriteLines(state.programFolder / "pasp.txt", PassportTextLines(p));
+    WriteLines(state.programFolder / "pasp.txt", PassportTextLines(p), Durability::Regenerated);
     state.durationSeconds = static_cast<int>(
         std::clamp<long long>(Rnd(ReadReal(p.values[kDurationRow]) * 60), 0, 1LL << 30));
 }

@@ -29,7 +29,8 @@ std::string TableBytes(const std::vector<std::string>& lines) {
 // Table files are replaced through "tablr.txt" in the program folder.
 void WriteTableLines(const WorkState& state, const std::filesystem::path& target,
                      const std::vector<std::string>& lines) {
-    WriteViaScratch(target, state.programFolder / "tablr.txt", TableBytes(lines));
+    WriteViaScratch(target, state.programFolder / "tablr.txt", TableBytes(lines), std::nullopt,
+                    Durability::Regenerated);
 }
 
 }  // namespace
@@ -73,15 +74,15 @@ void WriteTableFile(WorkState& state) {
 void AppendSeriesArchive(const WorkState& state, bool firstOfSeries) {
     const std::vector<std::string> table = ReadLines(TableFilePath(state));
     const std::filesystem::path path = SeriesArchivePath(state);
-    SafeWrite out(path, "tablr.txt");
-    // The series so far, line by line: the archive is never held whole.
-    if (!firstOfSeries)
-        ForEachLine(path, [&](std::string_view line) {
-            out.WriteLine(line);
-            return true;
-        });
-    for (std::size_t k = firstOfSeries ? 1 : 4; k < table.size(); ++k) out.WriteLine(table[k]);
-    out.Commit();
+    std::string rows;
+    for (std::size_t k = firstOfSeries ? 1 : 4; k < table.size(); ++k) rows += table[k] + "\r\n";
+    // The first file of a series begins the archive anew; each further one
+    // adds its rows at the end, so that a series costs what its rows do.
+    if (firstOfSeries)
+        WriteViaScratch(path, state.programFolder / "tablr.txt", rows, std::nullopt,
+                        Durability::Regenerated);
+    else
+        AppendBytes(path, rows, Durability::Regenerated);
 }
 
 GridRow GridHeadings() {
