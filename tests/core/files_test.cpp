@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "core/cp1251.h"
 #include "core/files.h"
 #include "core/io_error.h"
@@ -118,6 +120,131 @@ TEST_F(FilesTest, RewriteKeepsPermissionsDateAndRefusesReadOnlyFiles) {
         }
         fs::permissions(p, fs::perms::owner_all);
     }
+}
+
+// A new version equal to the old one is not written: the file keeps its
+// inode and gets only the date the rewrite would have given it; any other
+// version, a prefix or an extension of the old one included, replaces it.
+TEST_F(FilesTest, AVersionEqualToTheFileIsNotWritten) {
+    const std::string old(70000, 'o');  // more than one gathered piece
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool written;
+    } cases[] = {
+        {"equal", old, false},
+        {"shorter", old.substr(0, 69999), true},
+        {"longer", old + "x", true},
+        {"lastByteDiffers", old.substr(0, 69999) + "x", true},
+        {"firstByteDiffers", "x" + old.substr(1), true},
+        {"emptyOverEmpty", "", false},
+    };
+    const auto analysed = fs::file_time_type::clock::now() - std::chrono::hours(24 * 30);
+    for (const auto& c : cases) {
+        const fs::path p = Put(c.name, c.bytes.empty() ? "" : old);
+        const auto inode = [&] {
+            struct stat st {};
+            ::stat(p.c_str(), &st);
+            return st.st_ino;
+        };
+        const auto before = inode();
+        SafeWrite out(p, "z");
+        // Written a line at a time, as the archives are.
+        for (std::size_t at = 0; at < c.bytes.size(); at += 1000)
+            out.Write(std::string_view(c.bytes).substr(at, 1000));
+        out.Commit(analysed, dir_ / "kept.bak");
+        EXPECT_EQ(Get(p), c.bytes) << c.name;
+        EXPECT_EQ(out.Replaced(), c.written) << c.name;
+        EXPECT_EQ(inode() != before, c.written) << c.name;
+        EXPECT_EQ(fs::last_write_time(p), analysed) << c.name;
+        EXPECT_EQ(Get(dir_ / "kept.bak"), c.bytes.empty() ? "" : old) << c.name;
+        EXPECT_TRUE(out.ScratchPath().empty() || !fs::exists(out.ScratchPath())) << c.name;
+    }
+}
+
+// Inside a series the working files are held and written once at its end;
+// the reads of this module see the held versions, appends grow them, and the
+// analyst's files are written at once.
+TEST_F(FilesTest, ASeriesHoldsItsWorkingFilesUntilItEnds) {
+    const fs::path table = Put("tabl.txt", "before\r\n");
+    const fs::path archive = dir_ / "arc.txt";
+    const fs::path analysts = Put("H1A.hrm", "old");
+    {
+        SeriesSync series;
+        for (int n = 1; n <= 3; ++n) {
+            WriteLines(table, {"file " + std::to_string(n)}, Durability::Regenerated);
+            if (n == 1)
+                WriteViaScratch(archive, dir_ / "z", "row 1\r\n", std::nullopt,
+                                Durability::Regenerated);
+            else
+                AppendBytes(archive, "row " + std::to_string(n) + "\r\n", Durability::Regenerated);
+            EXPECT_EQ(ReadLines(table), std::vector<std::string>{"file " + std::to_string(n)});
+        }
+        WriteViaScratch(analysts, dir_ / "z", "new");
+        EXPECT_EQ(Get(analysts), "new");
+        EXPECT_EQ(Get(table), "before\r\n");
+        EXPECT_FALSE(fs::exists(archive));
+        std::vector<std::string> rows;
+        ForEachLine(archive, [&](std::string_view line) {
+            rows.emplace_back(line);
+            return true;
+        });
+        EXPECT_EQ(rows, (std::vector<std::string>{"row 1", "row 2", "row 3"}));
+        series.Sync();
+        EXPECT_EQ(Get(table), "file 3\r\n");
+        EXPECT_EQ(Get(archive), "row 1\r\nrow 2\r\nrow 3\r\n");
+        // After the end a further version is held again, and closing the
+        // scope writes it.
+        WriteLines(table, {"after"}, Durability::Regenerated);
+        EXPECT_EQ(Get(table), "file 3\r\n");
+    }
+    EXPECT_EQ(Get(table), "after\r\n");
+    // Without a series a working file is written at once.
+    WriteLines(table, {"alone"}, Durability::Regenerated);
+    EXPECT_EQ(Get(table), "alone\r\n");
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(CpName(e.path().filename()));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"H1A.hrm", "arc.txt", "tabl.txt"}));
+}
+
+// An append is one write: a failed one leaves the file as it was.
+TEST_F(FilesTest, AFailedAppendLeavesTheFileAsItWas) {
+    const fs::path p = Put("arc.txt", "row 1\r\n");
+    SetWriteFault([](const fs::path&, std::size_t) { return false; });
+    EXPECT_THROW(AppendBytes(p, "row 2\r\n"), IoError);
+    SetWriteFault(nullptr);
+    EXPECT_EQ(Get(p), "row 1\r\n");
+    AppendBytes(p, "row 2\r\n");
+    EXPECT_EQ(Get(p), "row 1\r\nrow 2\r\n");
+    fs::permissions(p, fs::perms::owner_read);
+    EXPECT_THROW(AppendBytes(p, "row 3\r\n"), IoError);
+    fs::permissions(p, fs::perms::owner_all);
+    EXPECT_EQ(Get(p), "row 1\r\nrow 2\r\n");
+}
+
+// Read once inside a ReadCache, a file is read again after this program
+// rewrites or appends to it, and a file found missing is seen once made.
+TEST_F(FilesTest, ReadOnceSeesThisProgramsOwnWrites) {
+    const fs::path p = Put("sm", "one\r\n");
+    const fs::path later = dir_ / "kolon";
+    const ReadCache once;
+    EXPECT_EQ(ReadLines(p), std::vector<std::string>{"one"});
+    EXPECT_FALSE(ReadLinesIfExists(later));
+    WriteLines(p, {"two"});
+    EXPECT_EQ(ReadLines(p), std::vector<std::string>{"two"});
+    AppendBytes(p, "three\r\n");
+    EXPECT_EQ(ReadLines(p), (std::vector<std::string>{"two", "three"}));
+    WriteLines(later, {"made"});
+    EXPECT_EQ(ReadLinesIfExists(later), std::vector<std::string>{"made"});
+    // A file read whole by a reader is served from the bytes read while it
+    // is the same file, and read again once it has been replaced.
+    const fs::path hrm = Put("H1A.hrm", "abcd");
+    char got[4];
+    FileReader(hrm).ReadAt(0, got, 4);
+    WriteViaScratch(hrm, dir_ / "z", "wxyz");
+    EXPECT_EQ(FileReader(hrm).ReadAt(0, got, 4), 4u);
+    EXPECT_EQ(std::string(got, 4), "wxyz");
 }
 
 // Read a piece at a time, the lines are what the whole file cut into lines
