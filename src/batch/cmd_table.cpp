@@ -33,6 +33,7 @@
 #include "quant/peak_table.h"
 #include "road/table_build.h"
 #include "quant/table_files.h"
+#include "view/picture_files.h"
 #include "view/table_picture.h"
 #include "view/view_geometry.h"
 
@@ -41,10 +42,17 @@ namespace {
 
 constexpr const char* kUsage = "usage: ks600batch table FILE.hrm [FILE.hrm ...] [--cancel]\n";
 
-bool PrintLines(const std::vector<std::string>& lines) {
-    std::string out;
-    for (const auto& line : lines) out += Utf8(line) + '\n';
-    return std::fwrite(out.data(), 1, out.size(), stdout) == out.size() && std::fflush(stdout) == 0;
+// A file's lines on standard output, a line at a time: a long series'
+// archive is never held whole.
+bool PrintLines(const std::filesystem::path& file) {
+    bool written = true;
+    if (!ForEachLine(file, [&](std::string_view line) {
+            const std::string out = Utf8(line) + '\n';
+            written = std::fwrite(out.data(), 1, out.size(), stdout) == out.size();
+            return written;
+        }))
+        throw IoError("не найден файл"_cp, CpName(file));
+    return written && std::fflush(stdout) == 0;
 }
 
 // What the window does at a build and a tool without one must do too: save
@@ -63,9 +71,17 @@ class TablePictureHooks : public Hooks {
     void Flush() {
         if (!waiting_) return;
         waiting_ = false;
-        const PaintSize paint = PaintSizeForPicture(kHeadlessPictureWidth, kHeadlessPictureHeight);
-        PixelCanvas canvas(paint.width, paint.height);
-        SaveTableBuildPicture(*pending_, canvas);
+        // The canvas is let go before the picture is encoded, and the copy
+        // of the state once drawn: the run stays small.
+        RgbImage picture = [&] {
+            const PaintSize paint =
+                PaintSizeForPicture(kHeadlessPictureWidth, kHeadlessPictureHeight);
+            PixelCanvas canvas(paint.width, paint.height);
+            DrawView(*pending_, canvas);
+            return CapturePicture(canvas, *pending_);
+        }();
+        ks::SavePicture(*pending_, picture);
+        pending_.reset();
     }
 
   private:
@@ -174,8 +190,7 @@ int CmdTable(const Args& args) {
         workingFiles.Sync();
         if (!status) return 1;
         const bool series = files.size() > 1;
-        const auto lines = ReadLines(series ? SeriesArchivePath(state) : TableFilePath(state));
-        if (!PrintLines(lines)) {
+        if (!PrintLines(series ? SeriesArchivePath(state) : TableFilePath(state))) {
             std::fputs("table: cannot write the output\n", stderr);
             return 1;
         }

@@ -151,8 +151,8 @@ CachedFiles& Cache() {
 
 // What may be kept: the settings, lists, calibrations and tables, never an
 // archive that has grown large.
-constexpr std::size_t kCachedFileLimit = 1 << 20;
-constexpr std::size_t kCacheLimit = 4 << 20;
+constexpr std::size_t kCachedFileLimit = 256 << 10;
+constexpr std::size_t kCacheLimit = 1 << 20;
 
 // The file changes: a cached copy of it is no longer its content.
 void Changed(const fs::path& path) {
@@ -235,8 +235,14 @@ std::optional<std::vector<std::string>> ReadLinesIfExists(const fs::path& path) 
 
 bool ForEachLine(const fs::path& path, const std::function<bool(std::string_view line)>& each) {
     if (const std::string* held = SeriesFiles::Held(path)) {
-        for (const auto& line : SplitLines(*held))
+        std::string_view rest = *held;
+        while (!rest.empty()) {
+            const std::size_t nl = rest.find('\n');
+            std::string_view line = rest.substr(0, nl);
+            rest = nl == std::string_view::npos ? std::string_view() : rest.substr(nl + 1);
+            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
             if (!each(line)) break;
+        }
         return true;
     }
     std::error_code ec;
@@ -484,8 +490,8 @@ void SafeWrite::Flush() {
     pending_.clear();
 }
 
-constexpr std::size_t kHeldFileLimit = 2 << 20;
-constexpr std::size_t kHeldLimit = 4 << 20;
+constexpr std::size_t kHeldFileLimit = 256 << 10;
+constexpr std::size_t kHeldLimit = 1 << 20;
 
 void SafeWrite::Put(std::string_view bytes) {
     if (held_) {
