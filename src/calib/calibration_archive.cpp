@@ -164,7 +164,8 @@ std::vector<std::string> CoefficientTexts(const ArchiveTable& table) {
         return ReadReal(r.concentration) / ReadReal(r.area);
     };
     const bool haveStandard = static_cast<std::size_t>(table.standard) < table.rows.size();
-    const double st = haveStandard ? ratio(table.rows[static_cast<std::size_t>(table.standard)]) : 0;
+    const double st =
+        haveStandard ? ratio(table.rows[static_cast<std::size_t>(table.standard)]) : 0;
     for (std::size_t i = 0; i < table.rows.size(); ++i) {
         const double k = static_cast<int>(i) == table.standard ? 1.0 : ratio(table.rows[i]) / st;
         texts.push_back(std::isfinite(k) ? FixedText(k, 16, 5) : RightAlign("*", 16));

@@ -28,7 +28,7 @@ std::optional<int> ListOfAttributeRow(int row);
 
 // One line of the block list.
 struct ArchiveBlockItem {
-    std::string label;  // the "sm" text of header characters 45..48
+    std::string label;    // the "sm" text of header characters 45..48
     bool active = false;  // its key equals that of "stt.dat"
     bool deleted = false;
 };

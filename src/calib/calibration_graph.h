@@ -44,8 +44,8 @@ struct GraphAxes {
     int xDecimals = 0, yDecimals = 0;
     double kx = 0, ky = 0;
 
-    int XPixel(double x) const;  // left + rnd(kx (x - x0))
-    int YPixel(double y) const;  // bottom - rnd(ky (y - y0))
+    int XPixel(double x) const;       // left + rnd(kx (x - x0))
+    int YPixel(double y) const;       // bottom - rnd(ky (y - y0))
     double XValue(int column) const;  // x0 + (column - left) / kx
     double YValue(int row) const;     // y0 + (bottom - row) / ky
 };
@@ -81,8 +81,7 @@ struct CursorReadings {
     std::string area;
     std::string concentration;
 };
-CursorReadings ReadingsAt(const GraphAxes& axes, const std::vector<GraphPoint>& points,
-                          int column);
+CursorReadings ReadingsAt(const GraphAxes& axes, const std::vector<GraphPoint>& points, int column);
 
 // The view of a rubber rectangle (pixels, any corners) with the axes of the
 // current view.

@@ -31,7 +31,8 @@ void DrawCalibrationGraph(Canvas& canvas, const GraphAxes& axes,
         const int px = axes.XPixel(x);
         canvas.MoveTo(px, axes.top);
         canvas.LineTo(px, axes.bottom);
-        const std::string label = i == axes.nx ? std::string("Sp") : FixedText(x, 6, axes.xDecimals);
+        const std::string label =
+            i == axes.nx ? std::string("Sp") : FixedText(x, 6, axes.xDecimals);
         canvas.TextOut(px - canvas.TextWidth(label) / 2, axes.bottom + gap, label);
     }
     for (int j = 0; j <= axes.ny; ++j) {

@@ -12,10 +12,10 @@
 namespace ks {
 
 struct GraphDrawStyle {
-    int square = 2;            // half side of a point's square
+    int square = 2;  // half side of a point's square
     Color pointColor = colors::kMaroon;
-    int fontSize = 11;         // the canvas's own unit
-    int textHeight = 11;       // pixels a line of text takes
+    int fontSize = 11;    // the canvas's own unit
+    int textHeight = 11;  // pixels a line of text takes
 };
 
 // Grid, labels, points and line in the plot rectangle of `axes`; an invalid

@@ -43,7 +43,9 @@ class CalibrationSave : public ::testing::Test {
         state_.activeCalibrationName = "gaz1";
     }
     void Put(const std::string& bytes) { folder_.Put("SPACE/gaz1.grd", bytes); }
-    std::string Get(const char* name = "gaz1.grd") { return folder_.Read(fs::path("SPACE") / name); }
+    std::string Get(const char* name = "gaz1.grd") {
+        return folder_.Read(fs::path("SPACE") / name);
+    }
 
     ProgramFolder folder_;
     WorkState state_;
@@ -74,25 +76,24 @@ const BlockSave kDelete{How::Delete, {}, {}};
 
 INSTANTIATE_TEST_SUITE_P(
     Calibration, SaveCases,
-    ::testing::Values(
-        SaveCase{"UnchangedBlocksByteForByte",
-                 {kH1, kE1, kE2, kH2, kE3, "#"},
-                 {kCopy, kCopy},
-                 {kH1, kE1, kE2, kH2, kE3, "#"}},
-        SaveCase{"DeletedBlockSkippedTheOtherKept",
-                 {kH1, kE1, kE2, kH2, kE3, "#"},
-                 {kDelete, kCopy},
-                 {kH2, kE3, "#"}},
-        SaveCase{"RewrittenBlockBetweenCopiedOnes",
-                 {kH1, kE1, kH2, kE3, kH1, kE2, "#"},
-                 {kCopy, {How::Rewrite, kH2 + "x", {"new entry-"}}, kCopy},
-                 {kH1, kE1, kH2 + "x", "new entry-", kH1, kE2, "#"}},
-        SaveCase{"LinesOutsideTheBlocksKept",
-                 {"lead", kH1, kE1, "#", "after"},
-                 {kDelete},
-                 {"lead", "#", "after"}},
-        SaveCase{"NoClosingLineGetsOne", {kH1, kE1}, {}, {kH1, kE1, "#"}},
-        SaveCase{"EmptyFileStaysEmpty", {"#"}, {}, {"#"}}),
+    ::testing::Values(SaveCase{"UnchangedBlocksByteForByte",
+                               {kH1, kE1, kE2, kH2, kE3, "#"},
+                               {kCopy, kCopy},
+                               {kH1, kE1, kE2, kH2, kE3, "#"}},
+                      SaveCase{"DeletedBlockSkippedTheOtherKept",
+                               {kH1, kE1, kE2, kH2, kE3, "#"},
+                               {kDelete, kCopy},
+                               {kH2, kE3, "#"}},
+                      SaveCase{"RewrittenBlockBetweenCopiedOnes",
+                               {kH1, kE1, kH2, kE3, kH1, kE2, "#"},
+                               {kCopy, {How::Rewrite, kH2 + "x", {"new entry-"}}, kCopy},
+                               {kH1, kE1, kH2 + "x", "new entry-", kH1, kE2, "#"}},
+                      SaveCase{"LinesOutsideTheBlocksKept",
+                               {"lead", kH1, kE1, "#", "after"},
+                               {kDelete},
+                               {"lead", "#", "after"}},
+                      SaveCase{"NoClosingLineGetsOne", {kH1, kE1}, {}, {kH1, kE1, "#"}},
+                      SaveCase{"EmptyFileStaysEmpty", {"#"}, {}, {"#"}}),
     test::CaseName{});
 
 TEST_F(CalibrationSave, BlocksBeyondTheListAreSavedToo) {
@@ -170,8 +171,7 @@ TEST(CalibrationArchive, CoefficientsAgainstTheStandardRow) {
     t.rows.push_back({"1", "100", "2", "A", false, false});
     t.rows.push_back({"1", "50", "2", "B", false, false});
     t.rows.push_back({"1", "0", "2", "C", false, false});
-    EXPECT_EQ(CoefficientTexts(t), (std::vector<std::string>{"         1.00000",
-                                                             "         2.00000",
+    EXPECT_EQ(CoefficientTexts(t), (std::vector<std::string>{"         1.00000", "         2.00000",
                                                              "               *"}));
 }
 

@@ -37,14 +37,14 @@ TEST_P(FitCases, LeastSquaresWithTheOrigin) {
 
 INSTANTIATE_TEST_SUITE_P(
     Calibration, FitCases,
-    ::testing::Values(FitCase{"TwoPointsOnALine", {{100, 1}, {200, 2}}, true, 0.01, 0, 1},
-                      // n' = 2: Sxy = 200, Sxx = 10000, Syy = 4.
-                      FitCase{"OnePoint", {{100, 2}}, true, 0.02, 0, 1},
-                      // n' = 3: Sxy = 3*8 - 3*4 = 12, Sxx = 3*5 - 9 = 6, Syy = 3*16 - 16 = 32.
-                      FitCase{"Scattered", {{1, 0}, {2, 4}}, true, 2, -2.0 / 3,
-                              12 / std::sqrt(6.0 * 32)},
-                      FitCase{"NoPoint", {}, false, 0, 0, 0},
-                      FitCase{"AllAtZero", {{0, 1}, {0, 2}}, false, 0, 0, 0}),
+    ::testing::Values(
+        FitCase{"TwoPointsOnALine", {{100, 1}, {200, 2}}, true, 0.01, 0, 1},
+        // n' = 2: Sxy = 200, Sxx = 10000, Syy = 4.
+        FitCase{"OnePoint", {{100, 2}}, true, 0.02, 0, 1},
+        // n' = 3: Sxy = 3*8 - 3*4 = 12, Sxx = 3*5 - 9 = 6, Syy = 3*16 - 16 = 32.
+        FitCase{"Scattered", {{1, 0}, {2, 4}}, true, 2, -2.0 / 3, 12 / std::sqrt(6.0 * 32)},
+        FitCase{"NoPoint", {}, false, 0, 0, 0},
+        FitCase{"AllAtZero", {{0, 1}, {0, 2}}, false, 0, 0, 0}),
     test::CaseName{});
 
 TEST(CalibrationGraph, FitTexts) {
@@ -73,8 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
     Calibration, ReadingCases,
     ::testing::Values(ReadingCase{"BetweenTwoPoints", {{100, 1}, {200, 2}}, 150, "    1.50"},
                       ReadingCase{"BeyondTheLast", {{100, 1}, {200, 2}}, 250, ""},
-                      ReadingCase{"BeforeTheFirstFromTheOrigin", {{100, 1}, {200, 3}}, 50,
-                                  "    0.50"},
+                      ReadingCase{
+                          "BeforeTheFirstFromTheOrigin", {{100, 1}, {200, 3}}, 50, "    0.50"},
                       ReadingCase{"AtTheLast", {{100, 1}, {200, 3}}, 200, "    3.00"},
                       ReadingCase{"OnePoint", {{100, 2}}, 50, "    1.00"},
                       ReadingCase{"NoPoint", {}, 0, ""}),
@@ -83,8 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CalibrationGraph, CursorReadingsThroughThePixels) {
     const std::vector<GraphPoint> points{{100, 1}, {200, 2}};
     const GraphRect rect = ScreenGraphRect(430, 324);
-    const GraphAxes axes = ScaleGraphAxes(FullRange(points), rect.left, rect.top, rect.right,
-                                          rect.bottom);
+    const GraphAxes axes =
+        ScaleGraphAxes(FullRange(points), rect.left, rect.top, rect.right, rect.bottom);
     ASSERT_TRUE(axes.valid);
     // Range 200: sx 100 halved once to 50 (nx 3, then 5); y range 2: sy 1
     // halved to 0.5 (ny 3, then 5).
@@ -121,12 +121,11 @@ TEST(CalibrationGraph, DegenerateRangesHaveNoScale) {
 
 TEST(CalibrationGraph, SubstancesAndSortedPoints) {
     ResponseTable t;
-    for (const char* line :
-         {"  300 1.00000000000000E+0002 1.00000000E+0000 1  0.00B",
-          "  100 3.00000000000000E+0002 3.00000000E+0000 1  0.00A",
-          "  100 1.00000000000000E+0002 1.00000000E+0000 1  0.00A",
-          "  100 2.00000000000000E+0002 5.00000000E+0000 1  0.00C-",
-          "  100 2.00000000000000E+0002 2.00000000E+0000 1  0.00A"})
+    for (const char* line : {"  300 1.00000000000000E+0002 1.00000000E+0000 1  0.00B",
+                             "  100 3.00000000000000E+0002 3.00000000E+0000 1  0.00A",
+                             "  100 1.00000000000000E+0002 1.00000000E+0000 1  0.00A",
+                             "  100 2.00000000000000E+0002 5.00000000E+0000 1  0.00C-",
+                             "  100 2.00000000000000E+0002 2.00000000E+0000 1  0.00A"})
         t.entries.push_back(ParseResponseLine(line));
     EXPECT_EQ(GraphSubstances(t), (std::vector<std::string>{"B", "A"}));
     const auto p = GraphPoints(t, "A");
@@ -139,8 +138,8 @@ TEST(CalibrationGraph, SubstancesAndSortedPoints) {
 TEST(CalibrationGraph, FragmentThenFullView) {
     const std::vector<GraphPoint> points{{100, 1}, {200, 2}};
     const GraphAxes axes = ScaleGraphAxes(FullRange(points), 30, 4, 426, 304);
-    const GraphRange f = FragmentRange(axes, axes.XPixel(150), axes.YPixel(0.5), axes.XPixel(50),
-                                       axes.YPixel(1.5));
+    const GraphRange f =
+        FragmentRange(axes, axes.XPixel(150), axes.YPixel(0.5), axes.XPixel(50), axes.YPixel(1.5));
     EXPECT_NEAR(f.xMin, 50, 1e-9);
     EXPECT_NEAR(f.xMax, 150, 1e-9);
     EXPECT_NEAR(f.yMin, 0.5, 1e-9);

@@ -197,6 +197,12 @@ TEST_F(MainWindowTest, EveryHelpRequestShowsTheHelpWindowOnItsSection) {
         {"pictures F1", ui::WindowId::Pictures, ks::help::kPictures, true},
         {"calibration graphs F1", ui::WindowId::CalibrationGraphs, ks::help::kCalibrationGraphs,
          true},
+        {"calibration graphs", ui::WindowId::CalibrationGraphs, ks::help::kCalibrationGraphs,
+         false},
+        {"calibration archive", ui::WindowId::CalibrationArchive, ks::help::kCalibrationArchive,
+         false},
+        {"calibration archive F1", ui::WindowId::CalibrationArchive, ks::help::kCalibrationArchive,
+         true},
     };
     for (const auto& c : cases) {
         help->hide();
