@@ -87,6 +87,9 @@ CalibrationArchiveWindow::CalibrationArchiveWindow(ks::WorkState& state, ks::Pro
     entries_->setObjectName("entries");
     entries_->verticalHeader()->hide();
     entries_->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Numbers wider than their column keep their digits in sight: the
+    // leading blanks go, not the end.
+    entries_->setTextElideMode(Qt::ElideNone);
     for (int c = 0; c < kColumns; ++c) {
         entries_->setHorizontalHeaderItem(c, new QTableWidgetItem(U(kHeadings[c])));
         entries_->setColumnWidth(c, kWidths[c]);
@@ -179,14 +182,14 @@ CalibrationArchiveWindow::CalibrationArchiveWindow(ks::WorkState& state, ks::Pro
     connect(help, &QPushButton::clicked, this, [this] { emit HelpRequested(); });
     connect(chooseFile, &QPushButton::clicked, this, [this] { OnChooseFile(); });
     connect(deleteBlock, &QPushButton::clicked, this, [this] { OnDeleteBlock(); });
-    connect(blocks_, &QTableWidget::cellClicked, this, [this](int row, int) { OnBlockClicked(row); });
+    connect(blocks_, &QTableWidget::cellClicked, this,
+            [this](int row, int) { OnBlockClicked(row); });
     connect(entries_, &QTableWidget::itemChanged, this,
             [this](QTableWidgetItem* item) { OnEntryChanged(item); });
     // A double click moves the standard mark; cells are edited by a click on
     // the selected cell, F2 or typing.
     entries_->setEditTriggers(QAbstractItemView::SelectedClicked |
-                              QAbstractItemView::EditKeyPressed |
-                              QAbstractItemView::AnyKeyPressed);
+                              QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     connect(entries_, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
         if (mode_ == Mode::Coefficients) return;
         ks::SetStandardRow(table_, row);
@@ -285,9 +288,11 @@ void CalibrationArchiveWindow::FillEntries() {
     for (int r = 0; r < rows; ++r) {
         const ks::ArchiveRow& row = table_.rows[static_cast<std::size_t>(r)];
         entries_->setItem(r, kTime, Cell(Q(row.time), !k));
-        entries_->setItem(
-            r, kArea, Cell(Q(k ? coefficients[static_cast<std::size_t>(r)] : row.area), !k));
+        entries_->setItem(r, kArea,
+                          Cell(Q(k ? coefficients[static_cast<std::size_t>(r)] : row.area), !k));
         entries_->setItem(r, kConcentration, Cell(k ? QString() : Q(row.concentration), !k));
+        for (int c = kTime; c <= kConcentration; ++c)
+            entries_->item(r, c)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         entries_->setItem(r, kSubstance, Cell(Q(row.substance), !k));
         entries_->setItem(r, kStatus, Cell({}, false));
         SetRowStatus(r);

@@ -23,8 +23,7 @@ namespace ui {
 class CalibrationArchiveWindow : public QWidget {
     Q_OBJECT
   public:
-    CalibrationArchiveWindow(ks::WorkState& state, ks::Prompts& prompts,
-                             QWidget* parent = nullptr);
+    CalibrationArchiveWindow(ks::WorkState& state, ks::Prompts& prompts, QWidget* parent = nullptr);
 
     // ShowCalibrationArchive: the active file read anew, its first block (or
     // the one selected) shown, the modified flags cleared.

@@ -31,7 +31,7 @@ QLabel* Reading(const char* hint, const char* name, QWidget* parent) {
     auto* l = new QLabel(parent);
     l->setObjectName(name);
     l->setToolTip(U(hint));
-    l->setMinimumWidth(90);
+    l->setMinimumWidth(l->fontMetrics().horizontalAdvance("0") * 13);
     l->setFont(QFont("Monospace"));
     l->setFrameShape(QFrame::StyledPanel);
     return l;
@@ -98,7 +98,7 @@ CalibrationGraphsWindow::CalibrationGraphsWindow(ks::WorkState& state, ks::Promp
     connect(print, &QPushButton::clicked, this, [this] { OnPrint(); });
     connect(fragment, &QPushButton::clicked, this, [this] { fragmentArmed_ = true; });
     connect(full, &QPushButton::clicked, this, [this] { OnFullView(); });
-    resize(900, 500);
+    resize(1080, 520);
 }
 
 void CalibrationGraphsWindow::resizeEvent(QResizeEvent* e) {

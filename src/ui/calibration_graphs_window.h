@@ -25,8 +25,7 @@ struct CanvasMouse;
 class CalibrationGraphsWindow : public QWidget {
     Q_OBJECT
   public:
-    CalibrationGraphsWindow(ks::WorkState& state, ks::Prompts& prompts,
-                            QWidget* parent = nullptr);
+    CalibrationGraphsWindow(ks::WorkState& state, ks::Prompts& prompts, QWidget* parent = nullptr);
 
     // ShowCalibrationGraph: the substances read anew, the first one drawn.
     void Refresh();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/cp1251.h"
+#include "core/fields.h"
 #include "core/numbers.h"
 #include "view/print_layout.h"
 
@@ -31,8 +32,9 @@ void DrawCalibrationGraph(Canvas& canvas, const GraphAxes& axes,
         const int px = axes.XPixel(x);
         canvas.MoveTo(px, axes.top);
         canvas.LineTo(px, axes.bottom);
+        // The label of width 6, centred on its digits.
         const std::string label =
-            i == axes.nx ? std::string("Sp") : FixedText(x, 6, axes.xDecimals);
+            i == axes.nx ? std::string("Sp") : Trim(FixedText(x, 6, axes.xDecimals));
         canvas.TextOut(px - canvas.TextWidth(label) / 2, axes.bottom + gap, label);
     }
     for (int j = 0; j <= axes.ny; ++j) {

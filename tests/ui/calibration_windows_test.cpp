@@ -141,8 +141,7 @@ TEST_F(CalibrationArchiveTest, EditSwitchOffDeleteSaveAndReopen) {
     Button("coefficients")->click();
     ASSERT_FALSE(prompts_.said.empty());
     EXPECT_EQ(prompts_.said.back().text, "Файл изменен. Сохранить его?"_cp);
-    EXPECT_EQ(File(), ks::JoinLines({kH1,
-                                     "  120 1.00000000E+0002 7.50000000E-0001 1  0.00Метан"_cp,
+    EXPECT_EQ(File(), ks::JoinLines({kH1, "  120 1.00000000E+0002 7.50000000E-0001 1  0.00Метан"_cp,
                                      kE2 + "-", kH2, kE3, "#"}));
     EXPECT_EQ(Backup(), original_);
 
