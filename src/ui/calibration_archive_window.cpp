@@ -228,13 +228,7 @@ void CalibrationArchiveWindow::Load(int block) {
     attributes_ = {};
     selected_ = -1;
     blockModified_ = fileModified_ = false;
-    mode_ = Mode::Normal;
-    inputLabel_->hide();
-    input_->hide();
-    back_->hide();
-    commandRow_->show();
-    entries_->horizontalHeaderItem(kArea)->setText(U(kHeadings[kArea]));
-    entries_->horizontalHeaderItem(kConcentration)->setText(U(kHeadings[kConcentration]));
+    NormalMode();
     // Whatever fails below, the window shows no block of another file.
     FillBlocks();
     FillEntries();
@@ -254,6 +248,17 @@ void CalibrationArchiveWindow::Load(int block) {
     FillBlocks();
     FillEntries();
     FillAttributes();
+}
+
+void CalibrationArchiveWindow::NormalMode() {
+    mode_ = Mode::Normal;
+    inputLabel_->hide();
+    input_->hide();
+    input_->setToolTip(U("значение коэффициента"));
+    back_->hide();
+    commandRow_->show();
+    entries_->horizontalHeaderItem(kArea)->setText(U(kHeadings[kArea]));
+    entries_->horizontalHeaderItem(kConcentration)->setText(U(kHeadings[kConcentration]));
 }
 
 void CalibrationArchiveWindow::FillBlocks() {
@@ -494,7 +499,7 @@ void CalibrationArchiveWindow::OnBlockClicked(int row) {
         table_ = ks::ArchiveTableOf(b);
         attributes_ = ks::AttributesOf(b.header, lists_);
         blockModified_ = false;
-        mode_ = Mode::Normal;
+        NormalMode();
         FillEntries();
         FillAttributes();
     });
@@ -511,7 +516,6 @@ void CalibrationArchiveWindow::OnChooseFile() {
     const BusyScope busy(busy_);
     Guarded(this, [&] {
         if (Modified() && prompts_.Confirm("Файл изменен. Сохранить его?"_cp)) Save();
-        blockModified_ = fileModified_ = false;
         const std::optional<std::string> chosen = prompts_.ChooseFile(
             "Файлы градуировок"_cp, "*.grd", ks::CpName(ks::SettingsFolder(state_)));
         if (!chosen) return;
@@ -579,14 +583,23 @@ void CalibrationArchiveWindow::AskOnLeave() {
 }
 
 bool CalibrationArchiveWindow::event(QEvent* e) {
-    if (e->type() == QEvent::WindowActivate && busy_ == 0) {
+    // Only a window the analyst really left is read anew on coming back: the
+    // window's own questions and dialogs take the focus too, and the edits
+    // must outlive them.
+    if (e->type() == QEvent::WindowActivate) {
         if (state_.helpContext != ks::help::kCalibrationArchive)
             savedHelpContext_ = state_.helpContext;
         state_.helpContext = ks::help::kCalibrationArchive;
-        Reload();
+        if (left_ && busy_ == 0) {
+            left_ = false;
+            Reload();
+        }
+    } else if (e->type() == QEvent::Hide) {
+        left_ = true;
     } else if (e->type() == QEvent::WindowDeactivate && busy_ == 0 &&
                !QApplication::activeModalWidget()) {
         AskOnLeave();
+        left_ = true;
         if (state_.helpContext == ks::help::kCalibrationArchive)
             state_.helpContext = savedHelpContext_;
     }

@@ -47,6 +47,7 @@ class CalibrationArchiveWindow : public QWidget {
     enum class Mode { Normal, ScaleArea, ScaleConcentration, Total, Coefficients };
 
     void Load(int block);
+    void NormalMode();
     void FillBlocks();
     void FillEntries();
     void FillAttributes();
@@ -83,6 +84,7 @@ class CalibrationArchiveWindow : public QWidget {
     int choiceRow_ = -1;
     bool filling_ = false;
     int busy_ = 0;
+    bool left_ = true;  // not on the screen, or left for another window
     int savedHelpContext_ = 0;
 
     QTableWidget* blocks_ = nullptr;

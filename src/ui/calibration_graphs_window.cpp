@@ -219,13 +219,20 @@ void CalibrationGraphsWindow::OnPrint() {
 }
 
 bool CalibrationGraphsWindow::event(QEvent* e) {
-    if (e->type() == QEvent::WindowActivate && busy_ == 0) {
+    // Back from its own message boxes the window keeps its view.
+    if (e->type() == QEvent::WindowActivate) {
         if (state_.helpContext != ks::help::kCalibrationGraphs)
             savedHelpContext_ = state_.helpContext;
         state_.helpContext = ks::help::kCalibrationGraphs;
-        Refresh();
+        if (left_ && busy_ == 0) {
+            left_ = false;
+            Refresh();
+        }
+    } else if (e->type() == QEvent::Hide) {
+        left_ = true;
     } else if (e->type() == QEvent::WindowDeactivate && busy_ == 0 &&
                !QApplication::activeModalWidget()) {
+        left_ = true;
         if (state_.helpContext == ks::help::kCalibrationGraphs)
             state_.helpContext = savedHelpContext_;
     }

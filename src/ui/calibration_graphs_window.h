@@ -70,6 +70,7 @@ class CalibrationGraphsWindow : public QWidget {
     int startX_ = 0, startY_ = 0, endX_ = 0, endY_ = 0;
     int savedHelpContext_ = 0;
     int busy_ = 0;
+    bool left_ = true;  // not on the screen, or left for another window
 
     QListWidget* list_ = nullptr;
     CanvasWidget* box_ = nullptr;

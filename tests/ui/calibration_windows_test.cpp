@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -247,6 +248,79 @@ TEST_F(CalibrationArchiveTest, AnotherFileChosenBecomesTheActiveOne) {
     EXPECT_EQ(blocks_->item(0, 1)->text(), U("Активна"));
 }
 
+// A condition chosen from its list and a number typed: the block's header
+// is made from the lines of the lists, the scale fields kept.
+TEST_F(CalibrationArchiveTest, ConditionsChosenFromTheListsRewriteTheHeader) {
+    Open({kH1, kE1, kH2, kE3, "#"});
+    auto* choice = window_->findChild<QComboBox*>("choice");
+    const QRect cell = attributes_->visualItemRect(attributes_->item(0, 1));
+    QTest::mouseClick(attributes_->viewport(), Qt::LeftButton, {}, cell.center());
+    ASSERT_TRUE(choice->isVisible());
+    ASSERT_EQ(choice->count(), 2);
+    EXPECT_EQ(choice->currentText(), U("ДТП"));
+    emit choice->activated(1);
+    EXPECT_FALSE(choice->isVisible());
+    EXPECT_EQ(attributes_->item(0, 1)->text(), U("ПИД"));
+    attributes_->item(5, 1)->setText("7");
+    EXPECT_TRUE(window_->Modified());
+    prompts_.answers = {true};
+    window_->close();
+    EXPECT_EQ(File(),
+              ks::JoinLines({"# 2 1  1   1  10   7  30  40  50  60   0   0   1 1.2E+0000 4 1    2",
+                             kE1, kH2, kE3, "#"}));
+}
+
+// "S*" scales the row chosen when the command was given; 0 is no answer.
+TEST_F(CalibrationArchiveTest, AreaCoefficientOnTheRowOfTheCommand) {
+    Open({kH1, kE1, kE2, "#"});
+    entries_->setCurrentCell(1, 0);
+    Button("scaleArea")->click();
+    auto* input = window_->findChild<QLineEdit*>("input");
+    ASSERT_TRUE(input->isVisible());
+    EXPECT_EQ(input->toolTip(), U("значение коэффициента"));
+    entries_->setCurrentCell(0, 0);
+    input->setText("0");
+    QTest::keyClick(input, Qt::Key_Return);
+    EXPECT_TRUE(input->isVisible());
+    EXPECT_FALSE(window_->Modified());
+    input->setText("2,5");  // no number: no answer either
+    QTest::keyClick(input, Qt::Key_Return);
+    EXPECT_TRUE(input->isVisible());
+    input->setText("2.5");
+    QTest::keyClick(input, Qt::Key_Return);
+    EXPECT_FALSE(input->isVisible());
+    EXPECT_EQ(Cell(0, 1), "        100.0000");
+    EXPECT_EQ(Cell(1, 1), "        125.0000");
+    EXPECT_TRUE(window_->Modified());
+}
+
+// The window's own questions take the focus and give it back: coming back
+// from them is no new showing, the edits and the K view stay.
+TEST_F(CalibrationArchiveTest, ComingBackFromItsOwnQuestionKeepsTheEdits) {
+    Open({kH1, kE1, kE2, "#"});
+    entries_->item(0, 3)->setText(U("Пропан"));
+    prompts_.answers = {false};
+    Button("coefficients")->click();
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(window_.get(), &activate);
+    EXPECT_FALSE(Button("back")->isHidden());
+    EXPECT_EQ(Cell(0, 3), U("Пропан"));
+    EXPECT_EQ(File(), original_);
+    // "Возврат" reads the file again.
+    Button("back")->click();
+    EXPECT_EQ(Cell(0, 3), U("Метан"));
+}
+
+TEST_F(CalibrationArchiveTest, AnotherBlockChosenFromTheCoefficientViewBringsTheCommandsBack) {
+    Open({kH1, kE1, kH2, kE3, "#"});
+    Button("coefficients")->click();
+    ClickBlock(1);
+    EXPECT_TRUE(Button("back")->isHidden());
+    EXPECT_FALSE(window_->findChild<QWidget*>("commandRow")->isHidden());
+    EXPECT_EQ(entries_->horizontalHeaderItem(1)->text(), U("S,мВ.с"));
+    EXPECT_EQ(Cell(0, 1), "       1234.5679");
+}
+
 // Points of "grad.dat" (r' in characters 6..28, C in 29..45, the name from
 // 54): A at (100, 1) and (200, 2), B at (100, 2), Z at x = 0 only.
 std::string GradLine(double x, double y, const char* name) {
@@ -328,6 +402,10 @@ TEST_F(CalibrationGraphsTest, FragmentThenFullView) {
     EXPECT_NEAR(window_->Range().xMin, 50, 1e-9);
     EXPECT_NEAR(window_->Range().xMax, 150, 1e-9);
     EXPECT_NEAR(window_->Range().yMin, 0.5, 1e-9);
+    // Back from a message box of its own the window keeps the fragment.
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(window_.get(), &activate);
+    EXPECT_NEAR(window_->Range().xMax, 150, 1e-9);
     window_->findChild<QPushButton*>("fullView")->click();
     EXPECT_EQ(window_->Range().xMax, full.xMax);
     EXPECT_EQ(window_->Range().yMax, full.yMax);
