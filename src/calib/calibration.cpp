@@ -123,6 +123,53 @@ void WriteCalibrationFile(const WorkState& state, const std::string& name,
                     JoinLines(CalibrationFileLines(file)), Join(folder, name + ".bak"));
 }
 
+ArchiveFile ParseArchiveFile(const std::vector<std::string>& lines) {
+    ArchiveFile file;
+    std::size_t i = 0;
+    for (; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        if (IsHeader(line)) {
+            if (line.size() < 4) break;
+            file.blocks.push_back({line, {}});
+        } else if (file.blocks.empty()) {
+            file.leadingLines.push_back(line);
+        } else {
+            file.blocks.back().entries.push_back(line);
+        }
+    }
+    if (i < lines.size())
+        file.trailingLines.assign(lines.begin() + static_cast<std::ptrdiff_t>(i) + 1, lines.end());
+    return file;
+}
+
+ArchiveFile ReadArchiveFile(const WorkState& state, const std::string& name) {
+    const auto path = CalibrationPath(state, name);
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec))
+        throw IoError("не найден файл градуировок"_cp, CpName(path));
+    return ParseArchiveFile(ReadLines(path));
+}
+
+void SaveCalibrationFile(const WorkState& state, const std::string& name,
+                         const std::vector<BlockSave>& saves) {
+    const ArchiveFile file = ReadArchiveFile(state, name);
+    std::vector<std::string> lines = file.leadingLines;
+    for (std::size_t b = 0; b < file.blocks.size(); ++b) {
+        const ArchiveBlock& block = file.blocks[b];
+        const BlockSave::How how = b < saves.size() ? saves[b].how : BlockSave::How::Copy;
+        if (how == BlockSave::How::Delete) continue;
+        const bool rewrite = how == BlockSave::How::Rewrite;
+        lines.push_back(rewrite ? saves[b].header : block.header);
+        const auto& entries = rewrite ? saves[b].entries : block.entries;
+        lines.insert(lines.end(), entries.begin(), entries.end());
+    }
+    lines.emplace_back("#");
+    lines.insert(lines.end(), file.trailingLines.begin(), file.trailingLines.end());
+    const fs::path folder = SettingsFolder(state);
+    WriteViaScratch(CalibrationPath(state, name), folder / "z", JoinLines(lines),
+                    Join(folder, name + ".bak"));
+}
+
 std::vector<CalibrationBlock> ReadActiveBlocks(const std::vector<std::string>& lines,
                                                std::string_view key) {
     const ConditionsKey wanted = ConditionsKeyOf(key);

@@ -81,6 +81,42 @@ std::vector<std::string> ReadActiveCalibration(const WorkState& state);
 void WriteCalibrationFile(const WorkState& state, const std::string& name,
                           const CalibrationFile& file);
 
+// A calibration file as the archive window reads it: a header is a line
+// starting with "#" and at least 4 characters long, its entries are the
+// lines up to the next line starting with "#", and the first shorter "#"
+// line closes the file. Lines before the first header and after the closing
+// line are kept so that a save loses nothing.
+struct ArchiveBlock {
+    std::string header;
+    std::vector<std::string> entries;  // as stored
+};
+struct ArchiveFile {
+    std::vector<std::string> leadingLines;
+    std::vector<ArchiveBlock> blocks;
+    std::vector<std::string> trailingLines;  // after the closing line
+};
+
+ArchiveFile ParseArchiveFile(const std::vector<std::string>& lines);
+// The calibration file `name` of the settings folder; a missing file throws
+// IoError.
+ArchiveFile ReadArchiveFile(const WorkState& state, const std::string& name);
+
+// What a save does with one block of the file.
+struct BlockSave {
+    enum class How { Copy, Delete, Rewrite };
+    How how = How::Copy;
+    std::string header;                // Rewrite: the new header line
+    std::vector<std::string> entries;  // Rewrite: the new entry lines
+};
+
+// Rewrites the calibration file `name` of the settings folder as the archive
+// window saves it: the file is read anew and each block is copied line for
+// line, skipped or rewritten as `saves` says by its index in the file (blocks
+// without a say are copied), then the closing "#". The old file becomes
+// "name.bak" (the old backup goes) and the new one is written through "z".
+void SaveCalibrationFile(const WorkState& state, const std::string& name,
+                         const std::vector<BlockSave>& saves);
+
 // The blocks of a calibration file whose key equals `key`, in file order, each
 // with its switched-on entries only. Lines ending in "-" are passed over
 // whatever they hold (a header included: its entries then stay with the block

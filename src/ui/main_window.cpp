@@ -227,9 +227,14 @@ void MainWindow::BuildWidgets() {
 void MainWindow::BuildMenu() {
     QMenu* file = menuBar()->addMenu(U("Файл"));
     QMenu* setup = menuBar()->addMenu(U("Установки"));
+    QMenu* calibrations = menuBar()->addMenu(U("Градуировки"));
+    calibrations->setObjectName("calibrationMenu");
+    calibrations->menuAction()->setStatusTip(U("Архив градуировок"));
+    calibrations->menuAction()->setToolTip(U("Архив градуировок"));
     for (const CommandRow& row : commands_) {
         if (row.place == Place::FileMenu) file->addAction(Action(row.id));
         if (row.place == Place::SetupMenu) setup->addAction(Action(row.id));
+        if (row.place == Place::CalibrationMenu) calibrations->addAction(Action(row.id));
     }
 }
 

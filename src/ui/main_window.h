@@ -38,6 +38,7 @@ class PeakGridPanel;
 class PictureFormatsPanel;
 class ViewWidget;
 class Windows;
+enum class WindowId;
 
 class MainWindow : public QMainWindow, public ks::Hooks {
     Q_OBJECT
@@ -104,6 +105,8 @@ class MainWindow : public QMainWindow, public ks::Hooks {
     void PrinterSettingsCommand();
     void PictureFormatsCommand();
     void ShowPicturesCommand();
+    // A secondary window that refreshes itself when it is activated.
+    void ShowWindowCommand(WindowId id);
 
     static QString BaseCaption();
     // False when another program holds the program folder: the analyst was
@@ -126,6 +129,7 @@ class MainWindow : public QMainWindow, public ks::Hooks {
     enum class Place {
         FileMenu,
         SetupMenu,
+        CalibrationMenu,
         ToolPanel,
         ExtraPanel,
         EditPanel,

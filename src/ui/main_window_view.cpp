@@ -211,6 +211,12 @@ std::vector<MainWindow::CommandRow> MainWindow::CommandTable() {
          [this] { PrinterSettingsCommand(); }},
         {CommandId::PictureFormats, "pictureFormats", "Картинка", nullptr, nullptr, none,
          Place::SetupMenu, [this] { PictureFormatsCommand(); }},
+        {CommandId::CalibrationArchive, "calibrationArchive", "Архив", nullptr, nullptr,
+         key(Qt::CTRL | Qt::Key_S), Place::CalibrationMenu,
+         [this] { ShowWindowCommand(WindowId::CalibrationArchive); }},
+        {CommandId::CalibrationGraphs, "calibrationGraphs", "Графики", nullptr, nullptr,
+         key(Qt::CTRL | Qt::Key_G), Place::CalibrationMenu,
+         [this] { ShowWindowCommand(WindowId::CalibrationGraphs); }},
 
         {CommandId::PeakTable, "peakTable", "Таблица пиков (Enter)", "Табл",
          "Таблица пиков (Enter)", none, Place::ToolPanel, [this] { PeakTableCommand(); }},
@@ -341,6 +347,7 @@ void MainWindow::BuildCommands() {
         switch (row.place) {
             case Place::FileMenu:
             case Place::SetupMenu:
+            case Place::CalibrationMenu:
                 break;
             case Place::ToolPanel:
                 // Speed buttons: narrow, the hint names the command.
@@ -366,7 +373,8 @@ void MainWindow::BuildCommands() {
                 break;
         }
         // A shortcut works while its panel is hidden.
-        if (!row.keys.isEmpty() && row.place != Place::FileMenu && row.place != Place::SetupMenu)
+        if (!row.keys.isEmpty() && row.place != Place::FileMenu && row.place != Place::SetupMenu &&
+            row.place != Place::CalibrationMenu)
             addAction(action);
     }
     extraPanel_->adjustSize();
@@ -731,6 +739,12 @@ void MainWindow::PictureFormatsCommand() {
         formatsPanel_->move((width() - formatsPanel_->width()) / 2, kTopRowHeight + 40);
         formatsPanel_->Open();
         formatsPanel_->raise();
+    });
+}
+
+void MainWindow::ShowWindowCommand(WindowId id) {
+    Guarded(this, [&] {
+        if (windows_) windows_->Show(id);
     });
 }
 

@@ -171,6 +171,16 @@ QString PrintImageCommand(ks::WorkState& state, ks::Prompts& prompts) {
     return job.Confirmation();
 }
 
+QString PrintOnePage(ks::WorkState& state, ks::Prompts& prompts, const char* pdfName,
+                     const std::function<void(ks::Canvas&)>& draw) {
+    PrintJob job(state, pdfName);
+    job.Begin();
+    draw(job.Page());
+    job.End();
+    if (job.toPdf()) prompts.Info(PdfNotice(job.pdfPath()));
+    return job.Confirmation();
+}
+
 QString PrintTableCommand(ks::WorkState& state, ks::Prompts& prompts, bool seriesEnded) {
     const int count = ks::PrintBatchCount(state, seriesEnded);
     // The files are read before the document begins, so a missing one leaves

@@ -100,8 +100,14 @@ QString PrintTableCommand(ks::WorkState& state, ks::Prompts& prompts, bool serie
 // analyst is told where the printouts go instead.
 void PrinterSettingsCommand(QWidget* parent, ks::WorkState& state, ks::Prompts& prompts);
 
+// One page drawn by `draw` (a graph window's printout). Without a printer
+// the analyst is told the PDF's name. Returns where the page went.
+QString PrintOnePage(ks::WorkState& state, ks::Prompts& prompts, const char* pdfName,
+                     const std::function<void(ks::Canvas&)>& draw);
+
 // The PDF names used without a printer.
 inline constexpr const char* kImagePdfName = "chrom.pdf";
 inline constexpr const char* kTablePdfName = "table.pdf";
+inline constexpr const char* kGraphPdfName = "graph.pdf";
 
 }  // namespace ui

@@ -4,6 +4,8 @@
 #include <QShortcut>
 
 #include "core/help_contexts.h"
+#include "ui/calibration_archive_window.h"
+#include "ui/calibration_graphs_window.h"
 #include "ui/parameters_window.h"
 #include "ui/passport_window.h"
 #include "ui/pictures_window.h"
@@ -37,9 +39,10 @@ constexpr WindowEntry kWindows[] = {
     {WindowId::Help, "Подсказка", 0, Placeholder},
     {WindowId::Parameters, "Параметры обработки", ks::help::kParameters, Make<ParametersWindow>},
     {WindowId::Passport, "Паспорт хроматограммы", ks::help::kPassport, Make<PassportWindow>},
-    {WindowId::CalibrationArchive, "Архив градуировок", ks::help::kCalibrationArchive, Placeholder},
+    {WindowId::CalibrationArchive, "Архив градуировок", ks::help::kCalibrationArchive,
+     Make<CalibrationArchiveWindow>},
     {WindowId::CalibrationGraphs, "Градуировочные графики для актуальных компонентов",
-     ks::help::kCalibrationGraphs, Placeholder},
+     ks::help::kCalibrationGraphs, Make<CalibrationGraphsWindow>},
     {WindowId::VerificationX, "Поверка хроматографа по методу X", ks::help::kVerificationX,
      Placeholder},
     {WindowId::VerificationY, "Поверка хроматографа по методу Y", ks::help::kVerificationY,
@@ -101,7 +104,9 @@ Windows::Windows(ks::WorkState& state, QWidget* mainWindow, ks::Prompts* shared)
         const bool connected = ConnectHelp<PlaceholderWindow>(w, this, e.helpContext) ||
                                ConnectHelp<ParametersWindow>(w, this, e.helpContext) ||
                                ConnectHelp<PassportWindow>(w, this, e.helpContext) ||
-                               ConnectHelp<PicturesWindow>(w, this, e.helpContext);
+                               ConnectHelp<PicturesWindow>(w, this, e.helpContext) ||
+                               ConnectHelp<CalibrationArchiveWindow>(w, this, e.helpContext) ||
+                               ConnectHelp<CalibrationGraphsWindow>(w, this, e.helpContext);
         Q_ASSERT(connected);
         (void)connected;
     }

@@ -19,6 +19,9 @@ enum class CommandId {
     Pictures,
     PrinterSettings,
     PictureFormats,
+    // "Градуировки".
+    CalibrationArchive,
+    CalibrationGraphs,
     // The tool panel.
     PeakTable,
     EditMarking,

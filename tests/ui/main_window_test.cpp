@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QDir>
 #include <QFileDialog>
 #include <QImage>
@@ -27,6 +28,7 @@
 #include "road/settings.h"
 #include "ui/guard.h"
 #include "ui/main_window.h"
+#include "ui/qt_text.h"
 #include "ui/view_widget.h"
 #include "ui/windows.h"
 #include "ui/view_ui_fixture.h"
@@ -197,6 +199,12 @@ TEST_F(MainWindowTest, EveryHelpRequestShowsTheHelpWindowOnItsSection) {
         {"pictures F1", ui::WindowId::Pictures, ks::help::kPictures, true},
         {"calibration graphs F1", ui::WindowId::CalibrationGraphs, ks::help::kCalibrationGraphs,
          true},
+        {"calibration graphs", ui::WindowId::CalibrationGraphs, ks::help::kCalibrationGraphs,
+         false},
+        {"calibration archive", ui::WindowId::CalibrationArchive, ks::help::kCalibrationArchive,
+         false},
+        {"calibration archive F1", ui::WindowId::CalibrationArchive, ks::help::kCalibrationArchive,
+         true},
     };
     for (const auto& c : cases) {
         help->hide();
@@ -230,6 +238,47 @@ TEST_F(MainWindowTest, ANameCp1251CannotCarryIsRefused) {
     EXPECT_EQ(state_->viewMode, ks::ViewMode::NoChromatogram);
     EXPECT_FALSE(state_->chromatogramLoaded);
     EXPECT_EQ(state_->currentFileName, "");
+}
+
+// "Градуировки": "Архив" at any time, "Графики" once a chromatogram is open;
+// each by its key from the main window.
+TEST_F(MainWindowTest, CalibrationMenuShowsTheArchiveAlwaysAndTheGraphsWithAChromatogram) {
+    Install();
+    WriteHrm(Series("H1A.hrm"), {2000, ""});
+    Start();
+    auto* menu = window_->findChild<QMenu*>("calibrationMenu");
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->title(), U("Градуировки"));
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_EQ(menu->actions()[0], Find("calibrationArchive"));
+    EXPECT_EQ(menu->actions()[1], Find("calibrationGraphs"));
+    EXPECT_EQ(Find("calibrationArchive")->text(), U("Архив"));
+    EXPECT_EQ(Find("calibrationGraphs")->text(), U("Графики"));
+    EXPECT_EQ(Find("calibrationArchive")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+    EXPECT_EQ(Find("calibrationGraphs")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_G));
+    EXPECT_TRUE(Find("calibrationArchive")->isEnabled());
+    EXPECT_FALSE(Find("calibrationGraphs")->isEnabled());
+
+    QWidget* archive = windows_->Get(ui::WindowId::CalibrationArchive);
+    QApplication::setActiveWindow(window_.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    QTest::keyClick(window_.get(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(viewtest::WaitActive(archive));
+    EXPECT_EQ(archive->windowTitle(),
+              U("Архив градуировок. Активный файл ") + ui::Q(state_->activeCalibrationName));
+    EXPECT_EQ(state_->helpContext, ks::help::kCalibrationArchive);
+    archive->hide();
+
+    Open({Text(Series("H1A.hrm"))});
+    ASSERT_EQ(state_->viewMode, ks::ViewMode::Viewing);
+    EXPECT_TRUE(Find("calibrationGraphs")->isEnabled());
+    QWidget* graphs = windows_->Get(ui::WindowId::CalibrationGraphs);
+    QApplication::setActiveWindow(window_.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    QTest::keyClick(window_.get(), Qt::Key_G, Qt::ControlModifier);
+    ASSERT_TRUE(viewtest::WaitActive(graphs));
+    EXPECT_EQ(state_->helpContext, ks::help::kCalibrationGraphs);
+    EXPECT_TRUE(errors_.empty()) << errors_.front().toStdString();
 }
 
 TEST_F(MainWindowTest, OpensOneFileAndShowsCurveAndComment) {
