@@ -8,6 +8,9 @@
 #include <cstring>
 #include <ctime>
 #include <system_error>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <thread>
 
 #include <fcntl.h>
@@ -198,9 +201,15 @@ std::shared_ptr<const std::string> KeptBytes(const fs::path& path, const struct 
 
 // The reads' view of the files a series holds in memory.
 struct SeriesFiles {
+    // Also waits for an analyst's file of the series still being synced.
     static const std::string* Held(const fs::path& path) {
         SeriesSync* open = SeriesSync::Open();
-        return open ? open->Held(path) : nullptr;
+        if (!open) return nullptr;
+        open->Settle(path);
+        return open->Held(path);
+    }
+    static void Settle(const fs::path& path) {
+        if (SeriesSync* open = SeriesSync::Open()) open->Settle(path);
     }
 };
 
@@ -382,6 +391,7 @@ void WriteViaScratch(const fs::path& target, const fs::path& scratch, std::strin
 
 SafeWrite::SafeWrite(const fs::path& target, std::string_view scratchName, Durability durability)
     : target_(target), scratchName_(scratchName), durability_(durability) {
+    SeriesFiles::Settle(target);
     struct stat st {};
     const bool exists = ::stat(target.c_str(), &st) == 0;
     if (exists && (st.st_mode & 0222) == 0)
@@ -561,6 +571,13 @@ void SafeWrite::Commit(std::optional<FileTime> date, const std::optional<fs::pat
         ::futimens(fd_, times);
     }
     SeriesSync* later = durability_ == Durability::Regenerated ? SeriesSync::Open() : nullptr;
+    if (SeriesSync* series = SeriesSync::Open(); series && !later && !backup) {
+        // Synced and renamed beside the processing; the folder after it.
+        series->Hand(fd_, scratch_, target_);
+        fd_ = -1;
+        done_ = true;
+        return;
+    }
     const bool synced = later || ::fsync(fd_) == 0;
     const bool closed = ::close(fd_) == 0;
     fd_ = -1;
@@ -578,6 +595,7 @@ void SafeWrite::Commit(std::optional<FileTime> date, const std::optional<fs::pat
 }
 
 void AppendBytes(const fs::path& path, std::string_view bytes, Durability durability) {
+    SeriesFiles::Settle(path);
     Changed(path);
     if (SeriesSync* series = SeriesSync::Open()) {
         if (std::string* held = series->Held(path)) {
@@ -633,6 +651,108 @@ SeriesSync*& OpenSeriesSync() {
     return open;
 }
 }  // namespace
+
+// A few threads that sync the analyst's files of a series and rename them
+// into place, so that the disk's latency overlaps the processing and the
+// syncs of several files go to the disk together.
+struct SeriesSync::Committer {
+    struct Item {
+        int fd;
+        fs::path scratch, target;
+    };
+    static constexpr int kThreads = 4;
+    static constexpr std::size_t kQueued = 16;  // files under way at most
+
+    std::mutex m;
+    std::condition_variable changed;
+    std::deque<Item> queue;
+    std::vector<fs::path> busy;  // targets taken by a thread, not yet renamed
+    std::optional<IoError> failure;
+    bool stopping = false;
+    std::vector<std::thread> threads;
+
+    Committer() {
+        for (int k = 0; k < kThreads; ++k) threads.emplace_back([this] { Run(); });
+    }
+    ~Committer() {
+        {
+            std::lock_guard<std::mutex> lock(m);
+            stopping = true;
+        }
+        changed.notify_all();
+        for (auto& t : threads) t.join();
+    }
+    void Run() {
+        std::unique_lock<std::mutex> lock(m);
+        for (;;) {
+            changed.wait(lock, [&] { return stopping || !queue.empty(); });
+            if (queue.empty()) return;
+            Item item = std::move(queue.front());
+            queue.pop_front();
+            busy.push_back(item.target);
+            lock.unlock();
+            std::optional<IoError> failed;
+            const bool synced = ::fsync(item.fd) == 0;
+            const bool closed = ::close(item.fd) == 0;
+            if (!synced || !closed) {
+                failed = IoError("ошибка записи файла"_cp, CpName(item.scratch));
+                ::unlink(item.scratch.c_str());
+            } else if (::rename(item.scratch.c_str(), item.target.c_str()) != 0) {
+                failed = IoError("не удалось заменить файл"_cp, CpName(item.target));
+                ::unlink(item.scratch.c_str());
+            } else {
+                SyncFolder(item.target.parent_path());
+            }
+            lock.lock();
+            if (failed && !failure) failure = failed;
+            busy.erase(std::find(busy.begin(), busy.end(), item.target));
+            changed.notify_all();
+        }
+    }
+    bool Pending(const fs::path& target) const {
+        if (std::find(busy.begin(), busy.end(), target) != busy.end()) return true;
+        return std::any_of(queue.begin(), queue.end(),
+                           [&](const Item& i) { return i.target == target; });
+    }
+    // Waits until the target (or, with none, every file) is in place; then
+    // tells the first failure.
+    void Wait(const fs::path* target) {
+        std::unique_lock<std::mutex> lock(m);
+        changed.wait(lock,
+                     [&] { return target ? !Pending(*target) : queue.empty() && busy.empty(); });
+        if (failure) {
+            const IoError e = *failure;
+            failure.reset();
+            throw e;
+        }
+    }
+    void Add(Item item) {
+        std::unique_lock<std::mutex> lock(m);
+        changed.wait(lock, [&] { return queue.size() < kQueued; });
+        queue.push_back(std::move(item));
+        changed.notify_all();
+    }
+};
+
+namespace {
+// The same file however its name was written.
+fs::path SameName(const fs::path& p) {
+    std::error_code ec;
+    const fs::path a = fs::absolute(p, ec);
+    return (ec ? p : a).lexically_normal();
+}
+}  // namespace
+
+void SeriesSync::Hand(int fd, const fs::path& scratch, const fs::path& target) {
+    if (!committer_) committer_ = std::make_unique<Committer>();
+    committer_->Add({fd, scratch, SameName(target)});
+}
+
+void SeriesSync::Settle(const fs::path& file) {
+    if (!committer_) return;
+    const fs::path name = SameName(file);
+    committer_->Wait(&name);
+}
 
 SeriesSync::SeriesSync() : outer_(OpenSeriesSync()) {
     OpenSeriesSync() = this;
@@ -698,9 +818,16 @@ void SeriesSync::WriteOut(fs::path file) {
 }
 
 void SeriesSync::Sync() {
+    std::optional<IoError> failure;
+    if (committer_) {
+        try {
+            committer_->Wait(nullptr);
+        } catch (const IoError& e) {
+            failure = e;
+        }
+    }
     // In the order they were first held: the folder sees each one renamed
     // into place whole.
-    std::optional<IoError> failure;
     while (!held_.empty()) {
         const fs::path file = held_.front().first;
         try {
@@ -751,6 +878,7 @@ FolderLock::~FolderLock() {
 }
 
 std::optional<FileTime> FileDate(const fs::path& path) {
+    SeriesFiles::Settle(path);
     std::error_code ec;
     auto t = fs::last_write_time(path, ec);
     if (ec) return std::nullopt;
@@ -795,6 +923,7 @@ std::filesystem::path DefaultDocumentsFolder() {
 }
 
 FileReader::FileReader(const fs::path& path) : path_(path) {
+    SeriesFiles::Settle(path);
     struct stat st {};
     if (Cache().depth > 0 && ::stat(path.c_str(), &st) == 0) {
         if ((whole_ = KeptBytes(path, st))) {

@@ -189,8 +189,11 @@ void AppendBytes(const fs::path& path, std::string_view bytes,
 // (equal versions not written), then synced together with their folders; a
 // version too large to hold is written at once. So a program killed during a
 // series leaves each such file as it was before or as the series left it,
-// never torn. Sync() ends the series (also done when the scope closes); the
-// analyst's files stay synced at once. One at a time.
+// never torn. Sync() ends the series (also done when the scope closes).
+// The analyst's files are synced before they replace the old version, as
+// always; inside a series that sync and the rename after it run beside the
+// processing of the next file (this module's own reads and writes of such a
+// file wait for its rename). One at a time.
 class SeriesSync {
   public:
     SeriesSync();
@@ -212,6 +215,11 @@ class SeriesSync {
     void Drop(const fs::path& file);
     void WriteOut(fs::path file);
 
+    struct Committer;
+    void Settle(const fs::path& file);
+    void Hand(int fd, const fs::path& scratch, const fs::path& target);
+
+    std::unique_ptr<Committer> committer_;
     std::vector<fs::path> files_;
     std::vector<fs::path> folders_;
     std::vector<std::pair<fs::path, std::string>> held_;

@@ -180,8 +180,14 @@ TEST_F(FilesTest, ASeriesHoldsItsWorkingFilesUntilItEnds) {
                 AppendBytes(archive, "row " + std::to_string(n) + "\r\n", Durability::Regenerated);
             EXPECT_EQ(ReadLines(table), std::vector<std::string>{"file " + std::to_string(n)});
         }
+        // The analyst's file is synced and renamed beside the processing:
+        // this module's reads wait for it.
         WriteViaScratch(analysts, dir_ / "z", "new");
-        EXPECT_EQ(Get(analysts), "new");
+        EXPECT_EQ(ReadBytes(analysts), "new");
+        WriteViaScratch(analysts, dir_ / "z", "newer");
+        char got[5];
+        EXPECT_EQ(FileReader(analysts).ReadAt(0, got, 5), 5u);
+        EXPECT_EQ(std::string(got, 5), "newer");
         EXPECT_EQ(Get(table), "before\r\n");
         EXPECT_FALSE(fs::exists(archive));
         std::vector<std::string> rows;
@@ -191,6 +197,7 @@ TEST_F(FilesTest, ASeriesHoldsItsWorkingFilesUntilItEnds) {
         });
         EXPECT_EQ(rows, (std::vector<std::string>{"row 1", "row 2", "row 3"}));
         series.Sync();
+        EXPECT_EQ(Get(analysts), "newer");
         EXPECT_EQ(Get(table), "file 3\r\n");
         EXPECT_EQ(Get(archive), "row 1\r\nrow 2\r\nrow 3\r\n");
         // After the end a further version is held again, and closing the
@@ -206,6 +213,23 @@ TEST_F(FilesTest, ASeriesHoldsItsWorkingFilesUntilItEnds) {
     for (const auto& e : fs::directory_iterator(dir_)) names.push_back(CpName(e.path().filename()));
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"H1A.hrm", "arc.txt", "tabl.txt"}));
+}
+
+// An analyst's file that cannot be put in place in a series is told at the
+// end of the series, and its scratch goes.
+TEST_F(FilesTest, AFailedRenameInASeriesIsToldAtItsEnd) {
+    // A folder where the file should be: the rename cannot replace it.
+    const fs::path p = dir_ / "H1A.hrm";
+    fs::create_directories(p / "inside");
+    SeriesSync series;
+    SafeWrite out(p, "z.hrm");
+    out.Write("new");
+    out.Commit();
+    EXPECT_THROW(series.Sync(), IoError);
+    EXPECT_TRUE(fs::is_directory(p / "inside"));
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(CpName(e.path().filename()));
+    EXPECT_EQ(names, std::vector<std::string>{"H1A.hrm"});
 }
 
 // An append is one write: a failed one leaves the file as it was.

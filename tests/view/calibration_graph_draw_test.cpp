@@ -65,8 +65,8 @@ TEST(CalibrationGraphDraw, CursorIsAnExclusiveOrLine) {
 
 TEST(CalibrationGraphDraw, PrintedPage) {
     RecordingCanvas c;
-    DrawCalibrationGraphPage(c, 600, 300, FullRange(kPoints), kPoints,
-                             FitCalibrationLine(kPoints), "Метан"_cp);
+    DrawCalibrationGraphPage(c, 600, 300, FullRange(kPoints), kPoints, FitCalibrationLine(kPoints),
+                             "Метан"_cp);
     EXPECT_EQ(c.TextsEqual("a=     0.01000").size(), 1u);
     EXPECT_EQ(c.TextsEqual("b=     0.00000").size(), 1u);
     EXPECT_EQ(c.TextsEqual("r=     1.00000").size(), 1u);
