@@ -56,9 +56,8 @@ std::string AveragedRow(int k, const PeakSums& sums, int n) {
     std::array<double, 7> m{};
     for (std::size_t i = 0; i < m.size(); ++i) m[i] = sums.v[i] / n;
     return RightAlign(IntText(k), 3) + FixedText(m[0], 8, 1) + " " + WideNumberText(m[1], 9, 3) +
-           "  " + FixedText(m[2], 5, 1) + FixedText(m[3], 8, 1) + " " +
-           WideNumberText(m[4], 9, 3) + WideNumberText(m[5], 8, 2) + " " +
-           WideNumberText(m[6], 9, 3) + "    " + sums.name;
+           "  " + FixedText(m[2], 5, 1) + FixedText(m[3], 8, 1) + " " + WideNumberText(m[4], 9, 3) +
+           WideNumberText(m[5], 8, 2) + " " + WideNumberText(m[6], 9, 3) + "    " + sums.name;
 }
 
 }  // namespace
@@ -97,9 +96,12 @@ bool AverageTable(WorkState& state, Prompts& prompts) {
             inBlock = 0;
         }
         PeakSums& s = sums[static_cast<std::size_t>(n)];
-        const double values[] = {ReadReal(Field(line, 4, 8)),   ReadReal(Field(line, 12, 10)),
-                                 ReadReal(Field(line, 22, 7)),  ReadReal(Field(line, 29, 8)),
-                                 ReadReal(Field(line, 37, 10)), ReadReal(Field(line, 47, 8)),
+        const double values[] = {ReadReal(Field(line, 4, 8)),
+                                 ReadReal(Field(line, 12, 10)),
+                                 ReadReal(Field(line, 22, 7)),
+                                 ReadReal(Field(line, 29, 8)),
+                                 ReadReal(Field(line, 37, 10)),
+                                 ReadReal(Field(line, 47, 8)),
                                  CField(line)};
         for (std::size_t i = 0; i < s.v.size(); ++i) s.v[i] += values[i];
         s.name = Field(line, 69, kNameLength);
@@ -211,10 +213,9 @@ void PanelRecalculate(WorkState& state, Rescale kind, PanelValues values) {
     const std::vector<std::string> old = ReadExisting(TableFilePath(state));
     WritePanelFile(state, kind, values);
     const bool modification = kind == Rescale::Modification;
-    const std::string suffix =
-        modification ? " (модификация "_cp + PanelText(values.first) + "*C/" +
-                           PanelText(values.second) + ")"
-                     : " (нормальные условия)"_cp;
+    const std::string suffix = modification ? " (модификация "_cp + PanelText(values.first) +
+                                                  "*C/" + PanelText(values.second) + ")"
+                                            : " (нормальные условия)"_cp;
     const std::string heading = LineOr(old, 2);
     std::vector<std::string> lines = {
         LineOr(old, 0) + suffix, LineOr(old, 1),

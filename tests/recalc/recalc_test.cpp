@@ -27,8 +27,8 @@ struct R {
 
 std::string Line(const R& r) {
     char buf[200];
-    std::snprintf(buf, sizeof buf, "%3d%8.2f %9.3f  %5.1f%8.1f %9.3f%8.2f %9s    %s", r.n, r.t,
-                  r.h, r.b, r.k, r.s, r.sp, r.c.c_str(), r.name.c_str());
+    std::snprintf(buf, sizeof buf, "%3d%8.2f %9.3f  %5.1f%8.1f %9.3f%8.2f %9s    %s", r.n, r.t, r.h,
+                  r.b, r.k, r.s, r.sp, r.c.c_str(), r.name.c_str());
     return buf;
 }
 
@@ -95,7 +95,7 @@ TEST_F(Recalc, BadArchivesAreRefusedInTheOrderOfTheRules) {
         EXPECT_EQ(folder_.Read("tabl.txt"), before);
         // The scratch keeps the new header and nothing else.
         EXPECT_EQ(Lines("tablr.txt"), (std::vector<std::string>{kTitle + " (усреднение)"_cp,
-                                                                 kDashes, kColumns, kDashes}));
+                                                                kDashes, kColumns, kDashes}));
         EXPECT_EQ(state_->helpContext, help::kAveraging);
     }
 }
@@ -154,8 +154,8 @@ TEST_F(Recalc, LargeMeansTakeTheExponentForm) {
 
 TEST_F(Recalc, RowsWithoutAPeakNumberAreLeftOut) {
     Table({});
-    folder_.PutLines("arc.txt", {kDashes, kColumns, kDashes, Line(Plain(0, 1)), "  0  junk",
-                                 "abc", "", Line(Plain(0, 1)), Line(Plain(0, 1))});
+    folder_.PutLines("arc.txt", {kDashes, kColumns, kDashes, Line(Plain(0, 1)), "  0  junk", "abc",
+                                 "", Line(Plain(0, 1)), Line(Plain(0, 1))});
     ASSERT_TRUE(AverageTable(*state_, prompts_));
     EXPECT_EQ(Lines("tabl.txt").size(), 5u);
 }
@@ -242,15 +242,31 @@ TEST_F(Recalc, PanelsRescaleTheConcentrationColumn) {
         const char* column;  // the heading line's new middle
         const char* c;       // C' of the row with C = 1.5
     } cases[] = {
-        {"2*C/4", Rescale::Modification, {2, 4}, " (модификация    2.000*C/   4.000)",
-         "      C   ", "     0.750"},
-        {"b stored as 0.001", Rescale::Modification, {1, 0.001}, " (модификация    1.000*C/   0.001)",
-         "      C   ", "  1500.000"},
-        {"N 101.3, t 0", Rescale::NormalConditions, {101.3, 0}, " (нормальные условия)",
-         "      C,1/мл", "     1.500"},
+        {"2*C/4",
+         Rescale::Modification,
+         {2, 4},
+         " (модификация    2.000*C/   4.000)",
+         "      C   ",
+         "     0.750"},
+        {"b stored as 0.001",
+         Rescale::Modification,
+         {1, 0.001},
+         " (модификация    1.000*C/   0.001)",
+         "      C   ",
+         "  1500.000"},
+        {"N 101.3, t 0",
+         Rescale::NormalConditions,
+         {101.3, 0},
+         " (нормальные условия)",
+         "      C,1/мл",
+         "     1.500"},
         // 1.5 x 1.02323 x 1.07326 = 1.6473
-        {"N 99, t 20", Rescale::NormalConditions, {99, 20}, " (нормальные условия)",
-         "      C,1/мл", "     1.647"},
+        {"N 99, t 20",
+         Rescale::NormalConditions,
+         {99, 20},
+         " (нормальные условия)",
+         "      C,1/мл",
+         "     1.647"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
