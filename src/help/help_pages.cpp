@@ -86,8 +86,8 @@ int PreviousHelpPage(int page) {
 
 Color HelpColourAtPage(const HelpSection& section, int page) {
     Color colour = colors::kBlack;
-    const std::size_t first =
-        std::min(section.lines.size(), static_cast<std::size_t>(std::max(0, page)) * kHelpPageLines);
+    const std::size_t first = std::min(
+        section.lines.size(), static_cast<std::size_t>(std::max(0, page)) * kHelpPageLines);
     for (std::size_t i = 0; i < first; ++i)
         colour = WalkLine(section.lines[i], colour, [](std::string_view, Color) {});
     return colour;

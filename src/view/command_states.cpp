@@ -20,6 +20,7 @@ CommandStates CommandStatesOf(const WorkState& state) {
     const bool beforeTable = state.chromatogramLoaded && anyChromatogram && !table;
 
     s[CommandId::InvertFile].enabled = state.chromatogramLoaded;
+    s[CommandId::Modify].enabled = s[CommandId::NormalConditions].enabled = table;
     for (CommandId id : {CommandId::EditComment, CommandId::DosWin, CommandId::EditMarking,
                          CommandId::Tuning, CommandId::PeakTableEnter})
         s[id].enabled = beforeTable;

@@ -27,8 +27,8 @@ class HelpPages : public ::testing::Test {
 };
 
 TEST_F(HelpPages, SectionsOpenOnTheWholeLineAndEndAtTheNextHash) {
-    const std::vector<std::string> file = {"#10", "ten",  "#1", "one a", "one b", "#",
-                                           "lost", "#17", "x", "#2 ", "y",     "#3"};
+    const std::vector<std::string> file = {"#10",  "ten", "#1", "one a", "one b", "#",
+                                           "lost", "#17", "x",  "#2 ",   "y",     "#3"};
     const struct {
         const char* name;
         int context;
@@ -100,7 +100,7 @@ TEST(HelpDrawing, PageLinesStandAtTheirPlacesInTheirColours) {
         int x, y;
         Color colour;
     } want[] = {
-        {"plain ", 6, 6, colors::kBlack},  {"red", 6 + 36, 6, colors::kRed},
+        {"plain ", 6, 6, colors::kBlack},       {"red", 6 + 36, 6, colors::kRed},
         {"still red", 6 + 54, 6, colors::kRed}, {"blue", 6, 24, colors::kBlue},
         {"l3", 6, 42, colors::kBlue},
     };
@@ -126,6 +126,27 @@ TEST(HelpDrawing, PageLinesStandAtTheirPlacesInTheirColours) {
         EXPECT_EQ(t[0].text, "l20");
         EXPECT_EQ(t[0].y1, 6);
         EXPECT_EQ(t[0].font.color, colors::kGreen);
+    }
+}
+
+}  // namespace
+}  // namespace ks
+
+namespace ks {
+namespace {
+
+// The help text the installation ships: a section for every context in use,
+// none cut by the viewer, every colour code back to black at its end.
+TEST(ShippedHelp, EveryContextHasAWholeSection) {
+    const fs::path file = fs::path(KS600_SOURCE_DIR) / "workplace" / "ks600.hlp";
+    for (const std::string& line : ReadLines(file)) EXPECT_LE(line.size(), kHelpLineLength) << line;
+    for (int context = 10; context <= 38; ++context) {
+        SCOPED_TRACE(context);
+        const HelpSection s = LoadHelpSection(file, context);
+        EXPECT_GE(s.lines.size(), 3u);
+        EXPECT_LE(s.lines.size(), static_cast<std::size_t>(kHelpLastFirstLine));
+        const int pages = static_cast<int>((s.lines.size() + kHelpPageLines) / kHelpPageLines);
+        EXPECT_EQ(HelpColourAtPage(s, pages), colors::kBlack);
     }
 }
 
