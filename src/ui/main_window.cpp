@@ -286,6 +286,8 @@ void MainWindow::BuildMenu() {
             menu->addAction(Action(row.id));
         }
     }
+    // Items not offered are hidden from the first showing on.
+    ApplyCommandStates();
 }
 
 void MainWindow::StartUp() {

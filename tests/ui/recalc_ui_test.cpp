@@ -72,12 +72,8 @@ class RecalcUiTest : public viewtest::MainWindowFixture {
         const QTableWidgetItem* item = Grid()->item(r, c);
         return item ? item->text() : QString("<none>");
     }
-    ui::RescalePanel* RescalePanel(const char* name) const {
-        return Find<ui::RescalePanel>(name);
-    }
-    ui::HelpWindow* Help() const {
-        return windows_->As<ui::HelpWindow>(ui::WindowId::Help);
-    }
+    ui::RescalePanel* RescalePanel(const char* name) const { return Find<ui::RescalePanel>(name); }
+    ui::HelpWindow* Help() const { return windows_->As<ui::HelpWindow>(ui::WindowId::Help); }
 
     std::optional<QStringList> choice_;
 };
@@ -226,8 +222,9 @@ TEST_F(RecalcUiTest, AveragingOfASeriesThenTheTableDocument) {
     Find("tableDocument")->trigger();
     ASSERT_EQ(prompts_.said.size(), 1u);
     EXPECT_NE(prompts_.said[0].text.find(ks::CpName(fs::absolute(copy))), std::string::npos);
-    EXPECT_TRUE(Find<QLabel>("statusConfirmation")->text().contains(QString::fromStdString(
-        fs::absolute(copy).string())));
+    EXPECT_TRUE(Find<QLabel>("statusConfirmation")
+                    ->text()
+                    .contains(QString::fromStdString(fs::absolute(copy).string())));
 
     // Ctrl+Z with a table shown normalises it.
     Chord(Qt::Key_Z);
