@@ -44,8 +44,9 @@ step 0 normal 0 x
 step 0 normal 101.3 0
 
 # Generated archives: analyses of random sizes and values, wide numbers,
-# unidentified rows, rows without a number; then the chain again.
-for seed in $(seq 1 12); do
+# unidentified rows, rows without a number; then the chain again. Seed 0 is
+# an analysis of 16 rows and one of 40: reading stops at row 33 ("много строк").
+for seed in 0 $(seq 1 12); do
     /usr/bin/python3 - "$d" "$seed" <<'PY'
 import random, sys
 folder, seed = sys.argv[1], int(sys.argv[2])
@@ -64,6 +65,8 @@ n = rng.choice([1, 3, 5, 12, 33])
 sizes = [n] * rng.choice([1, 2, 3, 4])
 if rng.random() < 0.3:
     sizes.append(rng.randint(1, 40))
+if seed == 0:
+    n, sizes = 16, [16, 40]
 rows = []
 for size in sizes:
     rows += [row(k) for k in range(1, size + 1)]
@@ -75,6 +78,7 @@ put("arc.txt", [dash, head, dash] + rows)
 put("tabl.txt", ["Хроматограмма demo\\G%d.hrm" % seed, dash, head, dash] + [row(k) for k in range(1, n + 1)])
 PY
     step 0 average
+    [ "$seed" = 0 ] && ! grep -q 'много строк' "$tmp/err" && bad "16 and 40 rows: $(cat "$tmp/err")"
     step 0 normalize
     step 0 modify "$seed" 7
     step 0 normal 95.5 "$seed"
