@@ -15,5 +15,9 @@ int CmdMarks(const Args& args);   // marks FILE.hrm
 int CmdTable(const Args& args);   // table FILE.hrm [FILE.hrm ...] [--cancel]
 // picture FILE.hrm OUT [--table] [--size WxH]
 int CmdPicture(const Args& args);
+int CmdAverage(const Args& args);    // average
+int CmdNormalize(const Args& args);  // normalize
+int CmdModify(const Args& args);     // modify A B [--cancel]
+int CmdNormal(const Args& args);     // normal N T [--cancel]
 
 }  // namespace ks::batch

@@ -13,6 +13,13 @@ int main(int argc, char** argv) {
         "       ks600batch picture FILE.hrm OUT.png|.bmp|.jpg|.gif [--table] [--size WxH]\n"
         "         (the view as a picture of WxH pixels, default 1024x640; --table builds\n"
         "          the peak table first and writes what the table build writes)\n"
+        "       ks600batch average\n"
+        "       ks600batch normalize\n"
+        "       ks600batch modify A B [--cancel]\n"
+        "       ks600batch normal N T [--cancel]\n"
+        "         (the recalculations of tabl.txt in the program folder; A B and N T are\n"
+        "          the panel's two inputs, \"=\" an input left as the panel showed it,\n"
+        "          --cancel its \"Отмена\")\n"
         "       ks600batch --help\n"
         "Channel binding is on: every file is processed with the method bound to its\n"
         "channel in SPACE/metod, while ks600t starts with the binding off.\n";
@@ -30,6 +37,10 @@ int main(int argc, char** argv) {
     if (command == "marks") return ks::batch::CmdMarks(args);
     if (command == "table") return ks::batch::CmdTable(args);
     if (command == "picture") return ks::batch::CmdPicture(args);
+    if (command == "average") return ks::batch::CmdAverage(args);
+    if (command == "normalize") return ks::batch::CmdNormalize(args);
+    if (command == "modify") return ks::batch::CmdModify(args);
+    if (command == "normal") return ks::batch::CmdNormal(args);
     std::fprintf(stderr, "unknown command: %s\n%s", command.c_str(), usage.c_str());
     return 2;
 }

@@ -35,9 +35,11 @@
 #include "road/settings.h"
 #include "marking/marking.h"
 #include "quant/peak_table.h"
+#include "recalc/recalc.h"
 #include "road/table_build.h"
 #include "quant/table_files.h"
 #include "ui/guard.h"
+#include "ui/open_document.h"
 #include "ui/parameters_window.h"
 #include "ui/passport_window.h"
 #include "ui/peak_grid.h"
@@ -45,6 +47,7 @@
 #include "ui/picture_formats_panel.h"
 #include "ui/pictures_window.h"
 #include "ui/printing.h"
+#include "ui/rescale_panel.h"
 #include "ui/view_widget.h"
 #include "ui/windows.h"
 
@@ -194,6 +197,15 @@ void MainWindow::BuildWidgets() {
     formatsPanel_ = new PictureFormatsPanel(state_, this);
     formatsPanel_->setObjectName("formatsPanel");
     formatsPanel_->hide();
+    modifyPanel_ = new RescalePanel(ks::Rescale::Modification, state_, this);
+    normalPanel_ = new RescalePanel(ks::Rescale::NormalConditions, state_, this);
+    for (RescalePanel* panel : {modifyPanel_, normalPanel_})
+        connect(panel, &RescalePanel::Recalculated, this,
+                [this](ks::Rescale kind, ks::PanelValues values) {
+                    ks::GridModel grid = tablePanel_->Shown();
+                    ks::RescaleGrid(grid, kind, values);
+                    ShowRecalculatedTable(grid);
+                });
 
     setCentralWidget(central);
     // Hints cover the confirmation while they show; the mode and the armed
@@ -224,18 +236,59 @@ void MainWindow::BuildWidgets() {
     qApp->installEventFilter(this);
 }
 
-void MainWindow::BuildMenu() {
-    QMenu* file = menuBar()->addMenu(U("Файл"));
-    QMenu* setup = menuBar()->addMenu(U("Установки"));
-    QMenu* calibrations = menuBar()->addMenu(U("Градуировки"));
-    calibrations->setObjectName("calibrationMenu");
-    calibrations->menuAction()->setStatusTip(U("Архив градуировок"));
-    calibrations->menuAction()->setToolTip(U("Архив градуировок"));
-    for (const CommandRow& row : commands_) {
-        if (row.place == Place::FileMenu) file->addAction(Action(row.id));
-        if (row.place == Place::SetupMenu) setup->addAction(Action(row.id));
-        if (row.place == Place::CalibrationMenu) calibrations->addAction(Action(row.id));
+bool MainWindow::IsMenuPlace(Place place) {
+    switch (place) {
+        case Place::FileMenu:
+        case Place::ExtraMenu:
+        case Place::CalibrationMenu:
+        case Place::DatabasesBar:
+        case Place::SetupMenu:
+        case Place::ModelsBar:
+        case Place::HelpBar:
+            return true;
+        default:
+            return false;
     }
+}
+
+void MainWindow::BuildMenu() {
+    struct BarEntry {
+        Place place;
+        const char* title;  // a menu's title; null: the place's items stand on the bar
+        const char* hint;
+    };
+    static constexpr BarEntry kBar[] = {
+        {Place::FileMenu, "Файл", nullptr},
+        {Place::ExtraMenu, "Дополнительно", nullptr},
+        {Place::CalibrationMenu, "Градуировки", "Архив градуировок"},
+        {Place::DatabasesBar, nullptr, nullptr},
+        {Place::SetupMenu, "Установки", nullptr},
+        {Place::ModelsBar, nullptr, nullptr},
+        {Place::HelpBar, nullptr, nullptr},
+    };
+    for (const BarEntry& entry : kBar) {
+        QMenu* menu = nullptr;
+        if (entry.title) {
+            menu = menuBar()->addMenu(U(entry.title));
+            if (entry.place == Place::CalibrationMenu) menu->setObjectName("calibrationMenu");
+            if (entry.hint) {
+                menu->menuAction()->setToolTip(U(entry.hint));
+                menu->menuAction()->setStatusTip(U(entry.hint));
+            }
+            menus_.push_back(menu);
+        }
+        for (const CommandRow& row : commands_) {
+            if (row.place != entry.place) continue;
+            if (!menu) {
+                menuBar()->addAction(Action(row.id));
+                continue;
+            }
+            if (row.id == ks::CommandId::Parameters) menu->addSeparator();
+            menu->addAction(Action(row.id));
+        }
+    }
+    // Items not offered are hidden from the first showing on.
+    ApplyCommandStates();
 }
 
 void MainWindow::StartUp() {
@@ -312,6 +365,64 @@ void MainWindow::TableBuilt(ks::WorkState& state, bool series) {
     SetTablePanelHeight(PeakGridPanel::kPanelHeight);
     ShowEditControls();
     view_->Redraw();
+}
+
+void MainWindow::ShowRecalculatedTable(const ks::GridModel& model) {
+    tablePanel_->ShowTable(model, true);
+    splitter_->handle(1)->setEnabled(true);
+    SetTablePanelHeight(PeakGridPanel::kPanelHeight);
+    ArrangeControls();
+}
+
+void MainWindow::AverageCommand() {
+    Guarded(this, [&] {
+        if (ks::AverageTable(state_, prompts_)) ShowRecalculatedTable(ks::AveragedGrid(state_));
+    });
+}
+
+void MainWindow::NormalizeCommand() {
+    Guarded(this, [&] {
+        if (ks::NormalizeTable(state_, prompts_)) ShowRecalculatedTable(ks::NormalisedGrid(state_));
+    });
+}
+
+void MainWindow::OpenRescalePanel(RescalePanel* panel) {
+    Guarded(this, [&] {
+        if (state_.viewMode != ks::ViewMode::TableBuilt) return;
+        for (RescalePanel* other : {modifyPanel_, normalPanel_})
+            if (other != panel && other->isVisible()) other->Cancel();
+        panel->move((width() - panel->width()) / 2, kTopRowHeight + 40);
+        panel->Open();
+    });
+}
+
+void MainWindow::ModifyCommand() {
+    OpenRescalePanel(modifyPanel_);
+}
+
+void MainWindow::NormalConditionsCommand() {
+    OpenRescalePanel(normalPanel_);
+}
+
+void MainWindow::TableDocumentCommand() {
+    Guarded(this, [&] {
+        const fs::path copy = ks::CopyTableDocument(state_);
+        const QString where = FsText(copy);
+        if (OpenDocument(copy)) {
+            Confirm(U("Открыт документ ") + where);
+            return;
+        }
+        Confirm(U("Документ не открыт: ") + where);
+        prompts_.Info(
+            Cp(U("Не удалось открыть документ программой просмотра. Таблица записана в файл ") +
+               where));
+    });
+}
+
+void MainWindow::HelpCommand() {
+    Guarded(this, [&] {
+        if (windows_) windows_->ShowHelp(state_.helpContext);
+    });
 }
 
 void MainWindow::ShowPeakGrid() {

@@ -21,6 +21,7 @@
 #include "core/hooks.h"
 #include "core/prompts.h"
 #include "core/work_state.h"
+#include "quant/table_files.h"
 #include "view/command_states.h"
 #include "view/marking_edit.h"
 #include "view/view_commands.h"
@@ -28,6 +29,7 @@
 class QAction;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QSplitter;
 class QTableWidget;
 class QToolBar;
@@ -36,6 +38,7 @@ namespace ui {
 
 class PeakGridPanel;
 class PictureFormatsPanel;
+class RescalePanel;
 class ViewWidget;
 class Windows;
 enum class WindowId;
@@ -107,6 +110,15 @@ class MainWindow : public QMainWindow, public ks::Hooks {
     void ShowPicturesCommand();
     // A secondary window that refreshes itself when it is activated.
     void ShowWindowCommand(WindowId id);
+    // "Дополнительно": the recalculations of "tabl.txt" and their panels.
+    void AverageCommand();
+    void NormalizeCommand();
+    void ModifyCommand();
+    void NormalConditionsCommand();
+    // "Таблица TXT": the table as a text document in the documents folder.
+    void TableDocumentCommand();
+    // "Помощь" (F1): the help of the current context.
+    void HelpCommand();
 
     static QString BaseCaption();
     // False when another program holds the program folder: the analyst was
@@ -126,10 +138,16 @@ class MainWindow : public QMainWindow, public ks::Hooks {
 
   private:
     // Where a command's control stands.
+    // The menus stand on the bar in the order of these places; a command
+    // of a bar place is an item of the bar itself.
     enum class Place {
         FileMenu,
-        SetupMenu,
-        CalibrationMenu,
+        ExtraMenu,        // "Дополнительно"
+        CalibrationMenu,  // "Градуировки"
+        DatabasesBar,     // "Базы"
+        SetupMenu,        // "Установки"
+        ModelsBar,        // "Модели"
+        HelpBar,          // "Помощь"
         ToolPanel,
         ExtraPanel,
         EditPanel,
@@ -178,6 +196,10 @@ class MainWindow : public QMainWindow, public ks::Hooks {
     std::optional<QStringList> RunOpenDialog(const QString& startFolder);
     void ShowLoadedState();
     void SetTablePanelHeight(int height);
+    // A table rewritten by a recalculation, in the grid.
+    void ShowRecalculatedTable(const ks::GridModel& model);
+    void OpenRescalePanel(RescalePanel* panel);
+    static bool IsMenuPlace(Place place);
 
     ks::WorkState& state_;
     ks::Prompts& prompts_;
@@ -203,6 +225,12 @@ class MainWindow : public QMainWindow, public ks::Hooks {
     QWidget* commentEditButton_ = nullptr;
     QWidget* commentDwButton_ = nullptr;
     PictureFormatsPanel* formatsPanel_ = nullptr;
+    RescalePanel* modifyPanel_ = nullptr;
+    RescalePanel* normalPanel_ = nullptr;
+    // The menus of the bar, hidden while none of their items is offered.
+    std::vector<QMenu*> menus_;
+    // The keys of the rows, for the keys two commands share.
+    std::array<QList<QKeySequence>, ks::kCommandCount> keys_{};
     int lastAreaBottom_ = 0;
     QLineEdit* commentField_ = nullptr;
     QTableWidget* peakGrid_ = nullptr;

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QSplitter>
 #include <QStandardPaths>
@@ -32,6 +33,7 @@
 #include "ui/pictures_window.h"
 #include "ui/printing.h"
 #include "ui/qt_text.h"
+#include "ui/rescale_panel.h"
 #include "ui/view_widget.h"
 #include "ui/windows.h"
 #include "view/key_map.h"
@@ -198,15 +200,31 @@ std::vector<MainWindow::CommandRow> MainWindow::CommandTable() {
         return [this, command] { EditCommandChosen(command); };
     };
     return {
+        // The main menu, item by item in its order. A command whose window
+        // is still to come has no row (or no handler) and so no item.
         {CommandId::Open, "open", "Открыть", nullptr, "Загрузить файл хроматограммы",
          key(Qt::CTRL | Qt::Key_T), Place::FileMenu, [this] { OpenCommand(); }},
-        {CommandId::InvertFile, "invertFile", "Инвертировать", nullptr, nullptr, none,
-         Place::FileMenu, [this] { InvertCommand(); }},
+        {CommandId::InvertFile, "invertFile", "Инвертировать", nullptr,
+         "Сохранить под другим именем", none, Place::FileMenu, [this] { InvertCommand(); }},
+        {CommandId::Pictures, "pictures", "Изображения", nullptr, nullptr,
+         key(Qt::CTRL | Qt::Key_I), Place::FileMenu, [this] { ShowPicturesCommand(); }},
+        {CommandId::TableDocument, "tableDocument", "Таблица TXT", nullptr, nullptr,
+         key(Qt::CTRL | Qt::Key_A), Place::FileMenu, [this] { TableDocumentCommand(); }},
+        // After a separator.
         {CommandId::Parameters, "parameters", "Параметры обработки", nullptr,
          "Параметры и методики", key(Qt::CTRL | Qt::Key_R), Place::FileMenu,
          [this] { ShowParametersCommand(); }},
-        {CommandId::Pictures, "pictures", "Изображения", nullptr, nullptr,
-         key(Qt::CTRL | Qt::Key_I), Place::FileMenu, [this] { ShowPicturesCommand(); }},
+
+        {CommandId::Average, "average", "Усреднение", nullptr, nullptr, key(Qt::CTRL | Qt::Key_K),
+         Place::ExtraMenu, [this] { AverageCommand(); }},
+        // Ctrl+Z is the undo of hand editing while the marking is edited.
+        {CommandId::Normalize, "normalize", "Нормализация", nullptr, nullptr,
+         key(Qt::CTRL | Qt::Key_Z), Place::ExtraMenu, [this] { NormalizeCommand(); }},
+        {CommandId::Modify, "modify", "C'=a*C/b", nullptr, nullptr, key(Qt::CTRL | Qt::Key_M),
+         Place::ExtraMenu, [this] { ModifyCommand(); }},
+        {CommandId::NormalConditions, "normalConditions", "Нормальные условия", nullptr, nullptr,
+         key(Qt::CTRL | Qt::Key_N), Place::ExtraMenu, [this] { NormalConditionsCommand(); }},
+
         {CommandId::PrinterSettings, "printer", "Принтер", nullptr, nullptr, none, Place::SetupMenu,
          [this] { PrinterSettingsCommand(); }},
         {CommandId::PictureFormats, "pictureFormats", "Картинка", nullptr, nullptr, none,
@@ -217,6 +235,9 @@ std::vector<MainWindow::CommandRow> MainWindow::CommandTable() {
         {CommandId::CalibrationGraphs, "calibrationGraphs", "Графики", nullptr, nullptr,
          key(Qt::CTRL | Qt::Key_G), Place::CalibrationMenu,
          [this] { ShowWindowCommand(WindowId::CalibrationGraphs); }},
+
+        {CommandId::Help, "help", "Помощь", nullptr, "контекстно", key(Qt::Key_F1), Place::HelpBar,
+         [this] { HelpCommand(); }},
 
         {CommandId::PeakTable, "peakTable", "Таблица пиков (Enter)", "Табл",
          "Таблица пиков (Enter)", none, Place::ToolPanel, [this] { PeakTableCommand(); }},
@@ -344,10 +365,15 @@ void MainWindow::BuildCommands() {
         if (row.run) connect(action, &QAction::triggered, this, row.run);
         actions_[static_cast<std::size_t>(row.id)] = action;
         offered_[static_cast<std::size_t>(row.id)] = static_cast<bool>(row.run);
+        keys_[static_cast<std::size_t>(row.id)] = row.keys;
         switch (row.place) {
             case Place::FileMenu:
-            case Place::SetupMenu:
+            case Place::ExtraMenu:
             case Place::CalibrationMenu:
+            case Place::DatabasesBar:
+            case Place::SetupMenu:
+            case Place::ModelsBar:
+            case Place::HelpBar:
                 break;
             case Place::ToolPanel:
                 // Speed buttons: narrow, the hint names the command.
@@ -373,9 +399,7 @@ void MainWindow::BuildCommands() {
                 break;
         }
         // A shortcut works while its panel is hidden.
-        if (!row.keys.isEmpty() && row.place != Place::FileMenu && row.place != Place::SetupMenu &&
-            row.place != Place::CalibrationMenu)
-            addAction(action);
+        if (!row.keys.isEmpty() && !IsMenuPlace(row.place)) addAction(action);
     }
     extraPanel_->adjustSize();
     extraPanel_->hide();
@@ -403,6 +427,26 @@ void MainWindow::ApplyCommandStates() {
         if (!action) continue;
         action->setEnabled(states.of[i].enabled);
         action->setVisible(states.of[i].visible && offered_[i]);
+    }
+    // Ctrl+Z undoes a hand edit while the marking is edited and normalises
+    // the table otherwise: one command at a time holds the key.
+    const bool editing = state_.viewMode == ks::ViewMode::MarkingCorrection ||
+                         state_.viewMode == ks::ViewMode::GroupEditing;
+    const QKeySequence ctrlZ(Qt::CTRL | Qt::Key_Z);
+    if (QAction* normalize = Action(ks::CommandId::Normalize))
+        normalize->setShortcuts(editing
+                                    ? QList<QKeySequence>{}
+                                    : keys_[static_cast<std::size_t>(ks::CommandId::Normalize)]);
+    if (QAction* undo = Action(ks::CommandId::Undo)) {
+        QList<QKeySequence> keys = keys_[static_cast<std::size_t>(ks::CommandId::Undo)];
+        if (!editing) keys.removeAll(ctrlZ);
+        undo->setShortcuts(keys);
+    }
+    for (QMenu* menu : menus_) {
+        bool any = false;
+        for (QAction* item : menu->actions())
+            any = any || (!item->isSeparator() && item->isVisible());
+        menu->menuAction()->setVisible(any);
     }
     ShowStatus();
 }
@@ -489,6 +533,8 @@ bool MainWindow::KeysGoToControl() const {
     QWidget* focus = QApplication::focusWidget();
     if (!focus) return false;
     if (focus == commentField_ && commentField_->isEnabled()) return true;
+    // The inputs of the recalculation panels take what is typed.
+    if (modifyPanel_->isAncestorOf(focus) || normalPanel_->isAncestorOf(focus)) return true;
     // An open cell editor of the grid keeps its keys.
     return focus != peakGrid_ && peakGrid_->isAncestorOf(focus);
 }

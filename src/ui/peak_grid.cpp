@@ -132,12 +132,13 @@ void PeakGridPanel::SetCell(int row, int column, const std::string& cp1251Text, 
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (editable) flags |= Qt::ItemIsEditable;
     item->setFlags(flags);
-    item->setBackground(summary_ ? QColor(Qt::white) : kSilver);
+    item->setBackground(summary_ || white_ ? QColor(Qt::white) : kSilver);
     grid_->setItem(row, column, item);
 }
 
-void PeakGridPanel::ShowTable(const ks::GridModel& model) {
+void PeakGridPanel::ShowTable(const ks::GridModel& model, bool white) {
     summary_ = model.summary;
+    white_ = white;
     HideSubstanceList();
     caption_->setText(Q(model.caption));
     label_->setText(Q(model.label));
@@ -156,9 +157,24 @@ void PeakGridPanel::ShowTable(const ks::GridModel& model) {
             SetCell(r, c, cells[static_cast<std::size_t>(c)], r > 0 && c >= kFixedColumns);
     }
     QPalette p = grid_->palette();
-    p.setColor(QPalette::Base, summary_ ? QColor(Qt::white) : kSilver);
+    p.setColor(QPalette::Base, summary_ || white_ ? QColor(Qt::white) : kSilver);
     grid_->setPalette(p);
     Arrange();
+}
+
+ks::GridModel PeakGridPanel::Shown() const {
+    ks::GridModel g;
+    g.caption = Cp(caption_->text());
+    g.label = Cp(label_->text());
+    g.summary = summary_;
+    for (int r = 0; r < grid_->rowCount(); ++r) {
+        ks::GridRow row;
+        for (int c = 0; c < ks::kGridColumns; ++c)
+            if (const QTableWidgetItem* item = grid_->item(r, c))
+                row[static_cast<std::size_t>(c)] = Cp(item->text());
+        g.rows.push_back(row);
+    }
+    return g;
 }
 
 bool PeakGridPanel::TableIsCurrent() const {

@@ -26,7 +26,10 @@ class PeakGridPanel : public QFrame {
     // Fills caption, label and grid. Whether the grid takes edits is left
     // as it was: it starts disabled, a click on the panel enables it and a
     // press in the view disables it.
-    void ShowTable(const ks::GridModel& model);
+    // `white`: a recalculated table, white cells with "St" shown.
+    void ShowTable(const ks::GridModel& model, bool white = false);
+    // What the panel shows, as a model (CP1251).
+    ks::GridModel Shown() const;
     bool ShowsSummary() const { return summary_; }
 
     // A press in the chromatogram view: the grid takes no edits until the
@@ -71,6 +74,7 @@ class PeakGridPanel : public QFrame {
     ks::WorkState& state_;
     ks::Prompts& prompts_;
     bool summary_ = false;
+    bool white_ = false;
     int chosenRow_ = 0;
 
     QLabel* caption_ = nullptr;

@@ -1,11 +1,16 @@
 #include "ui/windows.h"
 
+#include <QAction>
+#include <QEvent>
+#include <QGuiApplication>
 #include <QKeySequence>
+#include <QScreen>
 #include <QShortcut>
 
 #include "core/help_contexts.h"
 #include "ui/calibration_archive_window.h"
 #include "ui/calibration_graphs_window.h"
+#include "ui/help_window.h"
 #include "ui/parameters_window.h"
 #include "ui/passport_window.h"
 #include "ui/pictures_window.h"
@@ -36,7 +41,7 @@ QWidget* Make(const WindowEntry&, ks::WorkState& state, ks::Prompts& prompts) {
 
 // In the order of the ids, which is the order of creation.
 constexpr WindowEntry kWindows[] = {
-    {WindowId::Help, "Подсказка", 0, Placeholder},
+    {WindowId::Help, "Подсказка", 0, Make<HelpWindow>},
     {WindowId::Parameters, "Параметры обработки", ks::help::kParameters, Make<ParametersWindow>},
     {WindowId::Passport, "Паспорт хроматограммы", ks::help::kPassport, Make<PassportWindow>},
     {WindowId::CalibrationArchive, "Архив градуировок", ks::help::kCalibrationArchive,
@@ -79,6 +84,16 @@ bool ConnectHelp(QWidget* w, Windows* windows, int context) {
     return true;
 }
 
+// F1 asks for the window's help where the window has no F1 of its own.
+bool HasF1(QWidget* w) {
+    const QKeySequence f1(Qt::Key_F1);
+    for (const QShortcut* s : w->findChildren<QShortcut*>())
+        if (s->key() == f1) return true;
+    for (const QAction* a : w->findChildren<QAction*>())
+        if (a->shortcuts().contains(f1)) return true;
+    return false;
+}
+
 }  // namespace
 
 PlaceholderWindow::PlaceholderWindow(const QString& caption, QWidget* parent) : QWidget(parent) {
@@ -88,7 +103,7 @@ PlaceholderWindow::PlaceholderWindow(const QString& caption, QWidget* parent) : 
     connect(f1, &QShortcut::activated, this, [this] { emit HelpRequested(); });
 }
 
-Windows::Windows(ks::WorkState& state, QWidget* mainWindow, ks::Prompts* shared) {
+Windows::Windows(ks::WorkState& state, QWidget* mainWindow, ks::Prompts* shared) : state_(state) {
     for (const WindowEntry& e : kWindows) {
         const auto i = static_cast<std::size_t>(e.id);
         if (!shared) prompts_[i] = std::make_unique<QtPrompts>();
@@ -109,6 +124,13 @@ Windows::Windows(ks::WorkState& state, QWidget* mainWindow, ks::Prompts* shared)
                                ConnectHelp<CalibrationGraphsWindow>(w, this, e.helpContext);
         Q_ASSERT(connected);
         (void)connected;
+        if (!HasF1(w)) {
+            auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), w);
+            const int context = e.helpContext;
+            connect(f1, &QShortcut::activated, this, [this, context] { ShowHelp(context); });
+        }
+        helpContexts_[i] = e.helpContext;
+        w->installEventFilter(this);
     }
     Get(WindowId::Help)->setWindowFlag(Qt::WindowStaysOnTopHint, true);
 }
@@ -133,8 +155,35 @@ void Windows::HideAll() {
 }
 
 void Windows::ShowHelp(int context) {
+    auto* help = As<HelpWindow>(WindowId::Help);
+    if (!help->LoadSection(context)) return;
     helpSection_ = context;
+    // The first showing centres the window on the screen.
+    if (!helpPlaced_) {
+        helpPlaced_ = true;
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            help->resize(help->sizeHint());
+            help->move(screen->availableGeometry().center() - help->rect().center());
+        }
+    }
     Show(WindowId::Help);
+}
+
+bool Windows::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::WindowActivate || type == QEvent::WindowDeactivate) {
+        for (int i = 1; i < kWindowCount; ++i) {
+            if (windows_[static_cast<std::size_t>(i)] != watched) continue;
+            const int own = helpContexts_[static_cast<std::size_t>(i)];
+            if (type == QEvent::WindowActivate) {
+                savedHelpContext_ = state_.helpContext;
+                state_.helpContext = own;
+            } else {
+                state_.helpContext = savedHelpContext_;
+            }
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 std::unique_ptr<Windows> CreateSecondaryWindows(ks::WorkState& state, QWidget* mainWindow) {

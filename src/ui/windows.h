@@ -71,12 +71,21 @@ class Windows : public QObject {
     int HelpSection() const { return helpSection_; }
 
   public slots:
-    // Every window's help request ("?", F1): the help window, on the section
-    // once it has pages.
+    // Every window's help request ("?", F1): the help window on the section,
+    // shown when the help file could be read.
     void ShowHelp(int context);
 
+  protected:
+    // A secondary window activated keeps the help context and sets its own;
+    // deactivated, it puts the kept one back (one level only).
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
+    ks::WorkState& state_;
     int helpSection_ = 0;
+    int savedHelpContext_ = 0;
+    std::array<int, kWindowCount> helpContexts_{};
+    bool helpPlaced_ = false;
     // Deleted with the main window when it goes first.
     std::array<QPointer<QWidget>, kWindowCount> windows_{};
     std::array<std::unique_ptr<QtPrompts>, kWindowCount> prompts_;

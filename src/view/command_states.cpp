@@ -21,6 +21,7 @@ CommandStates CommandStatesOf(const WorkState& state) {
 
     s[CommandId::InvertFile].enabled = state.chromatogramLoaded;
     s[CommandId::CalibrationGraphs].enabled = anyChromatogram;
+    s[CommandId::Modify].enabled = s[CommandId::NormalConditions].enabled = table;
     for (CommandId id : {CommandId::EditComment, CommandId::DosWin, CommandId::EditMarking,
                          CommandId::Tuning, CommandId::PeakTableEnter})
         s[id].enabled = beforeTable;

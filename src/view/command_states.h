@@ -12,16 +12,22 @@
 namespace ks {
 
 enum class CommandId {
-    // "Файл" and "Установки".
+    // The main menu: "Файл", "Дополнительно", "Установки", "Помощь".
     Open,
     InvertFile,  // "Инвертировать": the file itself
     Parameters,
     Pictures,
+    TableDocument,  // "Таблица TXT"
+    Average,
+    Normalize,
+    Modify,            // "C'=a*C/b"
+    NormalConditions,  // "Нормальные условия"
     PrinterSettings,
     PictureFormats,
     // "Градуировки".
     CalibrationArchive,
     CalibrationGraphs,
+    Help,  // "Помощь": the help of the current context
     // The tool panel.
     PeakTable,
     EditMarking,

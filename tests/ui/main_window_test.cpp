@@ -185,6 +185,7 @@ TEST_F(MainWindowTest, SecondaryWindowsInCreationOrder) {
 
 TEST_F(MainWindowTest, EveryHelpRequestShowsTheHelpWindowOnItsSection) {
     Install();
+    fs::copy_file(fs::path(KS600_SOURCE_DIR) / "workplace" / "ks600.hlp", root_ / "ks600.hlp");
     Start();
     QWidget* help = windows_->Get(ui::WindowId::Help);
     const struct {
