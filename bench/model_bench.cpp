@@ -51,8 +51,8 @@ void BM_SignalPassOnce(benchmark::State& bs) {
     for (auto _ : bs) {
         const int z = s->workSignal[8];
         for (int p = 1; p <= ks::kMaxPoints; ++p)
-            (*out)[static_cast<std::size_t>(p)] =
-                ks::ClampTrunc16(static_cast<double>(s->workSignal[static_cast<std::size_t>(p)]) - z);
+            (*out)[static_cast<std::size_t>(p)] = ks::ClampTrunc16(
+                static_cast<double>(s->workSignal[static_cast<std::size_t>(p)]) - z);
         benchmark::DoNotOptimize(out->data());
         benchmark::ClobberMemory();
     }

@@ -15,5 +15,7 @@ int CmdMarks(const Args& args);   // marks FILE.hrm
 int CmdTable(const Args& args);   // table FILE.hrm [FILE.hrm ...] [--cancel]
 // picture FILE.hrm OUT [--table] [--size WxH]
 int CmdPicture(const Args& args);
+// model FILE.mod [--folder NAME] [--seed N]
+int CmdModel(const Args& args);
 
 }  // namespace ks::batch

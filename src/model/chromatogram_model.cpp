@@ -133,8 +133,7 @@ std::vector<std::int16_t> ModelCurve(const ChromatogramModel& model) {
 }
 
 ModelRow ModelHeadings() {
-    return {"№, примеч."_cp, " t уд, мин"_cp, " Ширина, с"_cp, " Ассиметрия"_cp,
-            " Высота, мВ"_cp};
+    return {"№, примеч."_cp, " t уд, мин"_cp, " Ширина, с"_cp, " Ассиметрия"_cp, " Высота, мВ"_cp};
 }
 
 ModelRow ModelTableRow(const ChromatogramModel& model, int row) {
@@ -278,9 +277,8 @@ void DrawModelView(Canvas& canvas, const ModelPlot& plot, const ChromatogramMode
     // 0.78125 mV a pixel at magnification 1, as a drawn rectangle reads back.
     const double perPixel = kModelFullScale * 5 / plot.magnification;
     for (int x = plot.left; x <= plot.right; ++x) {
-        const long long i =
-            std::clamp<long long>(Rnd(static_cast<double>(x - plot.left) / w * count) + 1, 1,
-                                  count);
+        const long long i = std::clamp<long long>(
+            Rnd(static_cast<double>(x - plot.left) / w * count) + 1, 1, count);
         const double mv = curve[Ix(i)] / 32768.0 * kModelFullScale * 1000;
         const double y = std::clamp(plot.zeroY - mv / perPixel, static_cast<double>(plot.top),
                                     static_cast<double>(plot.bottom));
@@ -358,8 +356,7 @@ ChromatogramRecord ModelChromatogram(const ChromatogramModel& model, const Model
     return r;
 }
 
-std::filesystem::path WriteModelChromatogram(const WorkState& state,
-                                             const ChromatogramModel& model,
+std::filesystem::path WriteModelChromatogram(const WorkState& state, const ChromatogramModel& model,
                                              const ModelSettings& settings,
                                              const std::string& folder, std::uint32_t seed) {
     std::error_code ec;

@@ -19,7 +19,7 @@
 namespace ks {
 
 inline constexpr int kMaxModelPeaks = 255;
-inline constexpr int kModelSampleRate = 16;  // Hz
+inline constexpr int kModelSampleRate = 16;         // Hz
 inline constexpr double kModelFullScale = 0.15625;  // V
 
 // One row of the model table: t in minutes, W in seconds, A = right part /
@@ -104,8 +104,7 @@ struct ModelPlot {
     double MinutesAt(const ChromatogramModel& model, int x) const;
     // The peak of a rectangle drawn from (x0, y0) to (x1, y1), y1 kept
     // inside the plot.
-    ModelPeak PeakOfRectangle(const ChromatogramModel& model, int x0, int y0, int x1,
-                              int y1) const;
+    ModelPeak PeakOfRectangle(const ChromatogramModel& model, int x0, int y0, int x1, int y1) const;
 };
 // A plot inside a paint area of the given size, the zero line at `shift`
 // pixels above the plot's bottom quarter.
@@ -140,8 +139,7 @@ ChromatogramRecord ModelChromatogram(const ChromatogramModel& model, const Model
                                      std::uint32_t seed);
 // Writes it as the next "H<n>A.HRM" of DATA/<folder>; returns the file.
 // Throws IoError (also when the folder is no folder of DATA).
-std::filesystem::path WriteModelChromatogram(const WorkState& state,
-                                             const ChromatogramModel& model,
+std::filesystem::path WriteModelChromatogram(const WorkState& state, const ChromatogramModel& model,
                                              const ModelSettings& settings,
                                              const std::string& folder, std::uint32_t seed);
 

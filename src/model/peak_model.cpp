@@ -130,8 +130,7 @@ GroupModel InitialModel(const WorkState& state, int first, int last, bool tailTo
         m.width1[Ix(n)] = Limited<std::uint16_t>(
             Rnd((static_cast<double>(p[Ix(last)].end) - p[Ix(last)].apex) * 5 / 17));
         for (int k = n - 1; k >= 1; --k)
-            m.width1[Ix(k)] =
-                Limited<std::uint16_t>(Rnd(m.width1[Ix(k + 1)] * 0.9090909090909091));
+            m.width1[Ix(k)] = Limited<std::uint16_t>(Rnd(m.width1[Ix(k + 1)] * 0.9090909090909091));
     }
     for (int k = 1; k <= n; ++k) {
         const PeakEntry& e = p[Ix(first + k - 1)];

@@ -34,8 +34,8 @@ struct GroupModel {
 enum class ModelSlider { Time1, Height1, Width1, Time2, Height2, Width2 };
 inline constexpr int kModelSliders = 6;
 // Their hints, UTF-8, in the panel's order.
-inline constexpr const char* kModelSliderHints[kModelSliders] = {
-    "Время 1", "Высота 1", "Ширина 1", "Время 2", "Высота 2", "Ширина 2"};
+inline constexpr const char* kModelSliderHints[kModelSliders] = {"Время 1", "Высота 1", "Ширина 1",
+                                                                 "Время 2", "Высота 2", "Ширина 2"};
 
 struct SliderRange {
     int minimum = 0, maximum = 0, tick = 0, position = 0;

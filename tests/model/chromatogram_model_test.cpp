@@ -120,8 +120,8 @@ TEST(ChromatogramModel, SumsAreLimitedToSixteenBits) {
 
 TEST(ChromatogramModel, TableRows) {
     const ChromatogramModel m = TenMinutes();
-    EXPECT_EQ(ModelTableRow(m, 1), (ModelRow{"     1", "       1.000", "      12.000",
-                                             "       1.000", "      10.000"}));
+    EXPECT_EQ(ModelTableRow(m, 1),
+              (ModelRow{"     1", "       1.000", "      12.000", "       1.000", "      10.000"}));
     // 150 s is more than a fifth of 600 s: a baseline drift.
     EXPECT_EQ(ModelTableRow(m, 3)[0], "     3 База"_cp);
     EXPECT_EQ(ModelPeakOfCells(ModelTableRow(m, 2)), m.peaks[1]);
@@ -135,8 +135,8 @@ TEST(ChromatogramModel, TheFirstBadRowStopsTheOperation) {
         int row;
     };
     const Case cases[] = {
-        {"whole", {1, 12, 1, 10}, 0},   {"no time", {0, 12, 1, 10}, 2},
-        {"no width", {1, 0, 1, 10}, 2}, {"no asymmetry", {1, 12, 0, 10}, 2},
+        {"whole", {1, 12, 1, 10}, 0},    {"no time", {0, 12, 1, 10}, 2},
+        {"no width", {1, 0, 1, 10}, 2},  {"no asymmetry", {1, 12, 0, 10}, 2},
         {"no height", {1, 12, 1, 0}, 2},
     };
     for (const Case& c : cases) {
@@ -213,8 +213,8 @@ TEST(ChromatogramModel, WrittenChromatogram) {
     EXPECT_EQ(fs::file_size(file), 2u * (20 + 9600 + 6 + 1));
     const ChromatogramRecord r = ReadChromatogramRecord(file);
     // The header from "regim.dat" lines 1, 5, 7, 9, 11, 17, 19, 21, 25, 29, 13, 15.
-    const std::array<std::int16_t, 20> header = {
-        16, 101, 105, 107, 109, 111, 117, 119, 121, 916, 1, 125, 129, 4, 6, 113, 115, 0, 0, 0};
+    const std::array<std::int16_t, 20> header = {16, 101, 105, 107, 109, 111, 117, 119, 121, 916,
+                                                 1,  125, 129, 4,   6,   113, 115, 0,   0,   0};
     EXPECT_EQ(r.header, header);  // 1000 x ln 2.5 = 916.29
     EXPECT_EQ(CommentText(r.comment), "Модель"_cp);
     EXPECT_TRUE(r.marks.empty());
@@ -261,8 +261,7 @@ TEST(ChromatogramModel, WrittenModelLoadsBackPointForPoint) {
     EXPECT_EQ(w.state.pointCount, 2400);
     const auto curve = ModelCurve(m);
     // Less the value of point 8, as every load takes it off.
-    for (int p = 1; p <= 2400; ++p)
-        ASSERT_EQ(w.state.workSignal[p], curve[p] - curve[8]) << p;
+    for (int p = 1; p <= 2400; ++p) ASSERT_EQ(w.state.workSignal[p], curve[p] - curve[8]) << p;
 }
 
 TEST(ChromatogramModel, WriterSettingsAndFolders) {
@@ -275,9 +274,9 @@ TEST(ChromatogramModel, WriterSettingsAndFolders) {
     auto choices = SeriesFolderChoices(w.state);
     std::sort(choices.begin(), choices.end());
     EXPECT_EQ(choices, (std::vector<std::string>{"MODEL", "NOEXT"}));
-    EXPECT_THROW(WriteModelChromatogram(w.state, TenMinutes(), ReadModelSettings(w.state),
-                                        "NOEXT", 1),
-                 IoError);
+    EXPECT_THROW(
+        WriteModelChromatogram(w.state, TenMinutes(), ReadModelSettings(w.state), "NOEXT", 1),
+        IoError);
     fs::remove(w.folder.Space() / "regim.dat");
     EXPECT_THROW(ReadModelSettings(w.state), IoError);
 }
