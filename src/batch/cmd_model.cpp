@@ -19,7 +19,8 @@
 namespace ks::batch {
 
 int CmdModel(const Args& args) {
-    static const char* const kUsage = "usage: ks600batch model FILE.mod [--folder NAME] [--seed N]\n";
+    static const char* const kUsage =
+        "usage: ks600batch model FILE.mod [--folder NAME] [--seed N]\n";
     std::string file, folder;
     std::optional<std::uint32_t> seed;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -53,7 +54,8 @@ int CmdModel(const Args& args) {
         StartWorkplace(*state);
         // A plain name is a model of the settings folder, as the dialog starts there.
         const std::string name = ChosenFileName(file);
-        const fs::path path = IsPlainFileName(name) ? Join(SettingsFolder(*state), name) : FsPath(name);
+        const fs::path path =
+            IsPlainFileName(name) ? Join(SettingsFolder(*state), name) : FsPath(name);
         ChromatogramModel model = ReadModelFile(path);
         FitPointPeriod(model);
         if (const int row = FirstBadRow(model)) {

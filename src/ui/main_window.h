@@ -104,6 +104,9 @@ class MainWindow : public QMainWindow, public ks::Hooks {
     void PrinterSettingsCommand();
     void PictureFormatsCommand();
     void ShowPicturesCommand();
+    // "Моделирование неразделенных пиков (L)": the peak modelling window,
+    // the next click on the view choosing the group.
+    void PeakModellingCommand();
 
     static QString BaseCaption();
     // False when another program holds the program folder: the analyst was

@@ -28,6 +28,7 @@
 #include "ui/parameters_window.h"
 #include "ui/passport_window.h"
 #include "ui/peak_grid.h"
+#include "ui/peak_modelling_window.h"
 #include "ui/picture_formats_panel.h"
 #include "ui/pictures_window.h"
 #include "ui/printing.h"
@@ -220,9 +221,8 @@ std::vector<MainWindow::CommandRow> MainWindow::CommandTable() {
          [this] { OverlayCommand(); }},
         {CommandId::Subtract, "subtract", "Вычитание (S)", "S", nullptr, none, Place::ToolPanel,
          [this] { SubtractCommand(); }},
-        // Its window comes later: the key only triggers the button.
         {CommandId::PeakModelling, "peakModelling", "Моделирование неразделенных пиков (L)", "L",
-         nullptr, none, Place::ToolPanel, nullptr},
+         nullptr, none, Place::ToolPanel, [this] { PeakModellingCommand(); }},
         // T works while the tool panel is hidden too.
         {CommandId::Passport, "passport", "Паспорт (T)", "T", nullptr, key(Qt::Key_T),
          Place::ToolPanel, [this] { ShowPassportCommand(); }},
@@ -571,6 +571,12 @@ void MainWindow::ViewPressed() {
         if (state_.view.dragging) return;
         tablePanel_->HideSubstanceList();
         const auto mode = state_.viewMode;
+        if (mode == ks::ViewMode::TableBuilt && windows_) {
+            auto* modelling = windows_->As<PeakModellingWindow>(WindowId::PeakModelling);
+            if (modelling && modelling->Armed())
+                modelling->ChooseGroupAt(ks::EditClickAtRuler(state_).point);
+            return;
+        }
         if (mode != ks::ViewMode::MarkingCorrection && mode != ks::ViewMode::GroupEditing) return;
         try {
             ks::MarkingEditClick(state_, ks::EditClickAtRuler(state_), prompts_);
@@ -731,6 +737,21 @@ void MainWindow::PictureFormatsCommand() {
         formatsPanel_->move((width() - formatsPanel_->width()) / 2, kTopRowHeight + 40);
         formatsPanel_->Open();
         formatsPanel_->raise();
+    });
+}
+
+void MainWindow::PeakModellingCommand() {
+    Guarded(this, [&] {
+        if (!windows_ || state_.viewMode != ks::ViewMode::TableBuilt) return;
+        auto* modelling = windows_->As<PeakModellingWindow>(WindowId::PeakModelling);
+        if (!modelling) return;
+        modelling->drawOverView = [this](const std::function<void(ks::Canvas&)>& draw) {
+            view_->DrawOver(draw);
+        };
+        modelling->showPeakGrid = [this] { ShowPeakGrid(); };
+        view_->drawLast = [modelling](ks::Canvas& c) { modelling->DrawOnView(c); };
+        modelling->Start();
+        windows_->Show(WindowId::PeakModelling);
     });
 }
 

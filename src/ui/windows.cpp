@@ -6,6 +6,7 @@
 #include "core/help_contexts.h"
 #include "ui/parameters_window.h"
 #include "ui/passport_window.h"
+#include "ui/peak_modelling_window.h"
 #include "ui/pictures_window.h"
 #include "ui/qt_prompts.h"
 
@@ -53,7 +54,8 @@ constexpr WindowEntry kWindows[] = {
     {WindowId::ChromatogramModelling, "Моделирование хроматограмм", ks::help::kModellingEmpty,
      Placeholder},
     {WindowId::Pictures, "Изображения", ks::help::kPictures, Make<PicturesWindow>},
-    {WindowId::PeakModelling, "Моделирование пиков", ks::help::kPeakModelling, Placeholder},
+    {WindowId::PeakModelling, "Моделирование пиков", ks::help::kPeakModelling,
+     Make<PeakModellingWindow>},
     {WindowId::SpreadsheetProtocols, "Протоколы в Excel", ks::help::kSpreadsheetProtocols,
      Placeholder},
 };
@@ -101,7 +103,8 @@ Windows::Windows(ks::WorkState& state, QWidget* mainWindow, ks::Prompts* shared)
         const bool connected = ConnectHelp<PlaceholderWindow>(w, this, e.helpContext) ||
                                ConnectHelp<ParametersWindow>(w, this, e.helpContext) ||
                                ConnectHelp<PassportWindow>(w, this, e.helpContext) ||
-                               ConnectHelp<PicturesWindow>(w, this, e.helpContext);
+                               ConnectHelp<PicturesWindow>(w, this, e.helpContext) ||
+                               ConnectHelp<PeakModellingWindow>(w, this, e.helpContext);
         Q_ASSERT(connected);
         (void)connected;
     }
