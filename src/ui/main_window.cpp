@@ -230,6 +230,7 @@ void MainWindow::BuildMenu() {
     for (const CommandRow& row : commands_) {
         if (row.place == Place::FileMenu) file->addAction(Action(row.id));
         if (row.place == Place::SetupMenu) setup->addAction(Action(row.id));
+        if (row.place == Place::MenuBar) menuBar()->addAction(Action(row.id));
     }
 }
 

@@ -107,6 +107,8 @@ class MainWindow : public QMainWindow, public ks::Hooks {
     // "Моделирование неразделенных пиков (L)": the peak modelling window,
     // the next click on the view choosing the group.
     void PeakModellingCommand();
+    // "Модели" (Ctrl+L): the chromatogram modelling window.
+    void ChromatogramModelsCommand();
 
     static QString BaseCaption();
     // False when another program holds the program folder: the analyst was
@@ -129,6 +131,7 @@ class MainWindow : public QMainWindow, public ks::Hooks {
     enum class Place {
         FileMenu,
         SetupMenu,
+        MenuBar,  // an item of the menu bar itself
         ToolPanel,
         ExtraPanel,
         EditPanel,

@@ -212,6 +212,8 @@ std::vector<MainWindow::CommandRow> MainWindow::CommandTable() {
          [this] { PrinterSettingsCommand(); }},
         {CommandId::PictureFormats, "pictureFormats", "Картинка", nullptr, nullptr, none,
          Place::SetupMenu, [this] { PictureFormatsCommand(); }},
+        {CommandId::ChromatogramModels, "chromatogramModels", "Модели", nullptr, nullptr,
+         key(Qt::CTRL | Qt::Key_L), Place::MenuBar, [this] { ChromatogramModelsCommand(); }},
 
         {CommandId::PeakTable, "peakTable", "Таблица пиков (Enter)", "Табл",
          "Таблица пиков (Enter)", none, Place::ToolPanel, [this] { PeakTableCommand(); }},
@@ -341,6 +343,7 @@ void MainWindow::BuildCommands() {
         switch (row.place) {
             case Place::FileMenu:
             case Place::SetupMenu:
+            case Place::MenuBar:
                 break;
             case Place::ToolPanel:
                 // Speed buttons: narrow, the hint names the command.
@@ -752,6 +755,12 @@ void MainWindow::PeakModellingCommand() {
         view_->drawLast = [modelling](ks::Canvas& c) { modelling->DrawOnView(c); };
         modelling->Start();
         windows_->Show(WindowId::PeakModelling);
+    });
+}
+
+void MainWindow::ChromatogramModelsCommand() {
+    Guarded(this, [&] {
+        if (windows_) windows_->Show(WindowId::ChromatogramModelling);
     });
 }
 

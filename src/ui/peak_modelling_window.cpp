@@ -92,9 +92,9 @@ PeakModellingWindow::PeakModellingWindow(ks::WorkState& state, ks::Prompts& prom
 
 void PeakModellingWindow::Reset() {
     prompt_->setText(U("Укажите первый пик группы"));
-    for (QWidget* w : {static_cast<QWidget*>(left_), static_cast<QWidget*>(right_),
-                       static_cast<QWidget*>(ok_), static_cast<QWidget*>(peakLabels_[0]),
-                       static_cast<QWidget*>(peakLabels_[1])})
+    for (QWidget* w :
+         {static_cast<QWidget*>(left_), static_cast<QWidget*>(right_), static_cast<QWidget*>(ok_),
+          static_cast<QWidget*>(peakLabels_[0]), static_cast<QWidget*>(peakLabels_[1])})
         w->hide();
 }
 
@@ -179,8 +179,8 @@ void PeakModellingWindow::SliderMoved(int panel, int k, int value) {
     if (settingRanges_ || !ModelLive()) return;
     Guarded(this, [&] {
         DrawCurve();  // XOR: off
-        ks::SetModelParameter(model_, model_.pairOffset + 1 + panel, static_cast<ks::ModelSlider>(k),
-                              value);
+        ks::SetModelParameter(model_, model_.pairOffset + 1 + panel,
+                              static_cast<ks::ModelSlider>(k), value);
         ks::Synthesize(state_, model_, prompts_);
         DrawCurve();
     });

@@ -4,6 +4,7 @@
 #include <QShortcut>
 
 #include "core/help_contexts.h"
+#include "ui/chromatogram_modelling_window.h"
 #include "ui/parameters_window.h"
 #include "ui/passport_window.h"
 #include "ui/peak_modelling_window.h"
@@ -52,7 +53,7 @@ constexpr WindowEntry kWindows[] = {
      Placeholder},
     {WindowId::SampleSums, "Выборочные суммы", ks::help::kSampleSums, Placeholder},
     {WindowId::ChromatogramModelling, "Моделирование хроматограмм", ks::help::kModellingEmpty,
-     Placeholder},
+     Make<ChromatogramModellingWindow>},
     {WindowId::Pictures, "Изображения", ks::help::kPictures, Make<PicturesWindow>},
     {WindowId::PeakModelling, "Моделирование пиков", ks::help::kPeakModelling,
      Make<PeakModellingWindow>},
@@ -104,7 +105,8 @@ Windows::Windows(ks::WorkState& state, QWidget* mainWindow, ks::Prompts* shared)
                                ConnectHelp<ParametersWindow>(w, this, e.helpContext) ||
                                ConnectHelp<PassportWindow>(w, this, e.helpContext) ||
                                ConnectHelp<PicturesWindow>(w, this, e.helpContext) ||
-                               ConnectHelp<PeakModellingWindow>(w, this, e.helpContext);
+                               ConnectHelp<PeakModellingWindow>(w, this, e.helpContext) ||
+                               ConnectHelp<ChromatogramModellingWindow>(w, this, e.helpContext);
         Q_ASSERT(connected);
         (void)connected;
     }

@@ -19,6 +19,7 @@ enum class CommandId {
     Pictures,
     PrinterSettings,
     PictureFormats,
+    ChromatogramModels,  // "Модели"
     // The tool panel.
     PeakTable,
     EditMarking,

@@ -70,7 +70,8 @@ class PeakModellingUiTest : public viewtest::MainWindowFixture {
         const QImage image = Find<ui::ViewWidget>("view")->LogicalImage();
         int n = 0;
         for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x) n += image.pixel(x, y) == qRgb(0xFF, 0x7F, 0x7F);
+            for (int x = 0; x < image.width(); ++x)
+                n += image.pixel(x, y) == qRgb(0xFF, 0x7F, 0x7F);
         return n;
     }
     int group_ = 0;
