@@ -264,7 +264,8 @@ void DrawModelView(Canvas& canvas, const ModelPlot& plot, const ChromatogramMode
             canvas.LineTo(x, plot.bottom + 4);
             canvas.TextOut(x - 4, plot.bottom + 6, IntText(m));
         }
-        canvas.TextOut(plot.right - 24, plot.bottom + 6, "мин"_cp);
+        // The unit in the left margin, clear of the tick labels.
+        canvas.TextOut(2, plot.bottom + 6, "мин"_cp);
     }
     canvas.SetPenColor(colors::kGray);
     if (plot.zeroY > plot.top && plot.zeroY < plot.bottom) {

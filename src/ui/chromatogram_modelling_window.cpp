@@ -42,8 +42,8 @@ std::string FolderOf(const QString& shown) {
 
 }  // namespace
 
-ChromatogramModellingWindow::ChromatogramModellingWindow(ks::WorkState& state,
-                                                         ks::Prompts& prompts, QWidget* parent)
+ChromatogramModellingWindow::ChromatogramModellingWindow(ks::WorkState& state, ks::Prompts& prompts,
+                                                         QWidget* parent)
     : QWidget(parent), state_(state), prompts_(prompts) {
     setWindowTitle(U("Моделирование хроматограмм"));
     auto* tools = new QHBoxLayout;
@@ -233,7 +233,8 @@ bool ChromatogramModellingWindow::event(QEvent* e) {
 }
 
 bool ChromatogramModellingWindow::eventFilter(QObject* watched, QEvent* e) {
-    if (watched == lengthPanel_ && e->type() == QEvent::MouseButtonPress && stage_ != Stage::Empty) {
+    if (watched == lengthPanel_ && e->type() == QEvent::MouseButtonPress &&
+        stage_ != Stage::Empty) {
         length_->setEnabled(true);
         length_->setFocus();
         length_->selectAll();

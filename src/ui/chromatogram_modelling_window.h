@@ -37,7 +37,8 @@ class ChromatogramModellingWindow : public QWidget {
 
     // The save dialog; replaced by tests: the folder and the name proposed
     // in, the chosen path (UTF-8) out, nullopt for Cancel.
-    std::function<std::optional<QString>(const QString& folder, const QString& name)> chooseSaveFile;
+    std::function<std::optional<QString>(const QString& folder, const QString& name)>
+        chooseSaveFile;
     // The seed of the writer's noise; the clock unless set.
     std::function<std::uint32_t()> noiseSeed;
 

@@ -98,6 +98,12 @@ void PeakModellingWindow::Reset() {
         w->hide();
 }
 
+void PeakModellingWindow::Forget() {
+    stage_ = Stage::None;
+    model_ = ks::GroupModel{};
+    Reset();
+}
+
 void PeakModellingWindow::ShowDirection() {
     direction_->setText(tailToLeft_ ? "<1" : ">1");
     direction_->setStyleSheet(tailToLeft_ ? "color: #800000" : "color: #000080");

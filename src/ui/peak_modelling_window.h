@@ -42,6 +42,8 @@ class PeakModellingWindow : public QWidget {
     void Accept();
     void MovePair(int step);
     void ToggleDirection();
+    // A new table: the model and a pending choice are dropped.
+    void Forget();
 
     Stage stage() const { return stage_; }
     const ks::GroupModel& model() const { return model_; }

@@ -38,7 +38,8 @@ class ChromatogramModellingUiTest : public viewtest::MainWindowFixture {
   protected:
     void SetUp() override {
         const fs::path shipped = fs::path(KS600_SOURCE_DIR) / "workplace";
-        if (!fs::is_regular_file(shipped / "SPACE" / "demo.mod")) GTEST_SKIP() << "no shipped model";
+        if (!fs::is_regular_file(shipped / "SPACE" / "demo.mod"))
+            GTEST_SKIP() << "no shipped model";
         MakeRoot("ks_chrommodel_");
         fs::copy(shipped, root_, fs::copy_options::recursive);
         MoveIn();

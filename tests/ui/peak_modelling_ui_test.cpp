@@ -165,4 +165,22 @@ TEST_F(PeakModellingUiTest, ClosingTakesTheCurveOffTheView) {
     EXPECT_EQ(w->stage(), ui::PeakModellingWindow::Stage::None);
 }
 
+TEST_F(PeakModellingUiTest, ANewTableDropsTheModel) {
+    ui::PeakModellingWindow* w = Modelling();
+    Find("peakModelling")->trigger();
+    const int before = TealPixels();
+    PressAtPoint(state_->peaks[group_].start);
+    ASSERT_EQ(w->stage(), ui::PeakModellingWindow::Stage::ModelShown);
+    // The file opened again and its table built anew, the window still open.
+    Find("open")->trigger();
+    ASSERT_EQ(state_->viewMode, ks::ViewMode::Viewing);
+    QTest::keyClick(window_.get(), Qt::Key_Return);
+    ASSERT_EQ(state_->viewMode, ks::ViewMode::TableBuilt);
+    EXPECT_EQ(w->stage(), ui::PeakModellingWindow::Stage::None);
+    EXPECT_TRUE(w->okButton()->isHidden());
+    EXPECT_EQ(TealPixels(), before);
+    w->Accept();  // nothing to accept
+    EXPECT_TRUE(errors_.empty());
+}
+
 }  // namespace
