@@ -188,14 +188,30 @@ void ChromatogramModellingWindow::SetHelp() {
 }
 
 void ChromatogramModellingWindow::Activated() {
-    savedHelpContext_ = state_.helpContext;
+    // Back from a box of its own the context is still the window's.
+    if (state_.helpContext < ks::help::kModellingEmpty ||
+        state_.helpContext > ks::help::kModellingWrite)
+        savedHelpContext_ = state_.helpContext;
     SetHelp();
+    const BusyScope busy(busy_);
+    // Said once a showing: the activation after the box would say it again.
+    if (settingsReported_) {
+        try {
+            settings_ = ks::ReadModelSettings(state_);
+            settingsRead_ = true;
+        } catch (const ks::IoError&) {
+        }
+        return;
+    }
     Guarded(this, [&] {
-        const BusyScope busy(busy_);
         // The period of a fresh window; a loaded model keeps the one of its file.
         if (stage_ == Stage::Empty) model_.pointPeriod = 250;
         if (name_.empty()) name_ = ks::ReadLastModelName(state_);
+        settingsRead_ = false;
+        settingsReported_ = true;
         settings_ = ks::ReadModelSettings(state_);
+        settingsRead_ = true;
+        settingsReported_ = false;
         const QString keep = folder_->currentText();
         folder_->clear();
         for (const std::string& n : ks::SeriesFolderChoices(state_)) folder_->addItem(Q(n));
@@ -208,19 +224,16 @@ void ChromatogramModellingWindow::Deactivated() {
     if (state_.helpContext >= ks::help::kModellingEmpty &&
         state_.helpContext <= ks::help::kModellingWrite)
         state_.helpContext = savedHelpContext_;
+    const BusyScope busy(busy_);
     Guarded(this, [&] {
-        const BusyScope busy(busy_);
         if (modified_) {
             if (!curveShown_) TakeTable();
             if (prompts_.Confirm("Модель "_cp + name_ + " изменена. Сохранить ее?"_cp)) {
                 if (!Check()) return;
                 if (!SaveAs(name_)) return;
-            } else {
-                // Asked once: the analyst has answered for these changes.
-                modified_ = false;
             }
         }
-        ks::WriteLastModelName(state_, name_);
+        if (!name_.empty()) ks::WriteLastModelName(state_, name_);
     });
 }
 
@@ -230,6 +243,11 @@ bool ChromatogramModellingWindow::event(QEvent* e) {
         if (e->type() == QEvent::WindowDeactivate) Deactivated();
     }
     return QWidget::event(e);
+}
+
+void ChromatogramModellingWindow::hideEvent(QHideEvent* e) {
+    QWidget::hideEvent(e);
+    settingsReported_ = false;
 }
 
 bool ChromatogramModellingWindow::eventFilter(QObject* watched, QEvent* e) {
@@ -293,8 +311,8 @@ void ChromatogramModellingWindow::ShowModel() {
 }
 
 void ChromatogramModellingWindow::LoadCommand() {
+    const BusyScope busy(busy_);
     Guarded(this, [&] {
-        const BusyScope busy(busy_);
         const auto chosen = prompts_.ChooseFile("Загрузка моделей"_cp, "*.mod",
                                                 ks::CpName(ks::SettingsFolder(state_)));
         if (!chosen) return;
@@ -327,17 +345,19 @@ bool ChromatogramModellingWindow::SaveAs(const std::string& proposed) {
 }
 
 void ChromatogramModellingWindow::SaveCommand() {
+    const BusyScope busy(busy_);
     Guarded(this, [&] {
-        const BusyScope busy(busy_);
+        if (stage_ == Stage::Empty) return;
         if (!curveShown_) TakeTable();
         if (!Check()) return;
+        model_.noise = ks::ReadReal(Cp(noise_->text()));
         SaveAs(name_);
     });
 }
 
 void ChromatogramModellingWindow::WriteCommand() {
+    const BusyScope busy(busy_);
     Guarded(this, [&] {
-        const BusyScope busy(busy_);
         if (stage_ == Stage::Empty) return;
         if (stage_ != Stage::Writing) {
             stage_ = Stage::Writing;
@@ -348,6 +368,10 @@ void ChromatogramModellingWindow::WriteCommand() {
         if (!curveShown_) TakeTable();
         if (!Check()) return;
         model_.noise = ks::ReadReal(Cp(noise_->text()));
+        if (!settingsRead_) {
+            settings_ = ks::ReadModelSettings(state_);
+            settingsRead_ = true;
+        }
         const std::uint32_t seed =
             noiseSeed ? noiseSeed()
                       : static_cast<std::uint32_t>(
@@ -364,8 +388,8 @@ void ChromatogramModellingWindow::WriteCommand() {
 }
 
 void ChromatogramModellingWindow::SwitchCommand() {
+    const BusyScope busy(busy_);
     Guarded(this, [&] {
-        const BusyScope busy(busy_);
         if (stage_ == Stage::Empty) return;
         if (!curveShown_) {
             TakeTable();

@@ -77,6 +77,7 @@ class ChromatogramModellingWindow : public QWidget {
   protected:
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
 
   private:
     QToolButton* Button(const char* name, const QString& text, const QString& hint);
@@ -104,6 +105,8 @@ class ChromatogramModellingWindow : public QWidget {
     bool modified_ = false;
     bool filling_ = false;
     int busy_ = 0;
+    bool settingsRead_ = false;
+    bool settingsReported_ = false;
     double magnification_ = 1;
     int shift_ = 0;
     QPoint pressAt_;

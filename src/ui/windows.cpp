@@ -79,6 +79,16 @@ bool ConnectHelp(QWidget* w, Windows* windows, int context) {
     return true;
 }
 
+// A window whose section follows its own state: the context it has set.
+template <class T>
+bool ConnectHelpOfState(QWidget* w, Windows* windows, const ks::WorkState& state) {
+    auto* t = qobject_cast<T*>(w);
+    if (!t) return false;
+    QObject::connect(t, &T::HelpRequested, windows,
+                     [windows, &state] { windows->ShowHelp(state.helpContext); });
+    return true;
+}
+
 }  // namespace
 
 PlaceholderWindow::PlaceholderWindow(const QString& caption, QWidget* parent) : QWidget(parent) {
@@ -106,7 +116,7 @@ Windows::Windows(ks::WorkState& state, QWidget* mainWindow, ks::Prompts* shared)
                                ConnectHelp<PassportWindow>(w, this, e.helpContext) ||
                                ConnectHelp<PicturesWindow>(w, this, e.helpContext) ||
                                ConnectHelp<PeakModellingWindow>(w, this, e.helpContext) ||
-                               ConnectHelp<ChromatogramModellingWindow>(w, this, e.helpContext);
+                               ConnectHelpOfState<ChromatogramModellingWindow>(w, this, state);
         Q_ASSERT(connected);
         (void)connected;
     }

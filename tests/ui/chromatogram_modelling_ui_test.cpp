@@ -96,6 +96,9 @@ TEST_F(ChromatogramModellingUiTest, LoadShowAndSwitch) {
     QTest::keyClick(w_, Qt::Key_S);
     EXPECT_FALSE(w_->curveShown());
     EXPECT_EQ(state_->helpContext, 34);
+    // "?" asks for the section of the view shown.
+    w_->findChild<QToolButton*>("help")->click();
+    EXPECT_EQ(windows_->HelpSection(), 34);
     QTableWidget* t = w_->table();
     ASSERT_EQ(t->rowCount(), 7);
     EXPECT_EQ(t->horizontalHeaderItem(1)->text(), U(" t уд, мин"));
@@ -148,7 +151,8 @@ TEST_F(ChromatogramModellingUiTest, LengthDeleteInsertAndSave) {
     EXPECT_DOUBLE_EQ(p.height, 40 * 0.78125);
     EXPECT_TRUE(w_->modified());
 
-    // F2 saves where the dialog says, ".mod" appended.
+    // F2 saves where the dialog says, ".mod" appended, with the noise shown.
+    w_->noiseField()->setText("0.5");
     saveAs_ = QString::fromStdString((root_ / "SPACE" / "long").string());
     QTest::keyClick(w_, Qt::Key_F2);
     ASSERT_TRUE(errors_.empty()) << errors_.front().toStdString();
@@ -157,6 +161,7 @@ TEST_F(ChromatogramModellingUiTest, LengthDeleteInsertAndSave) {
     const ks::ChromatogramModel back = ks::ReadModelFile(root_ / "SPACE" / "long.mod");
     EXPECT_EQ(back.length, 3000);
     EXPECT_EQ(back.peaks.size(), 7u);
+    EXPECT_DOUBLE_EQ(back.noise, 0.5);
 }
 
 TEST_F(ChromatogramModellingUiTest, WritesTheModelAsAChromatogram) {
@@ -220,13 +225,43 @@ TEST_F(ChromatogramModellingUiTest, LeavingAModifiedModelAsksToSaveIt) {
     // The last model's name stays in its own file.
     EXPECT_EQ(ks::ReadLines(root_ / "SPACE" / "modl.dat"), std::vector<std::string>{"demo.mod"});
     EXPECT_EQ(ks::ReadModelFile(root_ / "SPACE" / "demo.mod").peaks[0].height, 40);
+    // Still changed: asked again at the next leaving, and OK saves it.
+    EXPECT_TRUE(w_->modified());
+    saveAs_ = QString::fromStdString((root_ / "SPACE" / "demo.mod").string());
+    QApplication::setActiveWindow(w_);
+    ASSERT_TRUE(viewtest::WaitActive(w_));
+    const std::size_t asked = prompts_.said.size();
+    QApplication::setActiveWindow(window_.get());
+    ASSERT_TRUE(viewtest::WaitActive(window_.get()));
+    ASSERT_GT(prompts_.said.size(), asked);
+    EXPECT_EQ(prompts_.said.back().kind, 'C');
+    EXPECT_FALSE(w_->modified());
+    EXPECT_EQ(ks::ReadModelFile(root_ / "SPACE" / "demo.mod").peaks[0].height, 41);
 }
 
 TEST_F(ChromatogramModellingUiTest, MissingSettingsAreReported) {
     fs::remove(root_ / "SPACE" / "regim.dat");
     OpenWindow();
-    ASSERT_FALSE(errors_.empty());
+    ASSERT_EQ(errors_.size(), 1u);
     EXPECT_TRUE(errors_.front().contains("regim.dat")) << errors_.front().toStdString();
+    // The activation that follows the box says it no more while the window
+    // stays open (it would else come back after every box); shown anew, it
+    // says it again.
+    ASSERT_TRUE(Activate());
+    QApplication::setActiveWindow(w_);
+    ASSERT_TRUE(viewtest::WaitActive(w_));
+    EXPECT_EQ(errors_.size(), 1u);
+    w_->hide();
+    ASSERT_TRUE(Activate());
+    OpenWindow();
+    EXPECT_EQ(errors_.size(), 2u);
+    // Without its settings the window still loads a model and writes none.
+    errors_.clear();
+    LoadDemo();
+    QTest::keyClick(w_, Qt::Key_F4);
+    QTest::keyClick(w_, Qt::Key_F4);
+    EXPECT_EQ(errors_.size(), 1u);
+    EXPECT_EQ(w_->stage(), Window::Stage::Writing);
 }
 
 }  // namespace
