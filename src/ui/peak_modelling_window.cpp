@@ -5,6 +5,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
+#include <QKeySequence>
 #include <QSlider>
 #include <QVBoxLayout>
 
@@ -79,6 +81,8 @@ PeakModellingWindow::PeakModellingWindow(ks::WorkState& state, ks::Prompts& prom
     layout->addLayout(panels);
 
     connect(help_, &QPushButton::clicked, this, [this] { emit HelpRequested(); });
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(f1, &QShortcut::activated, this, [this] { emit HelpRequested(); });
     connect(left_, &QPushButton::clicked, this, [this] { MovePair(-1); });
     connect(right_, &QPushButton::clicked, this, [this] { MovePair(+1); });
     connect(ok_, &QPushButton::clicked, this, [this] { Accept(); });

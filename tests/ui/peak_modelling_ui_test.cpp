@@ -92,6 +92,9 @@ TEST_F(PeakModellingUiTest, ChooseAdjustAcceptAndClose) {
     EXPECT_EQ(w->directionLabel()->toolTip(), U("пики вытянуты вправо"));
     EXPECT_FALSE(w->okButton()->isVisible());
     EXPECT_GE(w->width(), w->sizeHint().width());
+    // Its help section: "?" and F1.
+    w->findChild<QPushButton*>("help")->click();
+    EXPECT_EQ(windows_->HelpSection(), 37);
 
     const int before = TealPixels();
     const double areaOther = state_->peaks[1].area;
