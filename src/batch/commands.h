@@ -19,5 +19,7 @@ int CmdAverage(const Args& args);    // average
 int CmdNormalize(const Args& args);  // normalize
 int CmdModify(const Args& args);     // modify A B [--cancel]
 int CmdNormal(const Args& args);     // normal N T [--cancel]
+// model FILE.mod [--folder NAME] [--seed N]
+int CmdModel(const Args& args);
 
 }  // namespace ks::batch

@@ -20,6 +20,10 @@ int main(int argc, char** argv) {
         "         (the recalculations of tabl.txt in the program folder; A B and N T are\n"
         "          the panel's two inputs, \"=\" an input left as the panel showed it,\n"
         "          --cancel its \"Отмена\")\n"
+        "       ks600batch model FILE.mod [--folder NAME] [--seed N]\n"
+        "         (the model written as a chromatogram into DATA/NAME, by default the\n"
+        "          series folder of SPACE/rsv.dat, with noise from a generator seeded by N\n"
+        "          or the clock; a plain FILE.mod is in SPACE; prints the file written)\n"
         "       ks600batch --help\n"
         "Channel binding is on: every file is processed with the method bound to its\n"
         "channel in SPACE/metod, while ks600t starts with the binding off.\n";
@@ -41,6 +45,7 @@ int main(int argc, char** argv) {
     if (command == "normalize") return ks::batch::CmdNormalize(args);
     if (command == "modify") return ks::batch::CmdModify(args);
     if (command == "normal") return ks::batch::CmdNormal(args);
+    if (command == "model") return ks::batch::CmdModel(args);
     std::fprintf(stderr, "unknown command: %s\n%s", command.c_str(), usage.c_str());
     return 2;
 }

@@ -43,6 +43,7 @@
 #include "ui/parameters_window.h"
 #include "ui/passport_window.h"
 #include "ui/peak_grid.h"
+#include "ui/peak_modelling_window.h"
 #include "ui/qt_text.h"
 #include "ui/picture_formats_panel.h"
 #include "ui/pictures_window.h"
@@ -364,6 +365,10 @@ void MainWindow::TableBuilt(ks::WorkState& state, bool series) {
         ShowPeakGrid();
     SetTablePanelHeight(PeakGridPanel::kPanelHeight);
     ShowEditControls();
+    // A model of the table before is no model of this one.
+    if (windows_)
+        if (auto* modelling = windows_->As<PeakModellingWindow>(WindowId::PeakModelling))
+            modelling->Forget();
     view_->Redraw();
 }
 

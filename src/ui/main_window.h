@@ -119,6 +119,11 @@ class MainWindow : public QMainWindow, public ks::Hooks {
     void TableDocumentCommand();
     // "Помощь" (F1): the help of the current context.
     void HelpCommand();
+    // "Моделирование неразделенных пиков (L)": the peak modelling window,
+    // the next click on the view choosing the group.
+    void PeakModellingCommand();
+    // "Модели" (Ctrl+L): the chromatogram modelling window.
+    void ChromatogramModelsCommand();
 
     static QString BaseCaption();
     // False when another program holds the program folder: the analyst was

@@ -29,6 +29,7 @@
 #include "ui/parameters_window.h"
 #include "ui/passport_window.h"
 #include "ui/peak_grid.h"
+#include "ui/peak_modelling_window.h"
 #include "ui/picture_formats_panel.h"
 #include "ui/pictures_window.h"
 #include "ui/printing.h"
@@ -238,6 +239,8 @@ std::vector<MainWindow::CommandRow> MainWindow::CommandTable() {
 
         {CommandId::Help, "help", "Помощь", nullptr, "контекстно", key(Qt::Key_F1), Place::HelpBar,
          [this] { HelpCommand(); }},
+        {CommandId::ChromatogramModels, "chromatogramModels", "Модели", nullptr, nullptr,
+         key(Qt::CTRL | Qt::Key_L), Place::ModelsBar, [this] { ChromatogramModelsCommand(); }},
 
         {CommandId::PeakTable, "peakTable", "Таблица пиков (Enter)", "Табл",
          "Таблица пиков (Enter)", none, Place::ToolPanel, [this] { PeakTableCommand(); }},
@@ -247,9 +250,8 @@ std::vector<MainWindow::CommandRow> MainWindow::CommandTable() {
          [this] { OverlayCommand(); }},
         {CommandId::Subtract, "subtract", "Вычитание (S)", "S", nullptr, none, Place::ToolPanel,
          [this] { SubtractCommand(); }},
-        // Its window comes later: the key only triggers the button.
         {CommandId::PeakModelling, "peakModelling", "Моделирование неразделенных пиков (L)", "L",
-         nullptr, none, Place::ToolPanel, nullptr},
+         nullptr, none, Place::ToolPanel, [this] { PeakModellingCommand(); }},
         // T works while the tool panel is hidden too.
         {CommandId::Passport, "passport", "Паспорт (T)", "T", nullptr, key(Qt::Key_T),
          Place::ToolPanel, [this] { ShowPassportCommand(); }},
@@ -625,6 +627,12 @@ void MainWindow::ViewPressed() {
         if (state_.view.dragging) return;
         tablePanel_->HideSubstanceList();
         const auto mode = state_.viewMode;
+        if (mode == ks::ViewMode::TableBuilt && windows_) {
+            auto* modelling = windows_->As<PeakModellingWindow>(WindowId::PeakModelling);
+            if (modelling && modelling->Armed())
+                modelling->ChooseGroupAt(ks::EditClickAtRuler(state_).point);
+            return;
+        }
         if (mode != ks::ViewMode::MarkingCorrection && mode != ks::ViewMode::GroupEditing) return;
         try {
             ks::MarkingEditClick(state_, ks::EditClickAtRuler(state_), prompts_);
@@ -791,6 +799,27 @@ void MainWindow::PictureFormatsCommand() {
 void MainWindow::ShowWindowCommand(WindowId id) {
     Guarded(this, [&] {
         if (windows_) windows_->Show(id);
+    });
+}
+
+void MainWindow::PeakModellingCommand() {
+    Guarded(this, [&] {
+        if (!windows_ || state_.viewMode != ks::ViewMode::TableBuilt) return;
+        auto* modelling = windows_->As<PeakModellingWindow>(WindowId::PeakModelling);
+        if (!modelling) return;
+        modelling->drawOverView = [this](const std::function<void(ks::Canvas&)>& draw) {
+            view_->DrawOver(draw);
+        };
+        modelling->showPeakGrid = [this] { ShowPeakGrid(); };
+        view_->drawLast = [modelling](ks::Canvas& c) { modelling->DrawOnView(c); };
+        modelling->Start();
+        windows_->Show(WindowId::PeakModelling);
+    });
+}
+
+void MainWindow::ChromatogramModelsCommand() {
+    Guarded(this, [&] {
+        if (windows_) windows_->Show(WindowId::ChromatogramModelling);
     });
 }
 

@@ -57,6 +57,7 @@ void ViewWidget::Draw(ks::Canvas& canvas, int width, int height) {
     ViewFontOn(canvas);
     if (Loaded()) {
         readout_ = ks::RedrawView(state_, canvas);
+        if (drawLast) drawLast(canvas);
     } else {
         readout_ = {};
         ks::DrawBlankView(canvas, width, height);

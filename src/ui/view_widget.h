@@ -44,6 +44,10 @@ class ViewWidget : public CanvasWidget {
 
     const ks::RulerReadout& readout() const { return readout_; }
 
+    // Drawn as the last step of every redraw of a loaded chromatogram (the
+    // model curve of peak modelling).
+    std::function<void(ks::Canvas&)> drawLast;
+
   signals:
     // The three captions of "Измерено линейкой".
     void ReadoutChanged(const QString& time, const QString& signal, const QString& temperature);

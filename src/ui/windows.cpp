@@ -11,8 +11,10 @@
 #include "ui/calibration_archive_window.h"
 #include "ui/calibration_graphs_window.h"
 #include "ui/help_window.h"
+#include "ui/chromatogram_modelling_window.h"
 #include "ui/parameters_window.h"
 #include "ui/passport_window.h"
+#include "ui/peak_modelling_window.h"
 #include "ui/pictures_window.h"
 #include "ui/qt_prompts.h"
 
@@ -59,9 +61,10 @@ constexpr WindowEntry kWindows[] = {
      Placeholder},
     {WindowId::SampleSums, "Выборочные суммы", ks::help::kSampleSums, Placeholder},
     {WindowId::ChromatogramModelling, "Моделирование хроматограмм", ks::help::kModellingEmpty,
-     Placeholder},
+     Make<ChromatogramModellingWindow>},
     {WindowId::Pictures, "Изображения", ks::help::kPictures, Make<PicturesWindow>},
-    {WindowId::PeakModelling, "Моделирование пиков", ks::help::kPeakModelling, Placeholder},
+    {WindowId::PeakModelling, "Моделирование пиков", ks::help::kPeakModelling,
+     Make<PeakModellingWindow>},
     {WindowId::SpreadsheetProtocols, "Протоколы в Excel", ks::help::kSpreadsheetProtocols,
      Placeholder},
 };
@@ -94,6 +97,16 @@ bool HasF1(QWidget* w) {
     return false;
 }
 
+// A window whose section follows its own state: the context it has set.
+template <class T>
+bool ConnectHelpOfState(QWidget* w, Windows* windows, const ks::WorkState& state) {
+    auto* t = qobject_cast<T*>(w);
+    if (!t) return false;
+    QObject::connect(t, &T::HelpRequested, windows,
+                     [windows, &state] { windows->ShowHelp(state.helpContext); });
+    return true;
+}
+
 }  // namespace
 
 PlaceholderWindow::PlaceholderWindow(const QString& caption, QWidget* parent) : QWidget(parent) {
@@ -121,7 +134,9 @@ Windows::Windows(ks::WorkState& state, QWidget* mainWindow, ks::Prompts* shared)
                                ConnectHelp<PassportWindow>(w, this, e.helpContext) ||
                                ConnectHelp<PicturesWindow>(w, this, e.helpContext) ||
                                ConnectHelp<CalibrationArchiveWindow>(w, this, e.helpContext) ||
-                               ConnectHelp<CalibrationGraphsWindow>(w, this, e.helpContext);
+                               ConnectHelp<CalibrationGraphsWindow>(w, this, e.helpContext) ||
+                               ConnectHelp<PeakModellingWindow>(w, this, e.helpContext) ||
+                               ConnectHelpOfState<ChromatogramModellingWindow>(w, this, state);
         Q_ASSERT(connected);
         (void)connected;
         if (!HasF1(w)) {

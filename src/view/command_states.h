@@ -27,7 +27,8 @@ enum class CommandId {
     // "Градуировки".
     CalibrationArchive,
     CalibrationGraphs,
-    Help,  // "Помощь": the help of the current context
+    Help,                // "Помощь": the help of the current context
+    ChromatogramModels,  // "Модели"
     // The tool panel.
     PeakTable,
     EditMarking,

@@ -103,6 +103,7 @@ TEST_F(RecalcUiTest, MenuOffersEveryBuiltItemInOrder) {
          {{"Архив", QKeySequence(Qt::CTRL | Qt::Key_S)},
           {"Графики", QKeySequence(Qt::CTRL | Qt::Key_G)}}},
         {"Установки", {{"Принтер", {}}, {"Картинка", {}}}},
+        {"Модели", {}},
         {"Помощь", {}},
     };
     std::vector<QAction*> bar;

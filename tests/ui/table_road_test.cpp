@@ -151,8 +151,8 @@ TEST_F(TableRoadTest, EnterBuildsTheTableAndShowsItInTheGrid) {
     EXPECT_FALSE(Find("tuning")->isEnabled());
     EXPECT_FALSE(Find("overlay")->isVisible());
     EXPECT_FALSE(Find("subtract")->isVisible());
-    // Its window is still to come: the command is not offered.
-    EXPECT_FALSE(Find("peakModelling")->isVisible());
+    // The table shows peak modelling in place of the overlay.
+    EXPECT_TRUE(Find("peakModelling")->isVisible());
 
     // The grid takes input once its panel is clicked, and no longer after a
     // press in the view.
@@ -343,8 +343,7 @@ TEST_F(TableRoadTest, SeriesOfTwoEndsInTheSummary) {
         EXPECT_EQ(Cell(r, 9), U("Расчет")) << r;
     }
     EXPECT_FALSE(Find("overlay")->isVisible());
-    // Its window is still to come: the command is not offered.
-    EXPECT_FALSE(Find("peakModelling")->isVisible());
+    EXPECT_TRUE(Find("peakModelling")->isVisible());
 
     // The summary's rows are no peaks of the current file: no choice offered.
     ClickCell(1, 8);
