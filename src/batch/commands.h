@@ -15,5 +15,7 @@ int CmdMarks(const Args& args);   // marks FILE.hrm
 int CmdTable(const Args& args);   // table FILE.hrm [FILE.hrm ...] [--cancel]
 // picture FILE.hrm OUT [--table] [--size WxH]
 int CmdPicture(const Args& args);
+int CmdVerifyX(const Args& args);  // verify-x
+int CmdVerifyY(const Args& args);  // verify-y
 
 }  // namespace ks::batch

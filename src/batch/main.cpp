@@ -13,6 +13,10 @@ int main(int argc, char** argv) {
         "       ks600batch picture FILE.hrm OUT.png|.bmp|.jpg|.gif [--table] [--size WxH]\n"
         "         (the view as a picture of WxH pixels, default 1024x640; --table builds\n"
         "          the peak table first and writes what the table build writes)\n"
+        "       ks600batch verify-x\n"
+        "       ks600batch verify-y\n"
+        "         (verification by method X from tabl.txt, by method Y from arc.txt:\n"
+        "          writes poverka in the program folder and prints it)\n"
         "       ks600batch --help\n"
         "Channel binding is on: every file is processed with the method bound to its\n"
         "channel in SPACE/metod, while ks600t starts with the binding off.\n";
@@ -30,6 +34,8 @@ int main(int argc, char** argv) {
     if (command == "marks") return ks::batch::CmdMarks(args);
     if (command == "table") return ks::batch::CmdTable(args);
     if (command == "picture") return ks::batch::CmdPicture(args);
+    if (command == "verify-x") return ks::batch::CmdVerifyX(args);
+    if (command == "verify-y") return ks::batch::CmdVerifyY(args);
     std::fprintf(stderr, "unknown command: %s\n%s", command.c_str(), usage.c_str());
     return 2;
 }
