@@ -17,8 +17,7 @@
 namespace ks::batch {
 namespace {
 
-int Verify(const Args& args, const char* name,
-           Verification (*verify)(const WorkState&, Prompts&)) {
+int Verify(const Args& args, const char* name, Verification (*verify)(const WorkState&, Prompts&)) {
     if (!args.empty()) {
         std::fprintf(stderr, "usage: ks600batch %s\n", name);
         return 2;

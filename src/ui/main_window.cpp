@@ -227,9 +227,11 @@ void MainWindow::BuildWidgets() {
 void MainWindow::BuildMenu() {
     QMenu* file = menuBar()->addMenu(U("Файл"));
     QMenu* setup = menuBar()->addMenu(U("Установки"));
+    QMenu* extra = menuBar()->addMenu(U("Дополнительно"));
     for (const CommandRow& row : commands_) {
         if (row.place == Place::FileMenu) file->addAction(Action(row.id));
         if (row.place == Place::SetupMenu) setup->addAction(Action(row.id));
+        if (row.place == Place::ExtraMenu) extra->addAction(Action(row.id));
     }
 }
 

@@ -38,6 +38,7 @@ class PeakGridPanel;
 class PictureFormatsPanel;
 class ViewWidget;
 class Windows;
+enum class WindowId;
 
 class MainWindow : public QMainWindow, public ks::Hooks {
     Q_OBJECT
@@ -104,6 +105,7 @@ class MainWindow : public QMainWindow, public ks::Hooks {
     void PrinterSettingsCommand();
     void PictureFormatsCommand();
     void ShowPicturesCommand();
+    void ShowWindowCommand(WindowId id);
 
     static QString BaseCaption();
     // False when another program holds the program folder: the analyst was
@@ -126,6 +128,7 @@ class MainWindow : public QMainWindow, public ks::Hooks {
     enum class Place {
         FileMenu,
         SetupMenu,
+        ExtraMenu,  // "Дополнительно"
         ToolPanel,
         ExtraPanel,
         EditPanel,

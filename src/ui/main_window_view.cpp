@@ -211,6 +211,12 @@ std::vector<MainWindow::CommandRow> MainWindow::CommandTable() {
          [this] { PrinterSettingsCommand(); }},
         {CommandId::PictureFormats, "pictureFormats", "Картинка", nullptr, nullptr, none,
          Place::SetupMenu, [this] { PictureFormatsCommand(); }},
+        {CommandId::VerificationX, "verificationX", "Поверка X", nullptr, nullptr,
+         key(Qt::CTRL | Qt::Key_X), Place::ExtraMenu,
+         [this] { ShowWindowCommand(WindowId::VerificationX); }},
+        {CommandId::VerificationY, "verificationY", "Поверка Y", nullptr, nullptr,
+         key(Qt::CTRL | Qt::Key_Y), Place::ExtraMenu,
+         [this] { ShowWindowCommand(WindowId::VerificationY); }},
 
         {CommandId::PeakTable, "peakTable", "Таблица пиков (Enter)", "Табл",
          "Таблица пиков (Enter)", none, Place::ToolPanel, [this] { PeakTableCommand(); }},
@@ -341,6 +347,7 @@ void MainWindow::BuildCommands() {
         switch (row.place) {
             case Place::FileMenu:
             case Place::SetupMenu:
+            case Place::ExtraMenu:
                 break;
             case Place::ToolPanel:
                 // Speed buttons: narrow, the hint names the command.
@@ -366,7 +373,8 @@ void MainWindow::BuildCommands() {
                 break;
         }
         // A shortcut works while its panel is hidden.
-        if (!row.keys.isEmpty() && row.place != Place::FileMenu && row.place != Place::SetupMenu)
+        if (!row.keys.isEmpty() && row.place != Place::FileMenu && row.place != Place::SetupMenu &&
+            row.place != Place::ExtraMenu)
             addAction(action);
     }
     extraPanel_->adjustSize();
@@ -737,6 +745,12 @@ void MainWindow::PictureFormatsCommand() {
 void MainWindow::ShowPicturesCommand() {
     Guarded(this, [&] {
         if (windows_) windows_->Show(WindowId::Pictures);
+    });
+}
+
+void MainWindow::ShowWindowCommand(WindowId id) {
+    Guarded(this, [&] {
+        if (windows_) windows_->Show(id);
     });
 }
 

@@ -8,6 +8,7 @@
 #include "ui/passport_window.h"
 #include "ui/pictures_window.h"
 #include "ui/qt_prompts.h"
+#include "ui/verification_window.h"
 
 namespace ui {
 
@@ -27,6 +28,11 @@ QWidget* Placeholder(const WindowEntry& e, ks::WorkState&, ks::Prompts&) {
     return new PlaceholderWindow(QString::fromUtf8(e.caption));
 }
 
+template <VerificationWindow::Method M>
+QWidget* MakeVerification(const WindowEntry&, ks::WorkState& state, ks::Prompts& prompts) {
+    return new VerificationWindow(M, state, prompts);
+}
+
 template <class T>
 QWidget* Make(const WindowEntry&, ks::WorkState& state, ks::Prompts& prompts) {
     return new T(state, prompts);
@@ -41,9 +47,9 @@ constexpr WindowEntry kWindows[] = {
     {WindowId::CalibrationGraphs, "Градуировочные графики для актуальных компонентов",
      ks::help::kCalibrationGraphs, Placeholder},
     {WindowId::VerificationX, "Поверка хроматографа по методу X", ks::help::kVerificationX,
-     Placeholder},
+     MakeVerification<VerificationWindow::Method::X>},
     {WindowId::VerificationY, "Поверка хроматографа по методу Y", ks::help::kVerificationY,
-     Placeholder},
+     MakeVerification<VerificationWindow::Method::Y>},
     {WindowId::ResultsDatabases, "Накопление данных по результатам анализов",
      ks::help::kResultsDatabases, Placeholder},
     {WindowId::HtmlProtocols, "Протоколы HTML", ks::help::kHtmlProtocols, Placeholder},
@@ -101,7 +107,8 @@ Windows::Windows(ks::WorkState& state, QWidget* mainWindow, ks::Prompts* shared)
         const bool connected = ConnectHelp<PlaceholderWindow>(w, this, e.helpContext) ||
                                ConnectHelp<ParametersWindow>(w, this, e.helpContext) ||
                                ConnectHelp<PassportWindow>(w, this, e.helpContext) ||
-                               ConnectHelp<PicturesWindow>(w, this, e.helpContext);
+                               ConnectHelp<PicturesWindow>(w, this, e.helpContext) ||
+                               ConnectHelp<VerificationWindow>(w, this, e.helpContext);
         Q_ASSERT(connected);
         (void)connected;
     }

@@ -109,8 +109,8 @@ Verification VerificationXOf(const std::vector<std::string>& lines) {
     v.tooFew = n <= 2;
     for (int i = 1; i <= n; ++i) {
         const Row& r = rows[static_cast<std::size_t>(i - 1)];
-        std::vector<std::string> cells = {RightAlign(IntText(i), 5), r.b.text, r.h.text, r.s.text,
-                                          "", ""};
+        std::vector<std::string> cells = {
+            RightAlign(IntText(i), 5), r.b.text, r.h.text, r.s.text, "", ""};
         if (!v.tooFew) {
             const auto dh = h.Deviation(r.h.value), ds = s.Deviation(r.s.value);
             cells[4] = GridNumber(dh, 10, 3);
@@ -156,8 +156,8 @@ Verification VerificationYOf(const std::vector<std::string>& lines) {
     v.tooFew = n <= 2;
     for (int i = 1; i <= n; ++i) {
         const Row& r = rows[static_cast<std::size_t>(i - 1)];
-        std::vector<std::string> cells = {RightAlign(IntText(i), 5), r.t.text, r.h.text, r.s.text,
-                                          "", "", ""};
+        std::vector<std::string> cells = {
+            RightAlign(IntText(i), 5), r.t.text, r.h.text, r.s.text, "", "", ""};
         if (!v.tooFew) {
             const auto dh = h.Deviation(r.h.value), ds = s.Deviation(r.s.value),
                        dt = t.Deviation(r.t.value);

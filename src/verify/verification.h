@@ -48,7 +48,7 @@ struct Verification {
     std::string title;  // method X: the table's first line
     bool tooFew = false;  // fewer than 3 observations: "Мало пиков" / "Мало хроматограмм"
     std::vector<std::vector<std::string>> grid;
-    std::vector<std::string> labels;  // the СКО labels, "СКО по ... " value " %"
+    std::vector<std::string> labels;    // the СКО labels, "СКО по ... " value " %"
     std::vector<std::string> protocol;  // the lines of "poverka"
 };
 

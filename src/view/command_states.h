@@ -19,6 +19,9 @@ enum class CommandId {
     Pictures,
     PrinterSettings,
     PictureFormats,
+    // "Дополнительно".
+    VerificationX,
+    VerificationY,
     // The tool panel.
     PeakTable,
     EditMarking,

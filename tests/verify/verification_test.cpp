@@ -26,8 +26,8 @@ std::string Pad(const std::string& text, std::size_t w) {
 // four blanks, the name.
 std::string Row(int n, const std::string& t, const std::string& h, const std::string& b,
                 const std::string& s) {
-    return Pad(std::to_string(n), 3) + Pad(t, 8) + " " + Pad(h, 9) + "  " + Pad(b, 5) +
-           "     1.2" + " " + Pad(s, 9) + "   33.33" + " " + "    1.500" + "    " + "Бензол"_cp;
+    return Pad(std::to_string(n), 3) + Pad(t, 8) + " " + Pad(h, 9) + "  " + Pad(b, 5) + "     1.2" +
+           " " + Pad(s, 9) + "   33.33" + " " + "    1.500" + "    " + "Бензол"_cp;
 }
 
 const std::string kDashes(50, '-');
@@ -73,62 +73,63 @@ const std::string kTitle = "Хроматограмма S1\\a1.hrm"_cp;
 
 INSTANTIATE_TEST_SUITE_P(
     VerificationX, VerificationXCases,
-    testing::Values(
-        ProtocolCase{"HeightsNineTenEleven",
-                     kTitle,
-                     {Row(1, "0.50", "9.000", "0.9", "100.000"),
-                      Row(2, "1.00", "10.000", "1.1", "100.000"),
-                      Row(3, "1.50", "11.000", "1.3", "100.000")},
-                     false,
-                     {"  1    0.9     9.000   100.000   -10.000     0.000",
-                      "  2    1.1    10.000   100.000     0.000     0.000",
-                      "  3    1.3    11.000   100.000    10.000     0.000", std::string(50, '-'),
-                      "В среднем     10.000   100.000", "СКО по высоте   10.000 %",
-                      "СКО по площади   0.000 %"}},
-        ProtocolCase{"TwoPeaksAreTooFew",
-                     kTitle,
-                     {Row(1, "0.50", "9.000", "0.9", "100.000"),
-                      Row(2, "1.00", "10.000", "1.1", "100.000")},
-                     true,
-                     {}},
-        ProtocolCase{"NoPeaks", kTitle, {}, true, {}},
-        // Equal heights leave a negative rounding residue: no root, -0.000.
-        ProtocolCase{"EqualValuesLeaveTheResidue",
-                     "Хроматограмма S1\\a1.hrm (усреднение)"_cp,
-                     {Row(1, "0.5", "12.345", "0.9", "2.000"), Row(2, "1.0", "12.345", "1.1", "2.000"),
-                      Row(3, "1.5", "12.345", "1.3", "2.000")},
-                     false,
-                     {"  1    0.9    12.345     2.000     0.000     0.000",
-                      "  2    1.1    12.345     2.000     0.000     0.000",
-                      "  3    1.3    12.345     2.000     0.000     0.000", std::string(50, '-'),
-                      "В среднем     12.345     2.000", "СКО по высоте   -0.000 %",
-                      "СКО по площади   0.000 %"}},
-        ProtocolCase{"ZeroMeanHeightIsUndefined",
-                     kTitle,
-                     {Row(1, "0.50", "0.000", "0.9", "10.000"),
-                      Row(2, "1.00", "0.000", "1.1", "20.000"),
-                      Row(3, "1.50", "0.000", "1.3", "30.000")},
-                     false,
-                     {"  1    0.9     0.000    10.000не определено   -50.000",
-                      "  2    1.1     0.000    20.000не определено     0.000",
-                      "  3    1.3     0.000    30.000не определено    50.000", std::string(50, '-'),
-                      "В среднем      0.000    20.000", "СКО по высоте не определено %",
-                      "СКО по площади  50.000 %"}},
-        // A height of 150000 is written in the exponent form, one character
-        // wider than its field: the readers by position see the row shifted
-        // (h 1.5, b and S no numbers, so 0).
-        ProtocolCase{"ExponentHeightShiftsItsRow",
-                     kTitle,
-                     {std::string("  1") + "    0.50" + " " + " 1.5E+0005" + "  " + "  0.9" + "     1.2" + " " +
-                          "  100.000" + "   33.33" + " " + "    1.500" + "    A",
-                      Row(2, "1.00", "3.000", "1.1", "100.000"),
-                      Row(3, "1.50", "4.500", "1.3", "200.000")},
-                     false,
-                     {"  15    0.  1.5E+0002   100.00   -50.000  -100.000",
-                      "  2    1.1     3.000   100.000     0.000     0.000",
-                      "  3    1.3     4.500   200.000    50.000   100.000", std::string(50, '-'),
-                      "В среднем      3.000   100.000", "СКО по высоте   50.000 %",
-                      "СКО по площади 100.000 %"}}),
+    testing::Values(ProtocolCase{"HeightsNineTenEleven",
+                                 kTitle,
+                                 {Row(1, "0.50", "9.000", "0.9", "100.000"),
+                                  Row(2, "1.00", "10.000", "1.1", "100.000"),
+                                  Row(3, "1.50", "11.000", "1.3", "100.000")},
+                                 false,
+                                 {"  1    0.9     9.000   100.000   -10.000     0.000",
+                                  "  2    1.1    10.000   100.000     0.000     0.000",
+                                  "  3    1.3    11.000   100.000    10.000     0.000",
+                                  std::string(50, '-'), "В среднем     10.000   100.000",
+                                  "СКО по высоте   10.000 %", "СКО по площади   0.000 %"}},
+                    ProtocolCase{"TwoPeaksAreTooFew",
+                                 kTitle,
+                                 {Row(1, "0.50", "9.000", "0.9", "100.000"),
+                                  Row(2, "1.00", "10.000", "1.1", "100.000")},
+                                 true,
+                                 {}},
+                    ProtocolCase{"NoPeaks", kTitle, {}, true, {}},
+                    // Equal heights leave a negative rounding residue: no root, -0.000.
+                    ProtocolCase{"EqualValuesLeaveTheResidue",
+                                 "Хроматограмма S1\\a1.hrm (усреднение)"_cp,
+                                 {Row(1, "0.5", "12.345", "0.9", "2.000"),
+                                  Row(2, "1.0", "12.345", "1.1", "2.000"),
+                                  Row(3, "1.5", "12.345", "1.3", "2.000")},
+                                 false,
+                                 {"  1    0.9    12.345     2.000     0.000     0.000",
+                                  "  2    1.1    12.345     2.000     0.000     0.000",
+                                  "  3    1.3    12.345     2.000     0.000     0.000",
+                                  std::string(50, '-'), "В среднем     12.345     2.000",
+                                  "СКО по высоте   -0.000 %", "СКО по площади   0.000 %"}},
+                    ProtocolCase{"ZeroMeanHeightIsUndefined",
+                                 kTitle,
+                                 {Row(1, "0.50", "0.000", "0.9", "10.000"),
+                                  Row(2, "1.00", "0.000", "1.1", "20.000"),
+                                  Row(3, "1.50", "0.000", "1.3", "30.000")},
+                                 false,
+                                 {"  1    0.9     0.000    10.000не определено   -50.000",
+                                  "  2    1.1     0.000    20.000не определено     0.000",
+                                  "  3    1.3     0.000    30.000не определено    50.000",
+                                  std::string(50, '-'), "В среднем      0.000    20.000",
+                                  "СКО по высоте не определено %", "СКО по площади  50.000 %"}},
+                    // A height of 150000 is written in the exponent form, one character
+                    // wider than its field: the readers by position see the row shifted
+                    // (h 1.5, b and S no numbers, so 0).
+                    ProtocolCase{"ExponentHeightShiftsItsRow",
+                                 kTitle,
+                                 {std::string("  1") + "    0.50" + " " + " 1.5E+0005" + "  " +
+                                      "  0.9" + "     1.2" + " " + "  100.000" + "   33.33" + " " +
+                                      "    1.500" + "    A",
+                                  Row(2, "1.00", "3.000", "1.1", "100.000"),
+                                  Row(3, "1.50", "4.500", "1.3", "200.000")},
+                                 false,
+                                 {"  15    0.  1.5E+0002   100.00   -50.000  -100.000",
+                                  "  2    1.1     3.000   100.000     0.000     0.000",
+                                  "  3    1.3     4.500   200.000    50.000   100.000",
+                                  std::string(50, '-'), "В среднем      3.000   100.000",
+                                  "СКО по высоте   50.000 %", "СКО по площади 100.000 %"}}),
     test::CaseName());
 
 class VerificationYCases : public testing::TestWithParam<ProtocolCase> {};
@@ -146,45 +147,44 @@ TEST_P(VerificationYCases, ProtocolIsExact) {
 INSTANTIATE_TEST_SUITE_P(
     VerificationY, VerificationYCases,
     testing::Values(
-        ProtocolCase{"TimesFiveAndTenths",
-                     "",
-                     {Row(1, "5.00", "10.000", "0.9", "100.000"),
-                      Row(2, "5.10", "10.000", "1.1", "100.000"),
-                      Row(1, "4.90", "10.000", "1.3", "100.000")},
-                     false,
-                     {"  1   5.00    10.000   100.000  0.000  0.000  0.000",
-                      "  2   5.10    10.000   100.000  0.000  0.000  2.000",
-                      "  3   4.90    10.000   100.000  0.000  0.000 -2.000", std::string(50, '-'),
-                      "      5.00    10.000   100.000          в среднем",
-                      "СКО по высоте    0.000 %", "СКО по площади   0.000 %",
-                      "СКО по времени   2.000 %"}},
-        ProtocolCase{"RelativeTimes",
-                     "",
-                     {Row(1, "1.000", "9.000", "0.9", "100.000"),
-                      Row(2, "1.050", "10.000", "1.1", "100.000"),
-                      Row(3, "0.950", "11.000", "1.3", "100.000")},
-                     false,
-                     {"  1  1.000     9.000   100.000-10.000  0.000  0.000",
-                      "  2  1.050    10.000   100.000  0.000  0.000  5.000",
-                      "  3  0.950    11.000   100.000 10.000  0.000 -5.000", std::string(50, '-'),
-                      "      1.00    10.000   100.000          в среднем",
-                      "СКО по высоте   10.000 %", "СКО по площади   0.000 %",
-                      "СКО по времени   5.000 %"}},
+        ProtocolCase{
+            "TimesFiveAndTenths",
+            "",
+            {Row(1, "5.00", "10.000", "0.9", "100.000"), Row(2, "5.10", "10.000", "1.1", "100.000"),
+             Row(1, "4.90", "10.000", "1.3", "100.000")},
+            false,
+            {"  1   5.00    10.000   100.000  0.000  0.000  0.000",
+             "  2   5.10    10.000   100.000  0.000  0.000  2.000",
+             "  3   4.90    10.000   100.000  0.000  0.000 -2.000", std::string(50, '-'),
+             "      5.00    10.000   100.000          в среднем", "СКО по высоте    0.000 %",
+             "СКО по площади   0.000 %", "СКО по времени   2.000 %"}},
+        ProtocolCase{
+            "RelativeTimes",
+            "",
+            {Row(1, "1.000", "9.000", "0.9", "100.000"),
+             Row(2, "1.050", "10.000", "1.1", "100.000"),
+             Row(3, "0.950", "11.000", "1.3", "100.000")},
+            false,
+            {"  1  1.000     9.000   100.000-10.000  0.000  0.000",
+             "  2  1.050    10.000   100.000  0.000  0.000  5.000",
+             "  3  0.950    11.000   100.000 10.000  0.000 -5.000", std::string(50, '-'),
+             "      1.00    10.000   100.000          в среднем", "СКО по высоте   10.000 %",
+             "СКО по площади   0.000 %", "СКО по времени   5.000 %"}},
         // Relative times without their reference peak are all 0.
-        ProtocolCase{"ZeroMeanTimeIsUndefined",
-                     "",
-                     {Row(1, "0.000", "9.000", "0.9", "100.000"),
-                      Row(2, "0.000", "10.000", "1.1", "100.000"),
-                      Row(3, "0.000", "11.000", "1.3", "100.000"),
-                      Row(4, "0.000", "10.000", "1.3", "100.000")},
-                     false,
-                     {"  1  0.000     9.000   100.000-10.000  0.000не определено",
-                      "  2  0.000    10.000   100.000  0.000  0.000не определено",
-                      "  3  0.000    11.000   100.000 10.000  0.000не определено",
-                      "  4  0.000    10.000   100.000  0.000  0.000не определено",
-                      std::string(50, '-'), "      0.00    10.000   100.000          в среднем",
-                      "СКО по высоте    8.165 %", "СКО по площади   0.000 %",
-                      "СКО по временине определено %"}},
+        ProtocolCase{
+            "ZeroMeanTimeIsUndefined",
+            "",
+            {Row(1, "0.000", "9.000", "0.9", "100.000"),
+             Row(2, "0.000", "10.000", "1.1", "100.000"),
+             Row(3, "0.000", "11.000", "1.3", "100.000"),
+             Row(4, "0.000", "10.000", "1.3", "100.000")},
+            false,
+            {"  1  0.000     9.000   100.000-10.000  0.000не определено",
+             "  2  0.000    10.000   100.000  0.000  0.000не определено",
+             "  3  0.000    11.000   100.000 10.000  0.000не определено",
+             "  4  0.000    10.000   100.000  0.000  0.000не определено", std::string(50, '-'),
+             "      0.00    10.000   100.000          в среднем", "СКО по высоте    8.165 %",
+             "СКО по площади   0.000 %", "СКО по временине определено %"}},
         ProtocolCase{"TwoRowsAreTooFew",
                      "",
                      {Row(1, "5.00", "10.000", "0.9", "100.000"),
@@ -234,8 +234,8 @@ INSTANTIATE_TEST_SUITE_P(
                                -3.789561257387201e-14 / 12.345 * 100},
                     SpreadCase{"MeanCancelsToZero", {-1, 0, 1}, 0.0, std::nullopt},
                     SpreadCase{"SquaresOverflow", {1e200, 1e200, 1e200}, 1e200, std::nullopt},
-                    SpreadCase{"SumOverflows", {1.7e308, 1.7e308, 1.7e308}, std::nullopt,
-                               std::nullopt}),
+                    SpreadCase{
+                        "SumOverflows", {1.7e308, 1.7e308, 1.7e308}, std::nullopt, std::nullopt}),
     test::CaseName());
 
 TEST(VerifyMethodX, WritesPoverkaWithCrLfAndSaysTooFew) {
@@ -243,7 +243,8 @@ TEST(VerifyMethodX, WritesPoverkaWithCrLfAndSaysTooFew) {
     auto owned = std::make_unique<WorkState>();
     WorkState& state = *owned;
     state.programFolder = folder.Root();
-    WriteLines(folder.Root() / "tabl.txt", TableFile(kTitle, {Row(1, "0.50", "9.000", "0.9", "1.0")}));
+    WriteLines(folder.Root() / "tabl.txt",
+               TableFile(kTitle, {Row(1, "0.50", "9.000", "0.9", "1.0")}));
     ScriptedPrompts prompts;
     const Verification v = VerifyMethodX(state, prompts);
     EXPECT_TRUE(v.tooFew);
@@ -304,9 +305,10 @@ TEST(PrintVerification, XLeavesOutTheDashesAndCutsTheRowsIntoSixPieces) {
     auto owned = std::make_unique<WorkState>();
     WorkState& state = *owned;
     state.printerDpiX = 300;
-    const Verification v = VerificationXOf(TableFile(
-        kTitle, {Row(1, "0.50", "9.000", "0.9", "100.000"), Row(2, "1.00", "10.000", "1.1", "100.000"),
-                 Row(3, "1.50", "11.000", "1.3", "100.000")}));
+    const Verification v =
+        VerificationXOf(TableFile(kTitle, {Row(1, "0.50", "9.000", "0.9", "100.000"),
+                                           Row(2, "1.00", "10.000", "1.1", "100.000"),
+                                           Row(3, "1.50", "11.000", "1.3", "100.000")}));
     RecordingPages pages;
     PrintVerificationX(state, v.protocol, pages);
     ASSERT_EQ(pages.pages.size(), 1u);
@@ -337,7 +339,8 @@ TEST(PrintVerification, YCutsSevenPiecesWithTheSmallFontAtLowResolution) {
     EXPECT_EQ(texts[0], (PrintedText{66, 64, "  N"}));
     EXPECT_EQ(texts[6], (PrintedText{50 + 45 * 16, 64, "   dt,%"}));
     EXPECT_EQ(texts[13], (PrintedText{50 + 45 * 16, 128, "  0.000"}));
-    EXPECT_EQ(texts[28], (PrintedText{50, 256, Cp1251("      5.00    10.000   100.000          в среднем")}));
+    EXPECT_EQ(texts[28],
+              (PrintedText{50, 256, Cp1251("      5.00    10.000   100.000          в среднем")}));
     EXPECT_EQ(texts[31], (PrintedText{50, 352, Cp1251("СКО по времени   2.000 %")}));
 }
 
