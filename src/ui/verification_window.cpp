@@ -31,6 +31,7 @@ VerificationWindow::VerificationWindow(Method method, ks::WorkState& state, ks::
     grid_->setObjectName("grid");
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->verticalHeader()->hide();
+    grid_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     auto* labelRow = new QVBoxLayout;
     for (int k = 0; k < (y ? 3 : 2); ++k) {
         auto* label = new QLabel(this);

@@ -60,7 +60,7 @@ $d50
 СКО по высоте   10.000 %
 СКО по площади   0.000 %" 0
 [ -s "$x.err" ] && bad "verify-x: said $(cat "$x.err")"
-[ "$(ls "$x" | sort | tr '\n' ' ')" = "poverka tabl.txt " ] || bad "verify-x: left $(ls "$x")"
+[ "$(ls -A "$x" | sort | tr '\n' ' ')" = "poverka tabl.txt " ] || bad "verify-x: left $(ls "$x")"
 
 # Two peaks: the refusal on standard error, the protocol's first 4 lines.
 x2=$tmp/x2

@@ -129,8 +129,8 @@ TEST_F(VerificationWindowTest, OfferedOnlyWithATableAndCtrlXComputesFromTheTable
         EXPECT_EQ(Cell(w->grid(), i - 1, 4), ui::Q(row.substr(30, 10)).trimmed());
     }
     EXPECT_EQ(w->deviationLabels()[0]->text(),
-              U("СКО по высоте ") + ui::Q(protocol[static_cast<std::size_t>(n) + 6].substr(14))
-                                        .trimmed());
+              U("СКО по высоте ") +
+                  ui::Q(protocol[static_cast<std::size_t>(n) + 6].substr(14)).trimmed());
     // Every column shows whole.
     EXPECT_FALSE(w->grid()->horizontalScrollBar()->isVisible());
 
