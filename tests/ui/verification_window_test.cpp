@@ -131,6 +131,8 @@ TEST_F(VerificationWindowTest, OfferedOnlyWithATableAndCtrlXComputesFromTheTable
     EXPECT_EQ(w->deviationLabels()[0]->text(),
               U("СКО по высоте ") +
                   ui::Q(protocol[static_cast<std::size_t>(n) + 6].substr(14)).trimmed());
+    QTest::mouseClick(w->helpButton(), Qt::LeftButton);
+    EXPECT_EQ(windows_->HelpSection(), ks::help::kVerificationX);
     // Every column shows whole.
     EXPECT_FALSE(w->grid()->horizontalScrollBar()->isVisible());
 
