@@ -21,5 +21,7 @@ int CmdModify(const Args& args);     // modify A B [--cancel]
 int CmdNormal(const Args& args);     // normal N T [--cancel]
 // model FILE.mod [--folder NAME] [--seed N]
 int CmdModel(const Args& args);
+int CmdVerifyX(const Args& args);  // verify-x
+int CmdVerifyY(const Args& args);  // verify-y
 
 }  // namespace ks::batch

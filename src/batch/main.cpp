@@ -24,6 +24,10 @@ int main(int argc, char** argv) {
         "         (the model written as a chromatogram into DATA/NAME, by default the\n"
         "          series folder of SPACE/rsv.dat, with noise from a generator seeded by N\n"
         "          or the clock; a plain FILE.mod is in SPACE; prints the file written)\n"
+        "       ks600batch verify-x\n"
+        "       ks600batch verify-y\n"
+        "         (verification by method X from tabl.txt, by method Y from arc.txt:\n"
+        "          writes poverka in the program folder and prints it)\n"
         "       ks600batch --help\n"
         "Channel binding is on: every file is processed with the method bound to its\n"
         "channel in SPACE/metod, while ks600t starts with the binding off.\n";
@@ -46,6 +50,8 @@ int main(int argc, char** argv) {
     if (command == "modify") return ks::batch::CmdModify(args);
     if (command == "normal") return ks::batch::CmdNormal(args);
     if (command == "model") return ks::batch::CmdModel(args);
+    if (command == "verify-x") return ks::batch::CmdVerifyX(args);
+    if (command == "verify-y") return ks::batch::CmdVerifyY(args);
     std::fprintf(stderr, "unknown command: %s\n%s", command.c_str(), usage.c_str());
     return 2;
 }

@@ -109,4 +109,20 @@ PeakRowFields ReadPeakRow(std::string_view line) {
     return f;
 }
 
+PeakRowCells CutPeakRow(std::string_view line) {
+    using C = PeakRowCells;
+    auto cell = [&](std::size_t col, std::size_t len) {
+        C::Cell c;
+        c.text = Field(line, col, len);
+        c.value = ReadReal(c.text);
+        return c;
+    };
+    PeakRowCells r;
+    r.tCell = cell(C::t, C::tLen);
+    r.hCell = cell(C::h, C::hLen);
+    r.bCell = cell(C::b, C::bLen);
+    r.sCell = cell(C::s, C::sLen);
+    return r;
+}
+
 }  // namespace ks

@@ -86,4 +86,29 @@ struct PeakRowFields {
 
 PeakRowFields ReadPeakRow(std::string_view line);
 
+// A row line cut as the readers by position take it (the summary grid, the
+// verification): each cell also holds the blanks written before its field,
+// so that a number one character too wide for its field shifts what the
+// following cells see, as it does on paper. The texts are as in the line
+// (shorter where it ends early); the values read as numbers, 0 if not one.
+struct PeakRowCells {
+    static constexpr std::size_t n = 1, nLen = 3;
+    static constexpr std::size_t t = 4, tLen = 8;
+    static constexpr std::size_t h = 12, hLen = 10;
+    static constexpr std::size_t b = 22, bLen = 7;
+    static constexpr std::size_t kAss = 29, kAssLen = 8;
+    static constexpr std::size_t s = 37, sLen = 10;
+    static constexpr std::size_t sPercent = 47, sPercentLen = 8;
+    static constexpr std::size_t c = 55, cLen = 10;
+    static constexpr std::size_t substance = 69, substanceLen = 32;
+
+    struct Cell {
+        std::string text;
+        double value = 0;
+    };
+    Cell tCell, hCell, bCell, sCell;
+};
+
+PeakRowCells CutPeakRow(std::string_view line);
+
 }  // namespace ks

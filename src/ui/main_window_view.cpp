@@ -221,6 +221,12 @@ std::vector<MainWindow::CommandRow> MainWindow::CommandTable() {
         // Ctrl+Z is the undo of hand editing while the marking is edited.
         {CommandId::Normalize, "normalize", "Нормализация", nullptr, nullptr,
          key(Qt::CTRL | Qt::Key_Z), Place::ExtraMenu, [this] { NormalizeCommand(); }},
+        {CommandId::VerificationX, "verificationX", "Поверка X", nullptr, nullptr,
+         key(Qt::CTRL | Qt::Key_X), Place::ExtraMenu,
+         [this] { ShowWindowCommand(WindowId::VerificationX); }},
+        {CommandId::VerificationY, "verificationY", "Поверка Y", nullptr, nullptr,
+         key(Qt::CTRL | Qt::Key_Y), Place::ExtraMenu,
+         [this] { ShowWindowCommand(WindowId::VerificationY); }},
         {CommandId::Modify, "modify", "C'=a*C/b", nullptr, nullptr, key(Qt::CTRL | Qt::Key_M),
          Place::ExtraMenu, [this] { ModifyCommand(); }},
         {CommandId::NormalConditions, "normalConditions", "Нормальные условия", nullptr, nullptr,

@@ -13,6 +13,7 @@
 #include "core/io_error.h"
 #include "ui/qt_canvas.h"
 #include "ui/qt_text.h"
+#include "verify/verification.h"
 
 namespace ui {
 
@@ -189,6 +190,20 @@ QString PrintTableCommand(ks::WorkState& state, ks::Prompts& prompts, bool serie
     PrintJob job(state, kTablePdfName);
     job.Begin();
     ks::PrintTableAndPassport(state, count, text, job);
+    job.End();
+    if (job.toPdf()) prompts.Info(PdfNotice(job.pdfPath()));
+    return job.Confirmation();
+}
+
+QString PrintVerificationCommand(ks::WorkState& state, ks::Prompts& prompts, bool methodY) {
+    // Read first: a missing protocol leaves no empty document behind.
+    const std::vector<std::string> protocol = ks::ReadVerificationProtocol(state);
+    PrintJob job(state, kVerificationPdfName);
+    job.Begin();
+    if (methodY)
+        ks::PrintVerificationY(state, protocol, job);
+    else
+        ks::PrintVerificationX(state, protocol, job);
     job.End();
     if (job.toPdf()) prompts.Info(PdfNotice(job.pdfPath()));
     return job.Confirmation();

@@ -95,6 +95,10 @@ QString PrintImageCommand(ks::WorkState& state, ks::Prompts& prompts);
 // and its summary is shown. Returns where the pages went.
 QString PrintTableCommand(ks::WorkState& state, ks::Prompts& prompts, bool seriesEnded);
 
+// "Печать протокола поверки" of the verification windows: "poverka" as
+// method X (or Y) prints it. Returns where the page went.
+QString PrintVerificationCommand(ks::WorkState& state, ks::Prompts& prompts, bool methodY);
+
 // "Установки" / "Принтер", "Настройка принера": the printer dialog on the
 // run's printer, then the resolution is read again. Without a printer the
 // analyst is told where the printouts go instead.
@@ -109,5 +113,6 @@ QString PrintOnePage(ks::WorkState& state, ks::Prompts& prompts, const char* pdf
 inline constexpr const char* kImagePdfName = "chrom.pdf";
 inline constexpr const char* kTablePdfName = "table.pdf";
 inline constexpr const char* kGraphPdfName = "graph.pdf";
+inline constexpr const char* kVerificationPdfName = "poverka.pdf";
 
 }  // namespace ui

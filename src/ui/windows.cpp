@@ -17,6 +17,7 @@
 #include "ui/peak_modelling_window.h"
 #include "ui/pictures_window.h"
 #include "ui/qt_prompts.h"
+#include "ui/verification_window.h"
 
 namespace ui {
 
@@ -36,6 +37,11 @@ QWidget* Placeholder(const WindowEntry& e, ks::WorkState&, ks::Prompts&) {
     return new PlaceholderWindow(QString::fromUtf8(e.caption));
 }
 
+template <VerificationWindow::Method M>
+QWidget* MakeVerification(const WindowEntry&, ks::WorkState& state, ks::Prompts& prompts) {
+    return new VerificationWindow(M, state, prompts);
+}
+
 template <class T>
 QWidget* Make(const WindowEntry&, ks::WorkState& state, ks::Prompts& prompts) {
     return new T(state, prompts);
@@ -51,9 +57,9 @@ constexpr WindowEntry kWindows[] = {
     {WindowId::CalibrationGraphs, "Градуировочные графики для актуальных компонентов",
      ks::help::kCalibrationGraphs, Make<CalibrationGraphsWindow>},
     {WindowId::VerificationX, "Поверка хроматографа по методу X", ks::help::kVerificationX,
-     Placeholder},
+     MakeVerification<VerificationWindow::Method::X>},
     {WindowId::VerificationY, "Поверка хроматографа по методу Y", ks::help::kVerificationY,
-     Placeholder},
+     MakeVerification<VerificationWindow::Method::Y>},
     {WindowId::ResultsDatabases, "Накопление данных по результатам анализов",
      ks::help::kResultsDatabases, Placeholder},
     {WindowId::HtmlProtocols, "Протоколы HTML", ks::help::kHtmlProtocols, Placeholder},
@@ -136,7 +142,8 @@ Windows::Windows(ks::WorkState& state, QWidget* mainWindow, ks::Prompts* shared)
                                ConnectHelp<CalibrationArchiveWindow>(w, this, e.helpContext) ||
                                ConnectHelp<CalibrationGraphsWindow>(w, this, e.helpContext) ||
                                ConnectHelp<PeakModellingWindow>(w, this, e.helpContext) ||
-                               ConnectHelpOfState<ChromatogramModellingWindow>(w, this, state);
+                               ConnectHelpOfState<ChromatogramModellingWindow>(w, this, state) ||
+                               ConnectHelp<VerificationWindow>(w, this, e.helpContext);
         Q_ASSERT(connected);
         (void)connected;
         if (!HasF1(w)) {

@@ -27,6 +27,7 @@ CommandStates CommandStatesOf(const WorkState& state) {
         s[id].enabled = beforeTable;
     s[CommandId::Overlay].visible = s[CommandId::Subtract].visible = beforeTable;
     s[CommandId::PeakModelling].visible = table;
+    s[CommandId::VerificationX].enabled = s[CommandId::VerificationY].enabled = table;
 
     const MarkingEditControls edit = MarkingEditControlsOf(state);
     s[CommandId::AlignReference].visible = edit.referenceButton;

@@ -29,6 +29,9 @@ enum class CommandId {
     CalibrationGraphs,
     Help,                // "Помощь": the help of the current context
     ChromatogramModels,  // "Модели"
+    // "Дополнительно".
+    VerificationX,
+    VerificationY,
     // The tool panel.
     PeakTable,
     EditMarking,

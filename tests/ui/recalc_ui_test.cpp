@@ -97,6 +97,8 @@ TEST_F(RecalcUiTest, MenuOffersEveryBuiltItemInOrder) {
         {"Дополнительно",
          {{"Усреднение", QKeySequence(Qt::CTRL | Qt::Key_K)},
           {"Нормализация", QKeySequence(Qt::CTRL | Qt::Key_Z)},
+          {"Поверка X", QKeySequence(Qt::CTRL | Qt::Key_X)},
+          {"Поверка Y", QKeySequence(Qt::CTRL | Qt::Key_Y)},
           {"C'=a*C/b", QKeySequence(Qt::CTRL | Qt::Key_M)},
           {"Нормальные условия", QKeySequence(Qt::CTRL | Qt::Key_N)}}},
         {"Градуировки",
