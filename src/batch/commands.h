@@ -15,5 +15,7 @@ int CmdMarks(const Args& args);   // marks FILE.hrm
 int CmdTable(const Args& args);   // table FILE.hrm [FILE.hrm ...] [--cancel]
 // picture FILE.hrm OUT [--table] [--size WxH]
 int CmdPicture(const Args& args);
+int CmdBaseAdd(const Args& args);   // base-add THEME
+int CmdBaseShow(const Args& args);  // base-show THEME
 
 }  // namespace ks::batch

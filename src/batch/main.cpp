@@ -13,6 +13,11 @@ int main(int argc, char** argv) {
         "       ks600batch picture FILE.hrm OUT.png|.bmp|.jpg|.gif [--table] [--size WxH]\n"
         "         (the view as a picture of WxH pixels, default 1024x640; --table builds\n"
         "          the peak table first and writes what the table build writes)\n"
+        "       ks600batch base-add THEME\n"
+        "         (adds the current result, that of tabl.txt, to the theme SPACE/THEME.db\n"
+        "          as the results databases window does: all its substances, in order)\n"
+        "       ks600batch base-show THEME\n"
+        "         (the theme's table: N;Дата;Время and one column per substance)\n"
         "       ks600batch --help\n"
         "Channel binding is on: every file is processed with the method bound to its\n"
         "channel in SPACE/metod, while ks600t starts with the binding off.\n";
@@ -30,6 +35,8 @@ int main(int argc, char** argv) {
     if (command == "marks") return ks::batch::CmdMarks(args);
     if (command == "table") return ks::batch::CmdTable(args);
     if (command == "picture") return ks::batch::CmdPicture(args);
+    if (command == "base-add") return ks::batch::CmdBaseAdd(args);
+    if (command == "base-show") return ks::batch::CmdBaseShow(args);
     std::fprintf(stderr, "unknown command: %s\n%s", command.c_str(), usage.c_str());
     return 2;
 }

@@ -55,7 +55,8 @@ ThemeRow ParseThemeRow(std::string_view line, std::size_t substanceCount) {
     row.timeField = Field(line, 17, 6);
     row.values.reserve(substanceCount);
     for (std::size_t c = 0; c < substanceCount; ++c)
-        row.values.push_back(Field(line, kThemeValuesColumn + kThemeValueWidth * c, kThemeValueWidth));
+        row.values.push_back(
+            Field(line, kThemeValuesColumn + kThemeValueWidth * c, kThemeValueWidth));
     return row;
 }
 

@@ -80,11 +80,16 @@ CalendarDate DateOfDayNumber(long long n) {
 
 TimeUnit TimeUnitOf(std::string_view word) {
     switch (word.empty() ? '\0' : word[0]) {
-        case 'd': return {"days", 1};
-        case 'h': return {"hour", 24};
-        case 'm': return {"mon", 0.0333};
-        case 'n': return {"min", 1440};
-        default: return {"", std::nullopt};
+        case 'd':
+            return {"days", 1};
+        case 'h':
+            return {"hour", 24};
+        case 'm':
+            return {"mon", 0.0333};
+        case 'n':
+            return {"min", 1440};
+        default:
+            return {"", std::nullopt};
     }
 }
 
@@ -212,8 +217,8 @@ TrendReadout ReadoutAt(const TrendSeries& s, const TrendScales& scales, const Ti
         out.content = FixedText(v, 8, 3);
     }
     if (unit.perDay) {
-        const CalendarDate d = DateOfDayNumber(
-            s.firstDay + static_cast<long long>(Trunc(tc / *unit.perDay)));
+        const CalendarDate d =
+            DateOfDayNumber(s.firstDay + static_cast<long long>(Trunc(tc / *unit.perDay)));
         out.date = IntText(d.day) + "." + IntText(d.month) + "." + IntText(d.year);
     }
     return out;
@@ -302,8 +307,8 @@ void PrintTrendGraph(Canvas& canvas, int pageWidth, int pageHeight, const TrendS
                      const TrendFit& fit, const std::string& theme, const std::string& substance) {
     // The graph takes the middle of the page; the texts stay above and beside it.
     const int margin = pageWidth / 10;
-    const PlotFrame area = PlotFrame::Of(margin, pageHeight / 8, pageWidth - 2 * margin,
-                                         pageHeight / 2, 0, 1, 0, 1);
+    const PlotFrame area =
+        PlotFrame::Of(margin, pageHeight / 8, pageWidth - 2 * margin, pageHeight / 2, 0, 1, 0, 1);
     const std::optional<TrendScales> scales = ChooseTrendScales(area, RangesOf(series));
     constexpr int kFont = 8;
     canvas.SetFontColor(colors::kBlack);

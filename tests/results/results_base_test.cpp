@@ -53,15 +53,14 @@ TEST_P(ChromatogramNumbers, ComeFromTheFileName) {
     EXPECT_EQ(ChromatogramNumber(GetParam().file), GetParam().number);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, ChromatogramNumbers,
-    ::testing::Values(NumberCase{"ChannelLetterDropped", "S1\\H12a.hrm", 12},
-                      NumberCase{"SeventhOfSeries", "ser1\\H7b.hrm", 7},
-                      NumberCase{"LongSeriesName", "october\\H305A.hrm", 305},
-                      NumberCase{"NoSeriesPart", "H3a.hrm", 3},
-                      NumberCase{"NoDigits", "S1\\Hxa.hrm", 0},
-                      NumberCase{"DotFirst", "S1\\H.hrm", 0}),
-    test::CaseName{});
+INSTANTIATE_TEST_SUITE_P(Names, ChromatogramNumbers,
+                         ::testing::Values(NumberCase{"ChannelLetterDropped", "S1\\H12a.hrm", 12},
+                                           NumberCase{"SeventhOfSeries", "ser1\\H7b.hrm", 7},
+                                           NumberCase{"LongSeriesName", "october\\H305A.hrm", 305},
+                                           NumberCase{"NoSeriesPart", "H3a.hrm", 3},
+                                           NumberCase{"NoDigits", "S1\\Hxa.hrm", 0},
+                                           NumberCase{"DotFirst", "S1\\H.hrm", 0}),
+                         test::CaseName{});
 
 struct DateCase {
     const char* name;
@@ -287,7 +286,8 @@ TEST_F(ResultsBase, CreatingWritesTheKeptSubstancesAndTheFirstResult) {
     candidates[1].keep = false;
     EXPECT_EQ(CandidateNameCell(candidates[1]), "DEL X");
     DatabaseSettings settings{0, "old", "hours", 7};
-    EXPECT_EQ(CreateTheme(state_, prompts_, settings, "new", 0, candidates), CreateOutcome::Created);
+    EXPECT_EQ(CreateTheme(state_, prompts_, settings, "new", 0, candidates),
+              CreateOutcome::Created);
     EXPECT_EQ(settings.theme, "new");
     EXPECT_EQ(ThemeText("new"),
               "0\r\nhours\r\n  7.0\r\nA\r\nB\r\n-------------------\r\n"

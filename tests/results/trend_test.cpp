@@ -48,9 +48,8 @@ Theme ThemeOf(const std::vector<std::pair<const char*, const char*>>& rows) {
     return t;
 }
 
-const Theme kMarch = ThemeOf({{"01.03.2001", "   2.000"},
-                              {"11.03.2001", "   2.200"},
-                              {"31.03.2001", "   2.600"}});
+const Theme kMarch =
+    ThemeOf({{"01.03.2001", "   2.000"}, {"11.03.2001", "   2.200"}, {"31.03.2001", "   2.600"}});
 
 TEST(TrendSeries, TimeInDaysAndContentInPerCentOfTheFirstRow) {
     const auto s = TrendSeriesOf(kMarch, 1);
@@ -89,8 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FitCase{"Rising", {0, 10, 30}, {100, 110, 130}, {true, true, true}, true, 1, 100, 1},
         FitCase{"Falling", {0, 10, 30}, {100, 90, 70}, {true, true, true}, true, -1, 100, -1},
-        FitCase{"MarkedRowLeftOut", {0, 10, 20}, {100, 500, 120}, {true, false, true}, true, 1,
-                100, 1},
+        FitCase{
+            "MarkedRowLeftOut", {0, 10, 20}, {100, 500, 120}, {true, false, true}, true, 1, 100, 1},
         FitCase{"OneKeptPoint", {0, 10}, {100, 120}, {true, false}, true, 100000, 100, 1},
         FitCase{"NoKeptPoint", {0, 10}, {100, 120}, {false, false}, false, 0, 0, 0}),
     test::CaseName{});
@@ -165,7 +164,8 @@ TEST(TrendDrawing, MarkedRowKeepsItsGreenSquareOnly) {
     RecordingCanvas c;
     TrendStyle style;
     style.xTitle = "t-to,days";
-    DrawTrendGraph(c, *series, *s, FitTrend(*series), 100, style, PlotFrame::Of(0, 0, 399, 299, 0, 1, 0, 1));
+    DrawTrendGraph(c, *series, *s, FitTrend(*series), 100, style,
+                   PlotFrame::Of(0, 0, 399, 299, 0, 1, 0, 1));
     const auto fills = c.Of(DrawOp::Fill);
     int green = 0;
     for (const DrawOp& f : fills) green += f.brush == colors::kGreen ? 1 : 0;
