@@ -5,7 +5,9 @@
 
 #include "core/cp1251.h"
 #include "core/fields.h"
+#include "core/files.h"
 #include "core/numbers.h"
+#include "view/picture_files.h"
 
 namespace ks {
 
@@ -327,6 +329,31 @@ void PrintTrendGraph(Canvas& canvas, int pageWidth, int pageHeight, const TrendS
     canvas.TextOut(x, area.top, "a=" + FitText(fit.a));
     canvas.TextOut(x, area.top + line, "b=" + FitText(fit.b));
     canvas.TextOut(x, area.top + 2 * line, "r=" + FitText(fit.r));
+}
+
+std::vector<std::filesystem::path> SaveTrendPicture(const WorkState& state, const RgbImage& image) {
+    const std::filesystem::path counter = DocFolder(state) / "npict";
+    const auto lines = ReadLinesIfExists(counter);
+    long long n = lines && !lines->empty() ? ReadInt(lines->front()) : 0;
+    const std::vector<PictureFormat> formats = ChosenFormats(state.pictureFormats);
+    const auto taken = [&](long long k) {
+        std::error_code ec;
+        for (PictureFormat f : formats)
+            if (std::filesystem::exists(state.documentsFolder / (IntText(k) + PictureExtension(f)),
+                                        ec))
+                return true;
+        return false;
+    };
+    do ++n;
+    while (taken(n));
+    WriteViaScratch(counter, DocFolder(state) / "npict", JoinLines({IntText(n)}));
+    std::vector<std::filesystem::path> written;
+    for (PictureFormat f : formats) {
+        const std::filesystem::path p = state.documentsFolder / (IntText(n) + PictureExtension(f));
+        WritePicture(p, image, f);
+        written.push_back(p);
+    }
+    return written;
 }
 
 }  // namespace ks

@@ -5,11 +5,13 @@
 // drawing goes on any canvas (the window, its picture files, the printer).
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/work_state.h"
 #include "results/theme_file.h"
 #include "view/canvas.h"
 #include "view/plot_frame.h"
@@ -123,5 +125,14 @@ void DrawTrendCursor(Canvas& canvas, const TrendScales& scales, int cursor);
 // the top. Font 8, squares 8 pixels wide.
 void PrintTrendGraph(Canvas& canvas, int pageWidth, int pageHeight, const TrendSeries& series,
                      const TrendFit& fit, const std::string& theme, const std::string& substance);
+
+struct RgbImage;
+
+// "Запись изображения в файл": the counter "npict" of the template folder
+// read (a missing one counts as 0), the picture saved in the documents folder
+// as n + 1 in the chosen formats and n + 1 written back. A number whose file
+// is already there is passed over, so no earlier picture is replaced.
+// Returns the files written. Throws IoError.
+std::vector<std::filesystem::path> SaveTrendPicture(const WorkState& state, const RgbImage& image);
 
 }  // namespace ks

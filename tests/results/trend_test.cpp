@@ -7,6 +7,8 @@
 #include "results/theme_file.h"
 #include "results/trend.h"
 #include "support/case_name.h"
+#include "support/program_folder.h"
+#include "view/picture_files.h"
 #include "view/recording_canvas.h"
 
 namespace ks {
@@ -192,6 +194,27 @@ TEST(TrendDrawing, MarkedRowKeepsItsGreenSquareOnly) {
     EXPECT_TRUE(c.TextsEqual("     0").empty());
     EXPECT_EQ(c.TextsEqual("    10").size(), 1u);
     EXPECT_EQ(c.TextsEqual("  110").size(), 1u);
+}
+
+TEST(TrendPicture, CounterGivesTheNextNumberAndSkipsTakenNames) {
+    ProgramFolder folder;
+    WorkState state;
+    state.programFolder = folder.Root();
+    state.documentsFolder = folder.Root() / "ksdoc";
+    fs::create_directories(state.documentsFolder);
+    state.pictureFormats = {true, false, false};
+    const RgbImage image(4, 3);
+    // No counter yet: the first picture is 1.
+    EXPECT_EQ(SaveTrendPicture(state, image),
+              (std::vector<fs::path>{state.documentsFolder / "1.bmp"}));
+    EXPECT_EQ(folder.Read("doc/npict"), "1\r\n");
+    folder.Put("doc/npict", "7\r\n");
+    folder.Put("ksdoc/8.bmp", "earlier");
+    EXPECT_EQ(SaveTrendPicture(state, image),
+              (std::vector<fs::path>{state.documentsFolder / "9.bmp"}));
+    EXPECT_EQ(folder.Read("ksdoc/8.bmp"), "earlier");
+    EXPECT_EQ(folder.Read("doc/npict"), "9\r\n");
+    EXPECT_EQ(folder.Read("ksdoc/9.bmp").substr(0, 2), "BM");
 }
 
 }  // namespace
