@@ -24,19 +24,6 @@
 namespace ks::batch {
 namespace {
 
-// The window says the match count in its label before the message box: the
-// messages of the add are held until the count is out.
-class HeldPrompts : public Prompts {
-  public:
-    void Info(const std::string& text) override { held.push_back(text); }
-    void Warning(const std::string& text) override { held.push_back(text); }
-    bool Confirm(const std::string& text) override {
-        held.push_back(text);
-        return true;
-    }
-    std::vector<std::string> held;
-};
-
 // The theme argument as the CP1251 name the settings folder knows; empty
 // (after saying why) when it has no such name.
 std::string ThemeName(const std::string& utf8) {
@@ -64,10 +51,9 @@ int CmdBaseAdd(const Args& args) {
     state->programFolder = std::filesystem::current_path(ec);
     try {
         FolderLock lock(state->programFolder);
-        HeldPrompts prompts;
-        const AddOutcome out = AddCurrentResult(*state, prompts, theme);
-        Say(out.matchText);
-        for (const std::string& text : prompts.held) Say(text);
+        StderrPrompts prompts;
+        // The count first, as the window's label shows it before any message.
+        AddCurrentResult(*state, prompts, theme, [](const std::string& text) { Say(text); });
     } catch (const IoError& e) {
         Say(e.what());
         return 1;

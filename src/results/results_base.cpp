@@ -1,5 +1,6 @@
 #include "results/results_base.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 
@@ -107,13 +108,15 @@ std::string MatchText(std::size_t matches, std::size_t substances) {
            RightAlign(IntText(static_cast<long long>(substances)), 3) + " веществ"_cp;
 }
 
-AddOutcome AddCurrentResult(const WorkState& state, Prompts& prompts, std::string_view themeName) {
+AddOutcome AddCurrentResult(const WorkState& state, Prompts& prompts, std::string_view themeName,
+                            const std::function<void(const std::string&)>& showMatch) {
     const Theme theme = ReadTheme(state, themeName);
     const CurrentResult current = ReadCurrentResult(state);
     const std::vector<std::string> values =
         MatchInOrder(theme.substances, ResultTableRows(state, theme.kind));
     AddOutcome out;
     out.matchText = MatchText(values.size(), theme.substances.size());
+    if (showMatch) showMatch(out.matchText);
     if (values.size() < theme.substances.size()) {
         prompts.Info("Объект не по теме"_cp);
         return out;
@@ -185,6 +188,43 @@ CreateOutcome CreateTheme(const WorkState& state, Prompts& prompts, DatabaseSett
     settings.theme = theme;
     settings.kind = kind;
     return CreateOutcome::Created;
+}
+
+void PrintThemeTable(PageSink& pages, const Theme& theme, const std::string& themeName, int dpiX,
+                     int dpiY, int pageHeight) {
+    Canvas* canvas = &pages.Page();
+    const int fontSize = dpiX > 150 ? 10 : 8;
+    const int left = PrinterPixels(dpiX, 15);
+    const int top = PrinterPixels(dpiY, 15);
+    const int lineHeight = std::max(1, PrinterPixels(dpiY, fontSize * 25.4 / 72 * 1.5));
+    const auto start = [&] {
+        canvas->SetFontSize(fontSize);
+        canvas->SetFontRotation(0);
+        canvas->SetBrushColor(colors::kWhite);
+    };
+    start();
+    const int charWidth = std::max(1, canvas->TextWidth("0"));
+    int y = top;
+    const auto put = [&](const std::string& first, const std::vector<std::string>& cells,
+                         Color color) {
+        if (y + lineHeight > pageHeight && y > top) {
+            pages.NewPage();
+            canvas = &pages.Page();
+            start();
+            y = top;
+        }
+        canvas->SetFontColor(color);
+        canvas->TextOut(left, y, first);
+        for (std::size_t c = 0; c < cells.size(); ++c)
+            canvas->TextOut(left + charWidth * static_cast<int>(16 + 8 * c), y, cells[c]);
+        y += lineHeight;
+    };
+    canvas->SetFontColor(colors::kBlack);
+    canvas->TextOut(left, y, "Тема (объект наблюдения): "_cp + themeName + ".");
+    y += 2 * lineHeight;
+    put("", theme.substances, colors::kBlack);
+    for (const ThemeRow& row : theme.rows)
+        put(row.date, row.values, row.keep ? colors::kBlack : colors::kRed);
 }
 
 }  // namespace ks

@@ -5,6 +5,7 @@
 // `base-show` do all of it through these.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "core/prompts.h"
 #include "core/work_state.h"
 #include "results/theme_file.h"
+#include "view/print_layout.h"
 
 namespace ks {
 
@@ -61,8 +63,10 @@ struct AddOutcome {
 };
 
 // "A": the current result appended to the theme when every theme substance
-// matched; otherwise "Объект не по теме" and nothing is written.
-AddOutcome AddCurrentResult(const WorkState& state, Prompts& prompts, std::string_view themeName);
+// matched; otherwise "Объект не по теме" and nothing is written. The match
+// text goes to `showMatch` (the comment label) before any message.
+AddOutcome AddCurrentResult(const WorkState& state, Prompts& prompts, std::string_view themeName,
+                            const std::function<void(const std::string&)>& showMatch = {});
 
 // The first grid cell of a row: its date, "DEL " before it while marked.
 std::string RowDateCell(const ThemeRow& row);
@@ -93,5 +97,12 @@ enum class CreateOutcome { Created, Exists, TooManySubstances };
 CreateOutcome CreateTheme(const WorkState& state, Prompts& prompts, DatabaseSettings& settings,
                           std::string_view name, int kind,
                           const std::vector<ThemeCandidate>& candidates);
+
+// The printed table: "Тема (объект наблюдения): " + theme + ".", then the
+// heading row and every row, the first column 16 characters wide and each
+// value column 8; kept rows black, marked rows red and without "DEL ". Font
+// 10 above 150 dots per inch, else 8; as many pages as the rows need.
+void PrintThemeTable(PageSink& pages, const Theme& theme, const std::string& themeName, int dpiX,
+                     int dpiY, int pageHeight);
 
 }  // namespace ks

@@ -14,6 +14,7 @@
 #include "results/theme_file.h"
 #include "support/case_name.h"
 #include "support/program_folder.h"
+#include "view/recording_canvas.h"
 
 namespace ks {
 namespace {
@@ -309,6 +310,42 @@ TEST_F(ResultsBase, CreatingWithMoreThanSixteenSubstancesIsRefused) {
     EXPECT_FALSE(folder_.Exists("SPACE/big.db"));
     many[0].keep = false;
     EXPECT_EQ(CreateTheme(state_, prompts_, settings, "big", 0, many), CreateOutcome::Created);
+}
+
+class RecordedPages : public PageSink {
+  public:
+    RecordedPages() : pages(1) {}
+    Canvas& Page() override { return pages.back(); }
+    void NewPage() override { pages.emplace_back(); }
+    std::vector<RecordingCanvas> pages;
+};
+
+TEST(ThemePrint, MarkedRowsInRedWithoutTheirMarkAndPagesAsNeeded) {
+    Theme theme;
+    theme.substances = {"A", "B"};
+    for (int k = 0; k < 60; ++k)
+        theme.rows.push_back(ParseThemeRow("    1 01.03.2001 12:00   1.000   2.000", 2));
+    theme.rows[1].keep = false;
+    for (const auto& [dpi, size] : {std::pair{600, 10}, std::pair{150, 8}}) {
+        RecordedPages out;
+        PrintThemeTable(out, theme, "вода"_cp, dpi, dpi, dpi * 11);
+        const auto texts = out.pages[0].Of(DrawOp::Text);
+        ASSERT_GE(texts.size(), 3u);
+        EXPECT_EQ(Utf8(texts[0].text), "Тема (объект наблюдения): вода.");
+        EXPECT_EQ(texts[0].font.size, size);
+        // Heading row: the value columns start after 16 characters.
+        EXPECT_EQ(texts[1].text, "");
+        EXPECT_EQ(texts[2].text, "A");
+        EXPECT_EQ(texts[2].x1 - texts[1].x1, 16 * RecordingCanvas::kCharWidth);
+        const auto marked = out.pages[0].TextsEqual("01.03.2001");
+        ASSERT_GE(marked.size(), 2u);
+        EXPECT_EQ(marked[0].font.color, colors::kBlack);
+        EXPECT_EQ(marked[1].font.color, colors::kRed);
+        EXPECT_GT(out.pages.size(), 1u);
+        std::size_t rows = 0;
+        for (const auto& page : out.pages) rows += page.TextsEqual("01.03.2001").size();
+        EXPECT_EQ(rows, 60u);
+    }
 }
 
 }  // namespace
