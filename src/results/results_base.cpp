@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <ctime>
 
 #include "core/chromatogram_file.h"
@@ -188,6 +189,19 @@ CreateOutcome CreateTheme(const WorkState& state, Prompts& prompts, DatabaseSett
     settings.theme = theme;
     settings.kind = kind;
     return CreateOutcome::Created;
+}
+
+void DrawNewThemePattern(Canvas& canvas, int width, int height) {
+    canvas.SetPenMode(PenMode::Copy);
+    canvas.SetPenWidth(1);
+    for (int k = 0; k < width + height; k += 3) {
+        const auto wave = [k](int shift) {
+            return static_cast<std::uint8_t>(128 + 127 * std::sin((k + shift) / 40.0));
+        };
+        canvas.SetPenColor(Color{wave(0), wave(80), wave(160)});
+        canvas.MoveTo(k, 0);
+        canvas.LineTo(k - height, height);
+    }
 }
 
 void PrintThemeTable(PageSink& pages, const Theme& theme, const std::string& themeName, int dpiX,

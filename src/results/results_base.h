@@ -98,6 +98,10 @@ CreateOutcome CreateTheme(const WorkState& state, Prompts& prompts, DatabaseSett
                           std::string_view name, int kind,
                           const std::vector<ThemeCandidate>& candidates);
 
+// The picture beside the new-theme panel: diagonal lines whose colours
+// change smoothly from line to line.
+void DrawNewThemePattern(Canvas& canvas, int width, int height);
+
 // The printed table: "Тема (объект наблюдения): " + theme + ".", then the
 // heading row and every row, the first column 16 characters wide and each
 // value column 8; kept rows black, marked rows red and without "DEL ". Font

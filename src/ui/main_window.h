@@ -104,6 +104,7 @@ class MainWindow : public QMainWindow, public ks::Hooks {
     void PrinterSettingsCommand();
     void PictureFormatsCommand();
     void ShowPicturesCommand();
+    void ShowDatabasesCommand();
 
     static QString BaseCaption();
     // False when another program holds the program folder: the analyst was

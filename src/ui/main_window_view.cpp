@@ -207,6 +207,8 @@ std::vector<MainWindow::CommandRow> MainWindow::CommandTable() {
          [this] { ShowParametersCommand(); }},
         {CommandId::Pictures, "pictures", "Изображения", nullptr, nullptr,
          key(Qt::CTRL | Qt::Key_I), Place::FileMenu, [this] { ShowPicturesCommand(); }},
+        {CommandId::Databases, "databases", "Базы", nullptr, "Результаты анализов",
+         key(Qt::CTRL | Qt::Key_B), Place::FileMenu, [this] { ShowDatabasesCommand(); }},
         {CommandId::PrinterSettings, "printer", "Принтер", nullptr, nullptr, none, Place::SetupMenu,
          [this] { PrinterSettingsCommand(); }},
         {CommandId::PictureFormats, "pictureFormats", "Картинка", nullptr, nullptr, none,
@@ -737,6 +739,12 @@ void MainWindow::PictureFormatsCommand() {
 void MainWindow::ShowPicturesCommand() {
     Guarded(this, [&] {
         if (windows_) windows_->Show(WindowId::Pictures);
+    });
+}
+
+void MainWindow::ShowDatabasesCommand() {
+    Guarded(this, [&] {
+        if (windows_) windows_->Show(WindowId::ResultsDatabases);
     });
 }
 

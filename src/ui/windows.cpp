@@ -8,6 +8,7 @@
 #include "ui/passport_window.h"
 #include "ui/pictures_window.h"
 #include "ui/qt_prompts.h"
+#include "ui/results_window.h"
 
 namespace ui {
 
@@ -45,7 +46,7 @@ constexpr WindowEntry kWindows[] = {
     {WindowId::VerificationY, "Поверка хроматографа по методу Y", ks::help::kVerificationY,
      Placeholder},
     {WindowId::ResultsDatabases, "Накопление данных по результатам анализов",
-     ks::help::kResultsDatabases, Placeholder},
+     ks::help::kResultsDatabases, Make<ResultsWindow>},
     {WindowId::HtmlProtocols, "Протоколы HTML", ks::help::kHtmlProtocols, Placeholder},
     {WindowId::ExaminedMedia, "Обследуемые среды , ПДК или нормы", ks::help::kExaminedMedia,
      Placeholder},
@@ -101,7 +102,8 @@ Windows::Windows(ks::WorkState& state, QWidget* mainWindow, ks::Prompts* shared)
         const bool connected = ConnectHelp<PlaceholderWindow>(w, this, e.helpContext) ||
                                ConnectHelp<ParametersWindow>(w, this, e.helpContext) ||
                                ConnectHelp<PassportWindow>(w, this, e.helpContext) ||
-                               ConnectHelp<PicturesWindow>(w, this, e.helpContext);
+                               ConnectHelp<PicturesWindow>(w, this, e.helpContext) ||
+                               ConnectHelp<ResultsWindow>(w, this, e.helpContext);
         Q_ASSERT(connected);
         (void)connected;
     }

@@ -17,6 +17,7 @@ enum class CommandId {
     InvertFile,  // "Инвертировать": the file itself
     Parameters,
     Pictures,
+    Databases,  // "Базы": the results databases window
     PrinterSettings,
     PictureFormats,
     // The tool panel.
