@@ -253,6 +253,9 @@ void DrawTrendGraph(Canvas& canvas, const TrendSeries& series, const TrendScales
     canvas.SetFontColor(colors::kMaroon);
     canvas.SetFontSize(style.fontSize);
     canvas.SetFontRotation(0);
+    // Font sizes are pixels on the screen and points on paper: the texts
+    // are placed by their drawn size.
+    const int textHeight = std::max(1, canvas.TextWidth("00"));
     for (int k = 0; k <= s.nx; ++k) {
         const int x = a.left + k * s.lenX;
         canvas.MoveTo(x, a.top);
@@ -260,7 +263,9 @@ void DrawTrendGraph(Canvas& canvas, const TrendSeries& series, const TrendScales
         const double v = s.xLow + k * s.sx;
         if (v == 0) continue;
         const std::string label = FixedText(v, 6, s.decimalsX);
-        canvas.TextOut(x - canvas.TextWidth(label) / 2, a.bottom + 1, label);
+        const int width = canvas.TextWidth(label);
+        // The last label stays inside the picture.
+        canvas.TextOut(std::min(x - width / 2, clear.right - width), a.bottom + 1, label);
     }
     for (int k = 0; k <= s.ny; ++k) {
         const int y = a.bottom - k * s.lenY;
@@ -268,11 +273,11 @@ void DrawTrendGraph(Canvas& canvas, const TrendSeries& series, const TrendScales
         canvas.LineTo(a.right, y);
         if (k == 0) continue;
         const std::string label = FixedText(s.yLow + k * s.sy, 5, s.decimalsY);
-        canvas.TextOut(a.left - canvas.TextWidth(label) - 2, y - style.fontSize / 2, label);
+        canvas.TextOut(a.left - canvas.TextWidth(label) - 2, y - textHeight / 2, label);
     }
     const std::string xTitle = style.xTitle;
     canvas.SetBrushColor(colors::kWhite);
-    canvas.TextOut(a.right - canvas.TextWidth(xTitle) - 4, a.bottom - style.fontSize - 4, xTitle);
+    canvas.TextOut(a.right - canvas.TextWidth(xTitle) - 4, a.bottom - textHeight - 4, xTitle);
     canvas.TextOut(a.left + 4, a.top + 2, "C/Co,%");
 
     // Points: every row green; kept rows maroon too, joined in order from

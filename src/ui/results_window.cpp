@@ -84,8 +84,8 @@ void ResultsWindow::BuildControls() {
     auto* choose = Button(this, "...", "chooseTheme", "Выбор темы (объекта наблюдения)");
     auto* create = Button(this, "N", "newTheme", "Открытие новой темы");
     auto* help = Button(this, "?", "help", "Подсказка");
-    auto* add = Button(this, "A", "addResult",
-                       "Добабление текущего результата в таблицу активной темы");
+    auto* add =
+        Button(this, "A", "addResult", "Добабление текущего результата в таблицу активной темы");
     auto* del = Button(this, "D", "deleteRow", "Удаление строки таблицы");
     auto* print = Button(this, "Печать", "print", "Печать таблицы или изображения");
     auto* graph = Button(this, "График", "graph", nullptr);
@@ -104,6 +104,9 @@ void ResultsWindow::BuildControls() {
     comment_ = new QLabel(this);
     comment_->setObjectName("comment");
     date_ = new QLabel(this);
+    substances_->setMinimumWidth(170);
+    rows_->setMinimumWidth(170);
+    date_->setMinimumWidth(90);
     info->addWidget(substances_, 0, 0);
     info->addWidget(rows_, 1, 0);
     info->addWidget(new QLabel(U("Текущий результат:"), this), 0, 1);
@@ -188,6 +191,7 @@ void ResultsWindow::BuildControls() {
     form->addWidget(kind_);
     step_ = new QLabel(newPage_);
     step_->setObjectName("step");
+    step_->setWordWrap(true);
     form->addWidget(step_);
     name_ = new QLineEdit(newPage_);
     name_->setObjectName("themeNameInput");
@@ -346,7 +350,7 @@ void ResultsWindow::AddCurrentResultCommand() {
 }
 
 void ResultsWindow::ToggleRowCommand(int gridRow) {
-    if (gridRow < 1 || !pages_->isVisible() || NewThemeShown()) return;
+    if (gridRow < 1 || pages_->currentWidget() != grid_) return;
     const auto index = static_cast<std::size_t>(gridRow - 1);
     changed_ += ks::ToggleRowMark(theme_.rows, index);
     if (index < theme_.rows.size()) {
@@ -407,6 +411,7 @@ void ResultsWindow::ChooseKindCommand(int kind) {
         candidateRows_ = ks::ThemeCandidates(state_, kind);
         newKind_ = kind;
         newStep_ = 1;
+        kind_->setCurrentIndex(kind);
         step_->setText(U("Отметьте двойным щелчком ненужные сторки"));
         candidates_->setRowCount(static_cast<int>(candidateRows_.size()));
         for (std::size_t r = 0; r < candidateRows_.size(); ++r) {
@@ -437,8 +442,8 @@ void ResultsWindow::NextCommand() {
     }
     const BusyScope busy(busy_);
     Guarded(this, [&] {
-        const ks::CreateOutcome out = ks::CreateTheme(state_, prompts_, settings_, Cp(name_->text()),
-                                                      newKind_, candidateRows_);
+        const ks::CreateOutcome out = ks::CreateTheme(state_, prompts_, settings_,
+                                                      Cp(name_->text()), newKind_, candidateRows_);
         // Too many substances: the list stays for the analyst to mark more.
         if (out == ks::CreateOutcome::TooManySubstances) return;
         settingsRead_ = true;
@@ -482,8 +487,9 @@ void ResultsWindow::GraphCommand() {
     }
     fit_ = ks::FitTrend(*series_);
     if (!fit_) {
-        prompts_.Info("Все строки отмечены для удаления или точки лежат на одной вертикали: "
-                      "прямая не определена, график не строится"_cp);
+        prompts_.Info(
+            "Все строки отмечены для удаления или точки лежат на одной вертикали: "
+            "прямая не определена, график не строится"_cp);
         series_.reset();
         ShowTable();
         return;

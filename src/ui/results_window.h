@@ -36,20 +36,20 @@ class ResultsWindow : public QWidget {
     void Activated();
     void Leaving();
 
-    void AddCurrentResultCommand();             // "A"
-    void ToggleRowCommand(int gridRow);         // "D", a double click on a row
-    void ChooseThemeCommand();                  // "Выбор темы (объекта наблюдения)"
-    void NewThemeCommand();                     // "N"
-    void ChooseKindCommand(int kind);           // the kind list of the new theme
-    void ToggleCandidateCommand(int row);       // a double click in the list of the new theme
-    void NextCommand();                         // "Далее"
-    void EscapeCommand();                       // Esc
-    void GraphCommand();                        // "График"
-    void ZoomCommand();                         // "Прямоугольный фрагмент"
-    void OverviewCommand();                     // "Обзор "
-    void SaveGraphPictureCommand();             // "Запись изображения в файл"
-    void BackToTableCommand();                  // "Назад к таблице"
-    void PrintCommand();                        // the table, or the graph while it is shown
+    void AddCurrentResultCommand();      // "A"
+    void ToggleRowCommand(int gridRow);  // "D", a double click on a row
+    void ChooseThemeCommand();  // "Выбор темы (объекта наблюдения)"
+    void NewThemeCommand();     // "N"
+    void ChooseKindCommand(int kind);      // the kind list of the new theme
+    void ToggleCandidateCommand(int row);  // a double click in the list of the new theme
+    void NextCommand();                    // "Далее"
+    void EscapeCommand();                  // Esc
+    void GraphCommand();                   // "График"
+    void ZoomCommand();                    // "Прямоугольный фрагмент"
+    void OverviewCommand();                // "Обзор "
+    void SaveGraphPictureCommand();        // "Запись изображения в файл"
+    void BackToTableCommand();             // "Назад к таблице"
+    void PrintCommand();                   // the table, or the graph while it is shown
 
     QTableWidget* grid() const { return grid_; }
     QTableWidget* candidates() const { return candidates_; }

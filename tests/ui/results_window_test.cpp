@@ -233,7 +233,8 @@ TEST_F(ResultsWindowTest, GraphOfTheChosenSubstanceWithFitAndCursor) {
     Button("zoom")->click();
     QTest::mousePress(window_->graph(), Qt::LeftButton, {}, QPoint(s->PointX(10), s->area.top));
     QTest::mouseMove(window_->graph(), QPoint(s->PointX(30), s->area.bottom));
-    QTest::mouseRelease(window_->graph(), Qt::LeftButton, {}, QPoint(s->PointX(30), s->area.bottom));
+    QTest::mouseRelease(window_->graph(), Qt::LeftButton, {},
+                        QPoint(s->PointX(30), s->area.bottom));
     ASSERT_TRUE(window_->scales());
     EXPECT_EQ(window_->scales()->xLow, 10);
     EXPECT_EQ(Label("a"), "   1.00000");
@@ -254,8 +255,9 @@ TEST_F(ResultsWindowTest, GraphRefusals) {
     Button("graph")->click();  // the date column: nothing
     EXPECT_FALSE(window_->GraphShown());
     EXPECT_TRUE(prompts_.said.empty());
-    folder_.Put("SPACE/t.db", "0\r\nd\r\n 0.0\r\nA\r\n-\r\n    1 01.03.2001 12:00   0.000\r\n"
-                              "    1 05.03.2001 12:00   1.000\r\n");
+    folder_.Put("SPACE/t.db",
+                "0\r\nd\r\n 0.0\r\nA\r\n-\r\n    1 01.03.2001 12:00   0.000\r\n"
+                "    1 05.03.2001 12:00   1.000\r\n");
     window_->Activated();
     window_->grid()->setCurrentCell(1, 1);
     Button("graph")->click();
