@@ -1,10 +1,13 @@
 // The results databases' files: parts of the input, in order, are a theme
 // file "t.db", "base.dat" and "tabl.txt" (a part the input lacks is a missing
 // file): the theme read, saved back with a row marked, the settings read,
-// the current table matched against the theme and a result added.
+// the current table matched against the theme and a result added, and the
+// trend graph of every column drawn and read off.
 #include "fuzz_support.h"
 #include "results/results_base.h"
 #include "results/theme_file.h"
+#include "results/trend.h"
+#include "view/recording_canvas.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto parts = fuzz::Parts(fuzz::Bytes(data, size));
@@ -26,6 +29,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const ks::ThemeRow& row : theme.rows) (void)ks::RowDateCell(row);
         ks::ToggleRowMark(theme.rows, 0);
         (void)ks::ThemeLines(theme);
+        for (std::size_t c = 1; c <= theme.substances.size(); ++c) {
+            const auto series = ks::TrendSeriesOf(theme, c);
+            if (!series) continue;
+            const auto scales =
+                ks::ChooseTrendScales(ks::TrendArea(640, 400), ks::RangesOf(*series));
+            if (!scales) continue;
+            ks::RecordingCanvas canvas;
+            ks::DrawTrendGraph(canvas, *series, *scales, ks::FitTrend(*series), 100, {},
+                               ks::TrendArea(640, 400));
+            for (int column : {0, 36, 300, 636})
+                (void)ks::ReadoutAt(*series, *scales, ks::TimeUnitOf(theme.timeUnit), column);
+            (void)ks::ZoomRanges(*scales, 40, 10, 200, 300);
+        }
         (void)ks::MatchInOrder(theme.substances, ks::ResultTableRows(state, theme.kind));
     } catch (const ks::IoError&) {
     }

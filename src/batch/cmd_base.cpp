@@ -28,7 +28,7 @@ namespace {
 // (after saying why) when it has no such name.
 std::string ThemeName(const std::string& utf8) {
     if (!FitsCp1251(utf8)) {
-        Say("Недопустимое имя темы: "_cp + Cp1251("?"));
+        std::fputs(("Недопустимое имя темы: " + utf8 + "\n").c_str(), stderr);
         return {};
     }
     return Cp1251(utf8);
