@@ -197,6 +197,23 @@ TEST_F(ResultsWindowTest, NewThemeFromTheCurrentTable) {
     EXPECT_EQ(folder_.Read("SPACE/вода.db"), created);
 }
 
+TEST_F(ResultsWindowTest, ChoosingAThemeOffersToSaveFirstThenLoadsIt) {
+    folder_.Put("SPACE/u.db", "1\r\nh\r\n  0.0\r\nX\r\n-\r\n    1 01.03.2001 12:00   5.000\r\n");
+    window_->ToggleRowCommand(1);
+    prompts_.answers = {false};
+    prompts_.files = {ks::CpName(folder_.Root() / "SPACE" / "u.db")};
+    Button("chooseTheme")->click();
+    EXPECT_EQ(Said(0), "Файл темы изменен. Сохранить его?");
+    EXPECT_EQ(prompts_.said.at(1).kind, 'F');
+    EXPECT_EQ(folder_.Read("SPACE/t.db"), kTheme);
+    EXPECT_EQ(Label("themeName"), "u");
+    EXPECT_EQ(window_->settings().kind, 1);
+    EXPECT_EQ(Cell(0, 1), "X");
+    EXPECT_EQ(window_->grid()->rowCount(), 2);
+    window_->Leaving();
+    EXPECT_EQ(folder_.Read("SPACE/base.dat"), "1\r\nu\r\nh\r\n  0.0\r\n");
+}
+
 TEST_F(ResultsWindowTest, EscapeLeavesTheNewThemePanel) {
     window_->NewThemeCommand();
     ASSERT_TRUE(window_->NewThemeShown());
