@@ -21,7 +21,9 @@ int CmdModify(const Args& args);     // modify A B [--cancel]
 int CmdNormal(const Args& args);     // normal N T [--cancel]
 // model FILE.mod [--folder NAME] [--seed N]
 int CmdModel(const Args& args);
-int CmdVerifyX(const Args& args);  // verify-x
-int CmdVerifyY(const Args& args);  // verify-y
+int CmdVerifyX(const Args& args);   // verify-x
+int CmdVerifyY(const Args& args);   // verify-y
+int CmdBaseAdd(const Args& args);   // base-add THEME
+int CmdBaseShow(const Args& args);  // base-show THEME
 
 }  // namespace ks::batch

@@ -28,6 +28,11 @@ int main(int argc, char** argv) {
         "       ks600batch verify-y\n"
         "         (verification by method X from tabl.txt, by method Y from arc.txt:\n"
         "          writes poverka in the program folder and prints it)\n"
+        "       ks600batch base-add THEME\n"
+        "         (adds the current result, that of tabl.txt, to the theme SPACE/THEME.db\n"
+        "          as the results databases window does: all its substances, in order)\n"
+        "       ks600batch base-show THEME\n"
+        "         (the theme's table: N;Дата;Время and one column per substance)\n"
         "       ks600batch --help\n"
         "Channel binding is on: every file is processed with the method bound to its\n"
         "channel in SPACE/metod, while ks600t starts with the binding off.\n";
@@ -52,6 +57,8 @@ int main(int argc, char** argv) {
     if (command == "model") return ks::batch::CmdModel(args);
     if (command == "verify-x") return ks::batch::CmdVerifyX(args);
     if (command == "verify-y") return ks::batch::CmdVerifyY(args);
+    if (command == "base-add") return ks::batch::CmdBaseAdd(args);
+    if (command == "base-show") return ks::batch::CmdBaseShow(args);
     std::fprintf(stderr, "unknown command: %s\n%s", command.c_str(), usage.c_str());
     return 2;
 }

@@ -124,6 +124,7 @@ class MainWindow : public QMainWindow, public ks::Hooks {
     void PeakModellingCommand();
     // "Модели" (Ctrl+L): the chromatogram modelling window.
     void ChromatogramModelsCommand();
+    void ShowDatabasesCommand();
 
     static QString BaseCaption();
     // False when another program holds the program folder: the analyst was

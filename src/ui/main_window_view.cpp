@@ -232,6 +232,8 @@ std::vector<MainWindow::CommandRow> MainWindow::CommandTable() {
         {CommandId::NormalConditions, "normalConditions", "Нормальные условия", nullptr, nullptr,
          key(Qt::CTRL | Qt::Key_N), Place::ExtraMenu, [this] { NormalConditionsCommand(); }},
 
+        {CommandId::Databases, "databases", "Базы", nullptr, "Результаты анализов",
+         key(Qt::CTRL | Qt::Key_B), Place::DatabasesBar, [this] { ShowDatabasesCommand(); }},
         {CommandId::PrinterSettings, "printer", "Принтер", nullptr, nullptr, none, Place::SetupMenu,
          [this] { PrinterSettingsCommand(); }},
         {CommandId::PictureFormats, "pictureFormats", "Картинка", nullptr, nullptr, none,
@@ -832,6 +834,12 @@ void MainWindow::ChromatogramModelsCommand() {
 void MainWindow::ShowPicturesCommand() {
     Guarded(this, [&] {
         if (windows_) windows_->Show(WindowId::Pictures);
+    });
+}
+
+void MainWindow::ShowDatabasesCommand() {
+    Guarded(this, [&] {
+        if (windows_) windows_->Show(WindowId::ResultsDatabases);
     });
 }
 

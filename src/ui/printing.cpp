@@ -163,6 +163,24 @@ void PrintJob::End() {
     }
 }
 
+int PrintJob::PageWidth() const {
+    return printer_.pageLayout().paintRectPixels(printer_.resolution()).width();
+}
+
+int PrintJob::PageHeight() const {
+    return printer_.pageLayout().paintRectPixels(printer_.resolution()).height();
+}
+
+QString PrintPagesCommand(ks::WorkState& state, ks::Prompts& prompts, const char* pdfName,
+                          const std::function<void(PrintJob&)>& draw) {
+    PrintJob job(state, pdfName);
+    job.Begin();
+    draw(job);
+    job.End();
+    if (job.toPdf()) prompts.Info(PdfNotice(job.pdfPath()));
+    return job.Confirmation();
+}
+
 QString PrintImageCommand(ks::WorkState& state, ks::Prompts& prompts) {
     PrintJob job(state, kImagePdfName);
     job.Begin();

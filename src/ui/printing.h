@@ -75,6 +75,9 @@ class PrintJob : public ks::PageSink {
     void End();
     bool toPdf() const { return toPdf_; }
     const QString& pdfPath() const { return pdfPath_; }
+    // The page's printable size in printer pixels.
+    int PageWidth() const;
+    int PageHeight() const;
     // Where the document went, for the status line.
     QString Confirmation() const;
 
@@ -98,6 +101,11 @@ QString PrintTableCommand(ks::WorkState& state, ks::Prompts& prompts, bool serie
 // "Печать протокола поверки" of the verification windows: "poverka" as
 // method X (or Y) prints it. Returns where the page went.
 QString PrintVerificationCommand(ks::WorkState& state, ks::Prompts& prompts, bool methodY);
+// A document of a window's own pages (drawn by `draw` once the job has
+// begun), printed or, without a printer, written as pdfName with the analyst
+// told where. Returns where the pages went.
+QString PrintPagesCommand(ks::WorkState& state, ks::Prompts& prompts, const char* pdfName,
+                          const std::function<void(PrintJob&)>& draw);
 
 // "Установки" / "Принтер", "Настройка принера": the printer dialog on the
 // run's printer, then the resolution is read again. Without a printer the

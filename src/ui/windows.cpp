@@ -18,6 +18,7 @@
 #include "ui/pictures_window.h"
 #include "ui/qt_prompts.h"
 #include "ui/verification_window.h"
+#include "ui/results_window.h"
 
 namespace ui {
 
@@ -61,7 +62,7 @@ constexpr WindowEntry kWindows[] = {
     {WindowId::VerificationY, "Поверка хроматографа по методу Y", ks::help::kVerificationY,
      MakeVerification<VerificationWindow::Method::Y>},
     {WindowId::ResultsDatabases, "Накопление данных по результатам анализов",
-     ks::help::kResultsDatabases, Placeholder},
+     ks::help::kResultsDatabases, Make<ResultsWindow>},
     {WindowId::HtmlProtocols, "Протоколы HTML", ks::help::kHtmlProtocols, Placeholder},
     {WindowId::ExaminedMedia, "Обследуемые среды , ПДК или нормы", ks::help::kExaminedMedia,
      Placeholder},
@@ -143,7 +144,8 @@ Windows::Windows(ks::WorkState& state, QWidget* mainWindow, ks::Prompts* shared)
                                ConnectHelp<CalibrationGraphsWindow>(w, this, e.helpContext) ||
                                ConnectHelp<PeakModellingWindow>(w, this, e.helpContext) ||
                                ConnectHelpOfState<ChromatogramModellingWindow>(w, this, state) ||
-                               ConnectHelp<VerificationWindow>(w, this, e.helpContext);
+                               ConnectHelp<VerificationWindow>(w, this, e.helpContext) ||
+                               ConnectHelp<ResultsWindow>(w, this, e.helpContext);
         Q_ASSERT(connected);
         (void)connected;
         if (!HasF1(w)) {

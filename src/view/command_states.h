@@ -22,6 +22,7 @@ enum class CommandId {
     Normalize,
     Modify,            // "C'=a*C/b"
     NormalConditions,  // "Нормальные условия"
+    Databases,         // "Базы": the results databases window
     PrinterSettings,
     PictureFormats,
     // "Градуировки".

@@ -181,6 +181,9 @@ TEST_F(MainWindowTest, SecondaryWindowsInCreationOrder) {
     Find("parameters")->trigger();
     EXPECT_TRUE(window(1)->isVisible());
     EXPECT_EQ(Find("parameters")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
+    Find("databases")->trigger();
+    EXPECT_TRUE(windows_->Get(ui::WindowId::ResultsDatabases)->isVisible());
+    EXPECT_EQ(Find("databases")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_B));
 }
 
 TEST_F(MainWindowTest, EveryHelpRequestShowsTheHelpWindowOnItsSection) {
@@ -198,6 +201,8 @@ TEST_F(MainWindowTest, EveryHelpRequestShowsTheHelpWindowOnItsSection) {
         {"passport", ui::WindowId::Passport, ks::help::kPassport, false},
         {"pictures", ui::WindowId::Pictures, ks::help::kPictures, false},
         {"pictures F1", ui::WindowId::Pictures, ks::help::kPictures, true},
+        {"results databases", ui::WindowId::ResultsDatabases, ks::help::kResultsDatabases, false},
+        {"results databases F1", ui::WindowId::ResultsDatabases, ks::help::kResultsDatabases, true},
         {"calibration graphs F1", ui::WindowId::CalibrationGraphs, ks::help::kCalibrationGraphs,
          true},
         {"calibration graphs", ui::WindowId::CalibrationGraphs, ks::help::kCalibrationGraphs,

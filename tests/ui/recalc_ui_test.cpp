@@ -104,6 +104,7 @@ TEST_F(RecalcUiTest, MenuOffersEveryBuiltItemInOrder) {
         {"Градуировки",
          {{"Архив", QKeySequence(Qt::CTRL | Qt::Key_S)},
           {"Графики", QKeySequence(Qt::CTRL | Qt::Key_G)}}},
+        {"Базы", {}},
         {"Установки", {{"Принтер", {}}, {"Картинка", {}}}},
         {"Модели", {}},
         {"Помощь", {}},

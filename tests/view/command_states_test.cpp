@@ -158,7 +158,7 @@ TEST(CommandStates, MenusStayEnabledInEveryMode) {
         s->viewMode = mode;
         s->chromatogramLoaded = mode != ViewMode::NoChromatogram;
         const CommandStates states = CommandStatesOf(*s);
-        for (CommandId id : {C::Open, C::Parameters, C::Pictures, C::PrinterSettings,
+        for (CommandId id : {C::Open, C::Parameters, C::Pictures, C::Databases, C::PrinterSettings,
                              C::PictureFormats, C::PrinterPanel, C::PrintImage})
             EXPECT_EQ(states[id], (CommandState{true, true, false}))
                 << static_cast<int>(mode) << ", command " << static_cast<int>(id);
