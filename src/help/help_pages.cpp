@@ -59,7 +59,8 @@ std::filesystem::path HelpFilePath(const WorkState& state) {
 }
 
 HelpSection LoadHelpSection(const std::filesystem::path& file, int context) {
-    const std::string key = "#" + IntText(context);
+    std::string key = "#";
+    key += IntText(context);
     HelpSection section;
     bool inside = false;
     const bool found = ForEachLine(file, [&](std::string_view line) {

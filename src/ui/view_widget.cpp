@@ -46,6 +46,10 @@ void ViewWidget::Relayout() {
     // The area is kept current even before a chromatogram is open: the
     // opening takes its initial view from it.
     ks::ViewLayout(state_, AreaForSize(), 100);
+    // The decorative picture depends on the size alone: the resize events
+    // and layout changes of one size draw it once.
+    if (!Loaded() && blankSize_ == size() && blankRatio_ == PixelRatio() && !image().isNull())
+        return;
     Redraw();
 }
 
@@ -56,9 +60,12 @@ void ViewWidget::ImageResized() {
 void ViewWidget::Draw(ks::Canvas& canvas, int width, int height) {
     ViewFontOn(canvas);
     if (Loaded()) {
+        blankSize_ = QSize();
         readout_ = ks::RedrawView(state_, canvas);
         if (drawLast) drawLast(canvas);
     } else {
+        blankSize_ = QSize(width, height);
+        blankRatio_ = PixelRatio();
         readout_ = {};
         ks::DrawBlankView(canvas, width, height);
     }

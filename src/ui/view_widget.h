@@ -70,6 +70,8 @@ class ViewWidget : public CanvasWidget {
     int commentTop_ = 0;
     int areaBottom_ = 0;
     bool rulerFollowsPress_ = true;
+    QSize blankSize_;  // the size the decorative picture was last drawn at
+    qreal blankRatio_ = 0;
 };
 
 }  // namespace ui

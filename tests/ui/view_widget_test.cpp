@@ -2,6 +2,9 @@
 // read pixel colours at columns and rows computed from the view's geometry.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QResizeEvent>
+
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
@@ -147,6 +150,40 @@ TEST_F(ViewWidgetTest, BlankFanBeforeTheFirstChromatogram) {
     EXPECT_EQ(Px(img, 8, 8), 0x7E7E7Eu);  // i = 0: every component rnd(2 x 63)
     EXPECT_EQ(Px(img, 4, 4), 0xFFFFFFu);
     EXPECT_NE(Px(img, 300, 300), 0xFFFFFFu);
+}
+
+// The decorative picture is drawn once for each size, however many resize
+// events and layout changes come at that size; a chromatogram is drawn anew
+// at each.
+TEST_F(ViewWidgetTest, BlankFanIsDrawnOncePerSize) {
+    state_->chromatogramLoaded = false;
+    state_->viewMode = ks::ViewMode::NoChromatogram;
+    int draws = 0;
+    QObject::connect(widget_.get(), &ui::ViewWidget::ReadoutChanged, [&] { ++draws; });
+    const auto resizeTo = [&](QSize size) {
+        const QSize old = widget_->size();
+        widget_->resize(size);
+        QResizeEvent event(size, old);
+        QCoreApplication::sendEvent(widget_.get(), &event);
+    };
+    resizeTo(QSize(500, 400));
+    EXPECT_EQ(draws, 1);
+    for (int k = 0; k < 3; ++k) {
+        resizeTo(QSize(500, 400));
+        widget_->SetAreaBottom(300 + k);
+    }
+    EXPECT_EQ(draws, 1);
+    EXPECT_NE(Px(widget_->image(), 250, 200), 0xFFFFFFu);
+    resizeTo(QSize(520, 400));
+    EXPECT_EQ(draws, 2);
+    // An explicit redraw is always done.
+    widget_->Redraw();
+    EXPECT_EQ(draws, 3);
+    state_->chromatogramLoaded = true;
+    state_->viewMode = ks::ViewMode::Viewing;
+    widget_->Relayout();
+    widget_->Relayout();
+    EXPECT_EQ(draws, 5);
 }
 
 TEST(QtCanvas, XorAndNotXorLinesUndoThemselves) {
