@@ -73,6 +73,20 @@ inline __m128i High32(__m128i v) {
     return _mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16);
 }
 
+// Four trimmed sums of six 16-bit samples (at most 6 x 32768 in size)
+// divided by 6 and cut toward zero, as the integer division does. |x| / 6
+// has a fraction of 0, 1/6, ..., 5/6; its single-precision product with 1/6
+// is within far less than 1/12 of it, so adding 1/12 and cutting gives the
+// whole part; the sign is put back after.
+inline __m128i SixthTowardZero(__m128i x) {
+    const __m128i sign = _mm_srai_epi32(x, 31);
+    const __m128i magnitude = _mm_sub_epi32(_mm_xor_si128(x, sign), sign);
+    const __m128 f = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(magnitude), _mm_set1_ps(1.0f / 6)),
+                                _mm_set1_ps(1.0f / 12));
+    const __m128i q = _mm_cvttps_epi32(f);
+    return _mm_sub_epi32(_mm_xor_si128(q, sign), sign);
+}
+
 // Width 8 (16 Hz with Tf 500 ms, the usual case): eight groups at a time.
 // The 8 x 8 block of samples is transposed so that each register holds one
 // sample of every group; minimum, maximum and the 32-bit sum are then plain
@@ -108,10 +122,10 @@ int DecimateWidth8(std::int16_t* out, const GroupRange& r, const std::int16_t* b
         }
         sumLow = _mm_sub_epi32(sumLow, _mm_add_epi32(Low32(lo), Low32(hi)));
         sumHigh = _mm_sub_epi32(sumHigh, _mm_add_epi32(High32(lo), High32(hi)));
-        alignas(16) std::int32_t sums[8];
-        _mm_store_si128(reinterpret_cast<__m128i*>(sums), sumLow);
-        _mm_store_si128(reinterpret_cast<__m128i*>(sums + 4), sumHigh);
-        for (int k = 0; k < 8; ++k) out[r.base + j + k] = static_cast<std::int16_t>(sums[k] / 6);
+        const __m128i meanLow = SixthTowardZero(sumLow);
+        const __m128i meanHigh = SixthTowardZero(sumHigh);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + r.base + j),
+                         _mm_packs_epi32(meanLow, meanHigh));
     }
     return j;
 }
@@ -246,8 +260,17 @@ void OffsetCorrect(std::array<std::int16_t, kMaxPoints + 1>& signal, int pointCo
     if (pointCount < 8) return;
     if (pointCount > kMaxPoints) pointCount = kMaxPoints;
     const int z = signal[8];
-    // Whole numbers: limiting is all the truncation there is to do.
-    for (int p = 1; p <= pointCount; ++p)
+    // Whole numbers: limiting is all the truncation there is to do, and a
+    // 16-bit subtraction that saturates is exactly that.
+    int p = 1;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_set1_epi16(static_cast<std::int16_t>(z));
+    for (; p + 7 <= pointCount; p += 8) {
+        auto* at = reinterpret_cast<__m128i*>(signal.data() + p);
+        _mm_storeu_si128(at, _mm_subs_epi16(_mm_loadu_si128(at), zero));
+    }
+#endif
+    for (; p <= pointCount; ++p)
         signal[static_cast<std::size_t>(p)] = static_cast<std::int16_t>(
             std::clamp(signal[static_cast<std::size_t>(p)] - z, -32768, 32767));
 }

@@ -41,9 +41,8 @@ PaintArea PaintAreaOf(const PixelCanvas& canvas);
 // drawn, ruler included. Rows of the drawing area outside the paint area
 // stay white.
 RgbImage CapturePicture(const PaintArea& paintArea, const WorkState& state);
-inline RgbImage CapturePicture(const PixelCanvas& paintArea, const WorkState& state) {
-    return CapturePicture(PaintAreaOf(paintArea), state);
-}
+// The same from a software canvas, a row at a time.
+RgbImage CapturePicture(const PixelCanvas& paintArea, const WorkState& state);
 
 enum class PictureFormat { Bmp, Jpg, Gif };
 

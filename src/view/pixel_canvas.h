@@ -22,6 +22,10 @@ class PixelCanvas : public Canvas {
     int width() const { return width_; }
     int height() const { return height_; }
     Color At(int x, int y) const;
+    // Row y's pixels, 0xRRGGBB each, width() of them.
+    const std::uint32_t* Row(int y) const {
+        return pixels_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
+    }
     void Fill(Color c);
 
     void Rectangle(int left, int top, int right, int bottom) override;
