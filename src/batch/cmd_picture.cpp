@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "batch/batch_common.h"
 #include "batch/commands.h"
@@ -155,7 +156,7 @@ int CmdPicture(const Args& args) {
 
         PixelCanvas canvas(paint.width, paint.height);
         DrawView(state, canvas);
-        const RgbImage picture = CapturePicture(canvas, state);
+        const RgbImage picture = CapturePicture(std::move(canvas), state);
         switch (*format) {
             case OutFormat::Png:
                 WritePng(out, picture);

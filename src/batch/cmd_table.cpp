@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "batch/batch_common.h"
@@ -78,7 +79,7 @@ class TablePictureHooks : public Hooks {
                 PaintSizeForPicture(kHeadlessPictureWidth, kHeadlessPictureHeight);
             PixelCanvas canvas(paint.width, paint.height);
             DrawView(*pending_, canvas);
-            return CapturePicture(canvas, *pending_);
+            return CapturePicture(std::move(canvas), *pending_);
         }();
         ks::SavePicture(*pending_, picture);
         pending_.reset();
@@ -168,15 +169,17 @@ int CmdTable(const Args& args) {
     try {
         // Another program on this folder: wait a while, then stop untouched.
         const FolderLock lock(std::filesystem::current_path());
-        // The working files of the series are synced once, at its end; the
-        // chromatograms each before they replace their old version.
-        SeriesSync workingFiles;
-        // The settings, lists and calibrations are read once for the run, and
-        // each chromatogram once however many steps look at it.
-        const ReadCache readOnce;
         std::optional<int> status;
         try {
+            // The working files of the series are written and synced once, at
+            // its end; the chromatograms each before they replace their old
+            // version. The settings, lists and calibrations are read once for
+            // the run, and each chromatogram once however many steps look at
+            // it.
+            SeriesSync workingFiles;
+            const ReadCache readOnce;
             status = BuildAll(state, prompts, files);
+            workingFiles.Sync();
         } catch (const IoError&) {
             // The builds done before the failure keep their picture.
             try {
@@ -186,8 +189,9 @@ int CmdTable(const Args& args) {
             }
             throw;
         }
+        // Drawn once the series' files are written and let go: the run stays
+        // small.
         hooks.Flush();
-        workingFiles.Sync();
         if (!status) return 1;
         const bool series = files.size() > 1;
         if (!PrintLines(series ? SeriesArchivePath(state) : TableFilePath(state))) {

@@ -79,19 +79,15 @@ RgbImage CapturePicture(const PaintArea& paintArea, const WorkState& state) {
 }
 
 RgbImage CapturePicture(const PixelCanvas& paintArea, const WorkState& state) {
+    return CapturePicture(PaintAreaOf(paintArea), state);
+}
+
+RgbImage CapturePicture(PixelCanvas&& paintArea, const WorkState& state) {
     const int top = state.view.drawingArea.top;
-    RgbImage picture(paintArea.width() - 16, state.view.drawingArea.bottom - top);
-    for (int y = 0; y < picture.height; ++y) {
-        const int sy = y + top;
-        if (sy < 0 || sy >= paintArea.height()) continue;
-        const std::uint32_t* row = paintArea.Row(sy) + 8;
-        std::uint8_t* out = picture.rgb.data() + static_cast<std::size_t>(y) * picture.width * 3;
-        for (int x = 0; x < picture.width; ++x) {
-            out[3 * x] = static_cast<std::uint8_t>(row[x] >> 16);
-            out[3 * x + 1] = static_cast<std::uint8_t>(row[x] >> 8);
-            out[3 * x + 2] = static_cast<std::uint8_t>(row[x]);
-        }
-    }
+    RgbImage picture;
+    picture.width = std::max(paintArea.width() - 16, 0);
+    picture.height = std::max(state.view.drawingArea.bottom - top, 0);
+    picture.rgb = std::move(paintArea).TakeRgb(8, top, picture.width, picture.height);
     return picture;
 }
 

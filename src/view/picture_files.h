@@ -41,8 +41,11 @@ PaintArea PaintAreaOf(const PixelCanvas& canvas);
 // drawn, ruler included. Rows of the drawing area outside the paint area
 // stay white.
 RgbImage CapturePicture(const PaintArea& paintArea, const WorkState& state);
-// The same from a software canvas, a row at a time.
+// The same from a software canvas.
 RgbImage CapturePicture(const PixelCanvas& paintArea, const WorkState& state);
+// The same made in the canvas's own storage, which it takes (the canvas is
+// empty afterwards): a run that draws one picture holds one image at a time.
+RgbImage CapturePicture(PixelCanvas&& paintArea, const WorkState& state);
 
 enum class PictureFormat { Bmp, Jpg, Gif };
 

@@ -1,5 +1,7 @@
 #include "view/pixel_canvas.h"
 
+#include <cstring>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -151,42 +153,84 @@ std::vector<char32_t> CodePoints(std::string_view cp1251) {
 }  // namespace
 
 PixelCanvas::PixelCanvas(int width, int height)
-    : width_(std::max(width, 0)),
-      height_(std::max(height, 0)),
-      pixels_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0xFFFFFF) {}
+    : width_(std::max(width, 0)), height_(std::max(height, 0)) {
+    pixels_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4);
+    Fill(colors::kWhite);
+}
+
+std::uint32_t PixelCanvas::Get(std::size_t i) const {
+    std::uint32_t v;
+    std::memcpy(&v, pixels_.data() + 4 * i, 4);
+    return v;
+}
+
+void PixelCanvas::Set(std::size_t i, std::uint32_t v) {
+    std::memcpy(pixels_.data() + 4 * i, &v, 4);
+}
 
 Color PixelCanvas::At(int x, int y) const {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return colors::kWhite;
-    return Rgb(pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
-                       static_cast<std::size_t>(x)]);
+    return Rgb(Get(static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
+                   static_cast<std::size_t>(x)));
 }
 
 void PixelCanvas::Fill(Color c) {
-    std::fill(pixels_.begin(), pixels_.end(), Pack(c));
+    const std::size_t n = pixels_.size() / 4;
+    const std::uint32_t v = Pack(c);
+    for (std::size_t i = 0; i < n; ++i) Set(i, v);
 }
 
 void PixelCanvas::Put(int x, int y, Color c) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
-    pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
-            static_cast<std::size_t>(x)] = Pack(c);
+    Set(static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
+            static_cast<std::size_t>(x),
+        Pack(c));
 }
 
 void PixelCanvas::Plot(int x, int y) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
-    std::uint32_t& p = pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
-                               static_cast<std::size_t>(x)];
+    const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
+                          static_cast<std::size_t>(x);
+    const std::uint32_t p = Get(i);
     const std::uint32_t c = Pack(pen().color);
     switch (pen().mode) {
         case PenMode::Copy:
-            p = c;
+            Set(i, c);
             break;
         case PenMode::Xor:
-            p ^= c;
+            Set(i, p ^ c);
             break;
         case PenMode::NotXor:
-            p = ~(p ^ c) & 0xFFFFFF;
+            Set(i, ~(p ^ c) & 0xFFFFFF);
             break;
     }
+}
+
+std::vector<std::uint8_t> PixelCanvas::TakeRgb(int x, int y, int w, int h) && {
+    w = std::max(w, 0);
+    h = std::max(h, 0);
+    const std::size_t need = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3;
+    if (pixels_.size() < need) pixels_.resize(need);  // only a picture larger than the canvas
+    // Each byte goes to a place no later than the one it is read from, so
+    // one pass from the start moves every pixel before it is overwritten.
+    std::size_t out = 0;
+    for (int row = 0; row < h; ++row) {
+        const int sy = y + row;
+        for (int col = 0; col < w; ++col) {
+            const int sx = x + col;
+            std::uint32_t v = 0xFFFFFF;
+            if (sy >= 0 && sy < height_ && sx >= 0 && sx < width_ &&
+                4 * (static_cast<std::size_t>(sy) * width_ + sx) >= out)
+                v = Get(static_cast<std::size_t>(sy) * static_cast<std::size_t>(width_) +
+                        static_cast<std::size_t>(sx));
+            pixels_[out++] = static_cast<std::uint8_t>(v >> 16);
+            pixels_[out++] = static_cast<std::uint8_t>(v >> 8);
+            pixels_[out++] = static_cast<std::uint8_t>(v);
+        }
+    }
+    pixels_.resize(need);
+    width_ = height_ = 0;
+    return std::move(pixels_);
 }
 
 void PixelCanvas::DrawLine(int x1, int y1, int x2, int y2) {
@@ -214,8 +258,10 @@ void PixelCanvas::FillRect(int left, int top, int right, int bottom) {
     bottom = std::min(bottom, height_);
     const std::uint32_t c = Pack(brush());
     for (int y = top; y < bottom; ++y)
-        std::fill_n(pixels_.begin() + static_cast<std::ptrdiff_t>(y) * width_ + left,
-                    std::max(right - left, 0), c);
+        for (int x = left; x < right; ++x)
+            Set(static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
+                    static_cast<std::size_t>(x),
+                c);
 }
 
 void PixelCanvas::Rectangle(int left, int top, int right, int bottom) {

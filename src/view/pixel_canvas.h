@@ -22,11 +22,12 @@ class PixelCanvas : public Canvas {
     int width() const { return width_; }
     int height() const { return height_; }
     Color At(int x, int y) const;
-    // Row y's pixels, 0xRRGGBB each, width() of them.
-    const std::uint32_t* Row(int y) const {
-        return pixels_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
-    }
     void Fill(Color c);
+    // The pixels of the columns x .. x + w - 1 of rows y .. y + h - 1 as RGB
+    // bytes, row after row (rows outside the canvas white), made in the
+    // canvas's own storage, which goes with them: the canvas is empty
+    // afterwards. A picture taken so costs no second image.
+    std::vector<std::uint8_t> TakeRgb(int x, int y, int w, int h) &&;
 
     void Rectangle(int left, int top, int right, int bottom) override;
     void FillRect(int left, int top, int right, int bottom) override;
@@ -45,8 +46,12 @@ class PixelCanvas : public Canvas {
   private:
     void Plot(int x, int y);
     void Put(int x, int y, Color c);
+    std::uint32_t Get(std::size_t i) const;
+    void Set(std::size_t i, std::uint32_t v);
     int width_, height_;
-    std::vector<std::uint32_t> pixels_;  // 0xRRGGBB
+    // Four bytes a pixel, 0xRRGGBB in the machine's order; bytes rather than
+    // words so that the storage can become an RGB picture in place.
+    std::vector<std::uint8_t> pixels_;
 };
 
 }  // namespace ks

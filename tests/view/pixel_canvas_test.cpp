@@ -10,6 +10,7 @@
 #include "core/cp1251.h"
 #include "core/files.h"
 #include "core/io_error.h"
+#include "view/picture_files.h"
 #include "view/pixel_canvas.h"
 #include "view/png_file.h"
 #include "view/redraw_view.h"
@@ -72,6 +73,32 @@ TEST(PixelCanvas, RectangleOutlineAndFill) {
     EXPECT_EQ(c.At(5, 6), kLime);
     EXPECT_EQ(c.At(10, 11), kWhite);
     EXPECT_EQ(c.At(9, 12), kWhite);
+}
+
+// The picture made in the canvas's own storage is the one read pixel by
+// pixel, also where the area reaches below the canvas (white there).
+TEST(PixelCanvas, PictureTakenInPlaceIsThePictureReadOut) {
+    struct Case {
+        const char* name;
+        int top, bottom;
+    } cases[] = {{"inside", 30, 90}, {"pastTheBottom", 30, 140}, {"wholeHeight", 0, 100}};
+    for (const auto& c : cases) {
+        PixelCanvas canvas(64, 100);
+        canvas.SetBrushColor(Rgb(0x123456));
+        canvas.FillRect(5, 10, 50, 95);
+        canvas.SetPenColor(Rgb(0xFF8000));
+        canvas.SetPenMode(PenMode::Xor);
+        canvas.MoveTo(0, 0);
+        canvas.LineTo(63, 99);
+        WorkState state;
+        state.view.drawingArea.top = c.top;
+        state.view.drawingArea.bottom = c.bottom;
+        const RgbImage read = CapturePicture(canvas, state);
+        const RgbImage taken = CapturePicture(std::move(canvas), state);
+        EXPECT_EQ(taken.width, read.width) << c.name;
+        EXPECT_EQ(taken.height, read.height) << c.name;
+        EXPECT_EQ(taken.rgb, read.rgb) << c.name;
+    }
 }
 
 TEST(PixelCanvas, RulerDrawnTwiceRestoresARedrawnView) {
