@@ -28,19 +28,31 @@ fresh_place() {
 
 seconds() { local t0 t1; t0=$(date +%s.%N); "$@" >/dev/null 2>&1 || true; t1=$(date +%s.%N); echo "$t1 - $t0" | bc; }
 
-fresh_place
-read_s=$(cd "$work/place" && seconds cat "${names[@]}")
-road_fresh=$(cd "$work/place" && HOME="$PWD/../home" seconds "../../../$batch" table "${names[@]}")
-sync
-road_again=$(cd "$work/place" && HOME="$PWD/../home" seconds "../../../$batch" table "${names[@]}")
-sync
-fresh_place
-script_s=$(cd "$work/place" && seconds $py ../../../bench/series/script_pipeline.py "${names[@]}")
-sync
+median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+
+# Each measurement several times, side by side, and the medians compared: the
+# machine's other work moves single figures a lot.
+trials=${TRIALS:-5}
+reads=() fresh=() again=() script=()
+for _ in $(seq 1 "$trials"); do
+  fresh_place
+  reads+=("$(cd "$work/place" && seconds cat "${names[@]}")")
+  fresh+=("$(cd "$work/place" && HOME="$PWD/../home" seconds "../../../$batch" table "${names[@]}")")
+  sync
+  again+=("$(cd "$work/place" && HOME="$PWD/../home" seconds "../../../$batch" table "${names[@]}")")
+  sync
+  fresh_place
+  script+=("$(cd "$work/place" && seconds $py ../../../bench/series/script_pipeline.py "${names[@]}")")
+  sync
+done
+read_s=$(printf '%s\n' "${reads[@]}" | median)
+road_fresh=$(printf '%s\n' "${fresh[@]}" | median)
+road_again=$(printf '%s\n' "${again[@]}" | median)
+script_s=$(printf '%s\n' "${script[@]}" | median)
 
 ratio() { echo "scale=2; $1 / $2" | bc; }
-echo "files:                 $count"
-echo "read the files:        ${read_s} s"
-echo "scripting pipeline:    ${script_s} s"
-echo "ks600batch table:      ${road_fresh} s  (script/road $(ratio "$script_s" "$road_fresh")x, road/read $(ratio "$road_fresh" "$read_s")x)"
+echo "files:                  $count (medians of $trials runs)"
+echo "read the files:         ${read_s} s"
+echo "scripting pipeline:     ${script_s} s"
+echo "ks600batch table:       ${road_fresh} s  (script/road $(ratio "$script_s" "$road_fresh")x, road/read $(ratio "$road_fresh" "$read_s")x)"
 echo "ks600batch table again: ${road_again} s  (script/road $(ratio "$script_s" "$road_again")x)"

@@ -23,6 +23,39 @@ std::string_view TrimBlanks(std::string_view t) {
     return t;
 }
 
+// x with d decimals as std::to_chars writes it (the exact binary value
+// rounded, ties to even), by a scaled integer where that is sure to give the
+// same digits: the scaled value far from a tie and small enough to be exact
+// as an integer. False where it is not sure; the caller formats it then.
+bool FastFixed(double x, int d, char* out, std::size_t& length) {
+    static constexpr double kPow10[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+    if (d < 0 || d > 9) return false;
+    const double magnitude = std::fabs(x);
+    const double scaled = magnitude * kPow10[d];
+    if (!(scaled < 1e15)) return false;
+    const double whole = std::floor(scaled);
+    const double fraction = scaled - whole;  // exact
+    // The product is within half a unit in the last place of the exact one;
+    // keep well clear of a tie.
+    if (std::fabs(fraction - 0.5) <= scaled * 1e-15 + 1e-300) return false;
+    unsigned long long q = static_cast<unsigned long long>(whole) + (fraction > 0.5 ? 1 : 0);
+    char digits[24];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + q % 10);
+        q /= 10;
+    } while (q != 0);
+    while (n < d + 1) digits[n++] = '0';
+    std::size_t k = 0;
+    if (std::signbit(x)) out[k++] = '-';
+    for (int i = n - 1; i >= 0; --i) {
+        out[k++] = digits[i];
+        if (i == d && d > 0) out[k++] = '.';
+    }
+    length = k;
+    return true;
+}
+
 }  // namespace
 
 long long Rnd(double x) {
@@ -57,6 +90,7 @@ std::string FixedText(double x, int w, int d) {
     if (d < 0) d = 0;
     if (!std::isfinite(x)) return RightAlign(std::isnan(x) ? "nan" : (x < 0 ? "-inf" : "inf"), w);
     char buf[400];
+    if (std::size_t n = 0; FastFixed(x, d, buf, n)) return RightAlign(std::string_view(buf, n), w);
     auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, d);
     if (res.ec != std::errc()) return RightAlign("*", w);
     return RightAlign(std::string_view(buf, res.ptr - buf), w);

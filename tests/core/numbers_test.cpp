@@ -3,6 +3,8 @@
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <random>
+#include <vector>
 
 #include "core/cp1251.h"
 #include "core/numbers.h"
@@ -44,6 +46,30 @@ TEST(Numbers, FixedFormMatchesPrintfInEveryLocale) {
             }
     std::setlocale(LC_ALL, "C");
     EXPECT_EQ(FixedText(-0.0001, 6, 3), "-0.000");
+}
+
+// The fixed form is the exactly rounded decimal of the binary value (ties to
+// even) for every magnitude and number of decimals, ties and values next to
+// them included: printf in the C locale says what it is.
+TEST(Numbers, FixedFormIsTheExactlyRoundedDecimal) {
+    std::mt19937_64 gen(20261219);
+    std::uniform_real_distribution<double> mantissa(-1.0, 1.0);
+    std::uniform_int_distribution<int> exponent(-12, 16);
+    std::vector<double> values = {
+        0.125, 0.375, 2.5, -2.5, 0.045, 1.005, 999999.9995, 99999999999999.5, 1e15, 4.35, 0.0};
+    for (int k = 0; k < 100000; ++k)
+        values.push_back(mantissa(gen) * std::pow(10.0, exponent(gen)));
+    // Ties of the scaled value and their neighbours.
+    for (int k = 0; k < 2000; ++k) {
+        const double tie = (static_cast<double>(gen() % 2000001) - 1000000.0 + 0.5) / 1000.0;
+        values.insert(values.end(), {tie, std::nextafter(tie, 1e300), std::nextafter(tie, -1e300)});
+    }
+    for (double v : values)
+        for (int d = 0; d <= 9; ++d) {
+            char ref[512];
+            std::snprintf(ref, sizeof ref, "%.*f", d, v);
+            ASSERT_EQ(FixedText(v, 0, d), ref) << v << " " << d;
+        }
 }
 
 TEST(Numbers, ExponentForm) {
