@@ -26,6 +26,15 @@ TEST(Numbers, RndHalvesToEvenAndTruncTowardZero) {
         EXPECT_EQ(Trunc(c.x), c.trunc) << c.x;
     }
     EXPECT_EQ(Rnd(std::nan("")), 0);
+    // Any magnitude, halves and their neighbours: the library's rounding.
+    std::mt19937_64 gen(7);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    for (int k = 0; k < 100000; ++k) {
+        const double x = unit(gen) * std::pow(2.0, static_cast<double>(k % 60));
+        const double half = std::floor(x) + 0.5;
+        for (double v : {x, half, std::nextafter(half, 1e300), std::nextafter(half, -1e300)})
+            ASSERT_EQ(Rnd(v), static_cast<long long>(std::nearbyint(v))) << v;
+    }
 }
 
 TEST(Numbers, FixedFormMatchesPrintfInEveryLocale) {
