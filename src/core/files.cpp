@@ -173,7 +173,7 @@ namespace {
 struct KeptFile {
     std::string path;
     struct stat st {};
-    std::shared_ptr<const std::string> bytes;
+    std::shared_ptr<const WholeFile> bytes;
 };
 
 KeptFile& Kept() {
@@ -190,7 +190,7 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 }
 
 // The kept bytes of a file when they are still its content.
-std::shared_ptr<const std::string> KeptBytes(const fs::path& path, const struct stat& st) {
+std::shared_ptr<const WholeFile> KeptBytes(const fs::path& path, const struct stat& st) {
     const KeptFile& k = Kept();
     if (Cache().depth == 0 || !k.bytes || k.path != path.native() || !SameFile(k.st, st))
         return nullptr;
@@ -459,8 +459,7 @@ void SafeWrite::OpenScratch() {
     if (oldFd_ < 0) return;
     // The part found equal so far comes from the target itself.
     if (known_) {
-        WriteAll(fd_, scratch_,
-                 std::string_view(*known_).substr(0, static_cast<std::size_t>(same_)));
+        WriteAll(fd_, scratch_, known_->View().substr(0, static_cast<std::size_t>(same_)));
         same_ = 0;
     }
     std::vector<char> buffer(65536);
@@ -510,8 +509,7 @@ void SafeWrite::Put(std::string_view bytes) {
         return;
     }
     if (known_ && same_ + static_cast<long long>(bytes.size()) <= oldSize_) {
-        if (std::string_view(*known_).substr(static_cast<std::size_t>(same_), bytes.size()) ==
-            bytes) {
+        if (known_->View().substr(static_cast<std::size_t>(same_), bytes.size()) == bytes) {
             same_ += static_cast<long long>(bytes.size());
             return;
         }
@@ -927,7 +925,7 @@ FileReader::FileReader(const fs::path& path) : path_(path) {
     struct stat st {};
     if (Cache().depth > 0 && ::stat(path.c_str(), &st) == 0) {
         if ((whole_ = KeptBytes(path, st))) {
-            size_ = static_cast<long long>(whole_->size());
+            size_ = static_cast<long long>(whole_->size);
             return;
         }
     }
@@ -940,8 +938,10 @@ FileReader::FileReader(const fs::path& path) : path_(path) {
     size_ = static_cast<long long>(st.st_size);
     if (Cache().depth == 0 || !S_ISREG(st.st_mode) || size_ > kKeptFileLimit) return;
     // Read whole, once, and kept for the steps that look at it again.
-    auto bytes = std::make_shared<std::string>(static_cast<std::size_t>(size_), '\0');
-    if (ReadAt(0, bytes->data(), bytes->size()) != bytes->size()) return;
+    auto bytes = std::make_shared<WholeFile>();
+    bytes->size = static_cast<std::size_t>(size_);
+    bytes->data = std::make_unique_for_overwrite<char[]>(bytes->size);
+    if (ReadAt(0, bytes->data.get(), bytes->size) != bytes->size) return;
     Kept() = KeptFile{path.native(), st, bytes};
     whole_ = std::move(bytes);
     ::close(fd_);
@@ -956,7 +956,7 @@ std::size_t FileReader::ReadAt(long long offset, char* out, std::size_t n) {
     if (whole_) {
         if (offset < 0 || offset >= size_) return 0;
         const std::size_t got = std::min<std::size_t>(n, static_cast<std::size_t>(size_ - offset));
-        std::memcpy(out, whole_->data() + offset, got);
+        std::memcpy(out, whole_->data.get() + offset, got);
         return got;
     }
     std::size_t got = 0;

@@ -39,6 +39,13 @@ constexpr char kPathSeparator = '\\';
 constexpr char kPathSeparator = '/';
 #endif
 
+// A file's bytes as read whole, uninitialised until read.
+struct WholeFile {
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0;
+    std::string_view View() const { return {data.get(), size}; }
+};
+
 // A file opened for reading at any position: each read goes to the file at
 // its own offset, without a stream buffer. Throws IoError naming the file.
 // Inside a ReadCache a file of up to 2 MiB is read whole in one call and kept
@@ -62,7 +69,7 @@ class FileReader {
     fs::path path_;
     int fd_ = -1;
     long long size_ = 0;
-    std::shared_ptr<const std::string> whole_;  // the file's bytes, when kept
+    std::shared_ptr<const WholeFile> whole_;  // the file's bytes, when kept
 };
 
 // Text file bytes cut into lines: CR LF and LF both end a line; a final line
@@ -168,10 +175,10 @@ class SafeWrite {
     bool keepMode_ = false;
     bool done_ = false;
     bool replaced_ = true;
-    std::string pending_;                       // lines not yet written
-    std::string compare_;                       // the target's bytes being compared
-    std::shared_ptr<const std::string> known_;  // the target's bytes, when kept
-    bool held_ = false;                         // kept in memory until the series ends
+    std::string pending_;                     // lines not yet written
+    std::string compare_;                     // the target's bytes being compared
+    std::shared_ptr<const WholeFile> known_;  // the target's bytes, when kept
+    bool held_ = false;                       // kept in memory until the series ends
     std::string heldBytes_;
 };
 
