@@ -31,7 +31,11 @@ shown_ms() {
   t0=$(date +%s%N)
   (cd "$work/place" && HOME="$work/home" exec "$@" > /dev/null 2>&1) &
   pid=$!
-  xdotool search --sync --onlyvisible --classname "$class" > /dev/null 2>&1
+  # Asked again and again: xdotool's own --sync waits half a second a try.
+  local until=$((t0 + 20000000000))
+  until xdotool search --onlyvisible --classname "$class" > /dev/null 2>&1; do
+    [ "$(date +%s%N)" -lt "$until" ] || { echo "no window of $class in 20 s" >&2; break; }
+  done
   t1=$(date +%s%N)
   kill "$pid" 2> /dev/null
   wait "$pid" 2> /dev/null || true

@@ -123,40 +123,52 @@ PlaceholderWindow::PlaceholderWindow(const QString& caption, QWidget* parent) : 
     connect(f1, &QShortcut::activated, this, [this] { emit HelpRequested(); });
 }
 
-Windows::Windows(ks::WorkState& state, QWidget* mainWindow, ks::Prompts* shared) : state_(state) {
-    for (const WindowEntry& e : kWindows) {
-        const auto i = static_cast<std::size_t>(e.id);
-        if (!shared) prompts_[i] = std::make_unique<QtPrompts>();
-        QWidget* w = e.make(e, state, shared ? *shared : *prompts_[i]);
-        if (prompts_[i]) prompts_[i]->SetParent(w);
-        // A window of the main window rather than a tool window: a tool
-        // window lends its keys to the main window's shortcuts.
-        if (mainWindow) w->setParent(mainWindow, Qt::Window);
-        // Closing the main window ends the program even while these are open.
-        w->setAttribute(Qt::WA_QuitOnClose, false);
-        windows_[i] = w;
-        if (e.id == WindowId::Help) continue;
-        const bool connected = ConnectHelp<PlaceholderWindow>(w, this, e.helpContext) ||
-                               ConnectHelp<ParametersWindow>(w, this, e.helpContext) ||
-                               ConnectHelp<PassportWindow>(w, this, e.helpContext) ||
-                               ConnectHelp<PicturesWindow>(w, this, e.helpContext) ||
-                               ConnectHelp<CalibrationArchiveWindow>(w, this, e.helpContext) ||
-                               ConnectHelp<CalibrationGraphsWindow>(w, this, e.helpContext) ||
-                               ConnectHelp<PeakModellingWindow>(w, this, e.helpContext) ||
-                               ConnectHelpOfState<ChromatogramModellingWindow>(w, this, state) ||
-                               ConnectHelp<VerificationWindow>(w, this, e.helpContext) ||
-                               ConnectHelp<ResultsWindow>(w, this, e.helpContext);
-        Q_ASSERT(connected);
-        (void)connected;
-        if (!HasF1(w)) {
-            auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), w);
-            const int context = e.helpContext;
-            connect(f1, &QShortcut::activated, this, [this, context] { ShowHelp(context); });
-        }
-        helpContexts_[i] = e.helpContext;
-        w->installEventFilter(this);
+Windows::Windows(ks::WorkState& state, QWidget* mainWindow, ks::Prompts* shared)
+    : state_(state), mainWindow_(mainWindow), shared_(shared) {}
+
+QWidget* Windows::Get(WindowId id) const {
+    const auto i = static_cast<std::size_t>(id);
+    if (!made_[i]) Make(i);
+    return windows_[i];
+}
+
+QWidget* Windows::Make(std::size_t i) const {
+    made_[i] = true;
+    const WindowEntry& e = kWindows[i];
+    auto* self = const_cast<Windows*>(this);
+    if (!shared_) prompts_[i] = std::make_unique<QtPrompts>();
+    QWidget* w = e.make(e, state_, shared_ ? *shared_ : *prompts_[i]);
+    if (prompts_[i]) prompts_[i]->SetParent(w);
+    // A window of the main window rather than a tool window: a tool
+    // window lends its keys to the main window's shortcuts.
+    if (mainWindow_) w->setParent(mainWindow_, Qt::Window);
+    // Closing the main window ends the program even while these are open.
+    w->setAttribute(Qt::WA_QuitOnClose, false);
+    windows_[i] = w;
+    if (e.id == WindowId::Help) {
+        w->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        return w;
     }
-    Get(WindowId::Help)->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    const bool connected = ConnectHelp<PlaceholderWindow>(w, self, e.helpContext) ||
+                           ConnectHelp<ParametersWindow>(w, self, e.helpContext) ||
+                           ConnectHelp<PassportWindow>(w, self, e.helpContext) ||
+                           ConnectHelp<PicturesWindow>(w, self, e.helpContext) ||
+                           ConnectHelp<CalibrationArchiveWindow>(w, self, e.helpContext) ||
+                           ConnectHelp<CalibrationGraphsWindow>(w, self, e.helpContext) ||
+                           ConnectHelp<PeakModellingWindow>(w, self, e.helpContext) ||
+                           ConnectHelpOfState<ChromatogramModellingWindow>(w, self, state_) ||
+                           ConnectHelp<VerificationWindow>(w, self, e.helpContext) ||
+                           ConnectHelp<ResultsWindow>(w, self, e.helpContext);
+    Q_ASSERT(connected);
+    (void)connected;
+    if (!HasF1(w)) {
+        auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), w);
+        const int context = e.helpContext;
+        connect(f1, &QShortcut::activated, self, [self, context] { self->ShowHelp(context); });
+    }
+    helpContexts_[i] = e.helpContext;
+    w->installEventFilter(self);
+    return w;
 }
 
 Windows::~Windows() {

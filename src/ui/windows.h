@@ -58,7 +58,9 @@ class Windows : public QObject {
     Windows(ks::WorkState& state, QWidget* mainWindow, ks::Prompts* shared);
     ~Windows() override;
 
-    QWidget* Get(WindowId id) const { return windows_[static_cast<std::size_t>(id)]; }
+    // A window is made the first time it is asked for: the program starts
+    // as fast as its main window can show.
+    QWidget* Get(WindowId id) const;
     template <class T>
     T* As(WindowId id) const {
         return qobject_cast<T*>(Get(id));
@@ -81,14 +83,19 @@ class Windows : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    QWidget* Make(std::size_t i) const;
+
     ks::WorkState& state_;
+    QWidget* mainWindow_ = nullptr;
+    ks::Prompts* shared_ = nullptr;
     int helpSection_ = 0;
     int savedHelpContext_ = 0;
-    std::array<int, kWindowCount> helpContexts_{};
+    mutable std::array<int, kWindowCount> helpContexts_{};
     bool helpPlaced_ = false;
     // Deleted with the main window when it goes first.
-    std::array<QPointer<QWidget>, kWindowCount> windows_{};
-    std::array<std::unique_ptr<QtPrompts>, kWindowCount> prompts_;
+    mutable std::array<QPointer<QWidget>, kWindowCount> windows_{};
+    mutable std::array<bool, kWindowCount> made_{};
+    mutable std::array<std::unique_ptr<QtPrompts>, kWindowCount> prompts_;
 };
 
 // The program's windows: each one's dialogs and message boxes belong to it.
