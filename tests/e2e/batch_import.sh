@@ -120,7 +120,7 @@ def expected(path):
             height = at(hg, i) if valid(at(hg, i)) and at(hg, i) >= 0 else float("nan")
             peaks.append((t - delay, ps, pe, area, height, names[i] if i < len(names) else ""))
     else:
-        rows = [l.split(";") for l in open(path, encoding="utf-8").read().split("\r\n") if l]
+        rows = [l.split(";") for l in open(path, encoding="utf-8", newline="").read().split("\r\n") if l]
         head, rows = rows[0], rows[1:]
         scale_t = 60 if "мин" in head[0] else 1
         times = [float(r[0].replace(",", ".")) * scale_t for r in rows]
