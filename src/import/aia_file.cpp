@@ -4,6 +4,7 @@
 #include <netcdf_mem.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -200,6 +201,110 @@ std::vector<SourcePeak> VendorPeaks(const Dataset& d, double unit, double delay,
     return peaks;
 }
 
+// Walks a netCDF classic header and checks that every count it states fits
+// in the bytes that follow: the library allocates by the counts before it
+// looks, so a damaged count would ask it for gigabytes.
+class HeaderWalk {
+  public:
+    explicit HeaderWalk(const std::string& b) : b_(b), wide_(b.size() > 3 && b[3] == 5) {}
+
+    bool Fits() {
+        at_ = 4;
+        std::uint64_t records = 0;
+        if (!Count(records) || records > b_.size()) return false;
+        for (const std::uint32_t tag : {0x0Au, 0x0Cu, 0x0Bu})
+            if (!List(tag)) return false;
+        return true;
+    }
+
+  private:
+    bool Word(std::uint32_t& v) {
+        if (at_ + 4 > b_.size()) return false;
+        v = 0;
+        for (int k = 0; k < 4; ++k) v = (v << 8) | static_cast<unsigned char>(b_[at_++]);
+        return true;
+    }
+    bool Count(std::uint64_t& v) {
+        std::uint32_t hi = 0, lo = 0;
+        if (wide_ && !Word(hi)) return false;
+        if (!Word(lo)) return false;
+        v = (static_cast<std::uint64_t>(hi) << 32) | lo;
+        return v <= b_.size() - at_;
+    }
+    bool Skip(std::uint64_t n) {
+        const std::uint64_t padded = (n + 3) / 4 * 4;
+        if (padded > b_.size() - at_) return false;
+        at_ += static_cast<std::size_t>(padded);
+        return true;
+    }
+    bool Name() {
+        std::uint64_t n = 0;
+        return Count(n) && Skip(n);
+    }
+    static int TypeSize(std::uint32_t t) {
+        switch (t) {
+            case 1:
+            case 2:
+            case 7:
+                return 1;
+            case 3:
+            case 8:
+                return 2;
+            case 4:
+            case 5:
+            case 9:
+                return 4;
+            case 6:
+            case 10:
+            case 11:
+                return 8;
+            default:
+                return 0;
+        }
+    }
+    bool Attributes() {
+        std::uint32_t tag = 0;
+        std::uint64_t n = 0;
+        if (!Word(tag) || !Count(n) || (tag != 0x0C && (tag != 0 || n != 0))) return false;
+        for (std::uint64_t k = 0; k < n; ++k) {
+            std::uint32_t type = 0;
+            std::uint64_t values = 0;
+            if (!Name() || !Word(type) || TypeSize(type) == 0 || !Count(values) ||
+                values > (b_.size() - at_) / static_cast<std::uint64_t>(TypeSize(type)) ||
+                !Skip(values * static_cast<std::uint64_t>(TypeSize(type))))
+                return false;
+        }
+        return true;
+    }
+    bool List(std::uint32_t want) {
+        if (want == 0x0C) return Attributes();
+        std::uint32_t tag = 0;
+        std::uint64_t n = 0;
+        if (!Word(tag) || !Count(n) || (tag != want && (tag != 0 || n != 0))) return false;
+        for (std::uint64_t k = 0; k < n; ++k) {
+            if (!Name()) return false;
+            if (want == 0x0A) {  // a dimension: its length
+                std::uint64_t len = 0;
+                if (!Count(len)) return false;
+                continue;
+            }
+            std::uint64_t dims = 0;  // a variable
+            if (!Count(dims) || dims > 1024 || !Skip(dims * (wide_ ? 8 : 4)) || !Attributes())
+                return false;
+            std::uint32_t type = 0, size = 0;
+            if (!Word(type) || TypeSize(type) == 0 || !Word(size)) return false;
+            if (wide_ && !Word(size)) return false;
+            std::uint32_t begin = 0;
+            if (!Word(begin) || (b_[3] != 1 && !Word(begin))) return false;
+        }
+        return true;
+    }
+
+    const std::string& b_;
+    bool wide_;
+    std::size_t at_ = 0;
+};
+
 }  // namespace
 
 SourceRun ReadAia(const std::string& bytes) {
@@ -208,6 +313,7 @@ SourceRun ReadAia(const std::string& bytes) {
     if (bytes.size() < 4 || bytes.compare(0, 3, "CDF") != 0 ||
         (bytes[3] != 1 && bytes[3] != 2 && bytes[3] != 5))
         throw ImportRefused("Файл не в формате netCDF (AIA)"_cp);
+    if (!HeaderWalk(bytes).Fits()) throw ImportRefused("Файл не читается как netCDF"_cp);
     // The library wants writable memory, and refuses from memory a file
     // shorter than its first read though it opens the same file from disk.
     std::string copy = bytes;

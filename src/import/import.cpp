@@ -127,7 +127,14 @@ Conversion ConvertRun(const SourceRun& run) {
     Conversion c;
     ImportScale& s = c.scale;
     const double source = 1 / run.interval;
-    while (source / s.averaged > kLargestFrequency) ++s.averaged;
+    if (source > kLargestFrequency) {
+        const double n = std::ceil(source / kLargestFrequency);
+        if (!(n <= static_cast<double>(run.values.size())) || n > 1e9)
+            throw ImportRefused("Частота опроса "_cp + ShortNumber(source) +
+                                " Гц: усреднять нечего, точек слишком мало"_cp);
+        s.averaged = static_cast<int>(n);
+        while (source / s.averaged > kLargestFrequency) ++s.averaged;
+    }
     s.frequency = source / s.averaged;
     // An interval stored as a float is off by a few parts in 10^8: 0.02 s is
     // 50 Hz, and 25 Hz after averaging is the word 25.

@@ -75,8 +75,11 @@ void UniformFromTimes(const std::vector<double>& times, const std::vector<double
         run.interval = mean;
         return;
     }
-    const auto count = static_cast<std::size_t>(std::floor(span / median + 1e-9)) + 1;
-    if (count > 50'000'000) throw ImportRefused("Запись слишком длинная"_cp);
+    // Gaps far wider than the usual step would make up most of the signal.
+    const double wanted = std::floor(span / median + 1e-9);
+    if (!std::isfinite(wanted) || wanted > 2.0 * static_cast<double>(n) + 1000)
+        throw ImportRefused("Шаг времени слишком неравномерный"_cp);
+    const auto count = static_cast<std::size_t>(wanted) + 1;
     run.values.clear();
     run.values.reserve(count);
     std::size_t k = 0;
