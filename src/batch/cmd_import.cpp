@@ -53,21 +53,15 @@ int CmdImport(const Args& args) {
             return 0;
         }
         const FolderLock lock(fs::current_path());
-        const fs::path folder = Join(fs::current_path() / "DATA", name);
-        for (const std::string& file : files) {
-            const std::string shownSource = ChosenFileName(file);
-            try {
-                std::string note;
-                for (const fs::path& written :
-                     ImportFile(FsPath(shownSource), folder, channel, &note))
-                    std::printf("%s\n",
-                                Utf8("DATA/" + name + "/" + CpName(written.filename())).c_str());
-                if (!note.empty()) Say(shownSource + ": " + note);
-            } catch (const ImportRefused& e) {
-                Say(shownSource + ": " + e.what());
-            }
-        }
-        return std::fflush(stdout) == 0 ? 0 : 1;
+        std::vector<fs::path> sources;
+        for (const std::string& file : files) sources.push_back(FsPath(ChosenFileName(file)));
+        const ImportReport report =
+            ImportFiles(sources, Join(fs::current_path() / "DATA", name), channel);
+        for (const fs::path& written : report.written)
+            std::printf("%s\n", Utf8("DATA/" + name + "/" + CpName(written.filename())).c_str());
+        const bool flushed = std::fflush(stdout) == 0;
+        for (const std::string& m : report.messages) Say(m);
+        return flushed && !report.ioError ? 0 : 1;
     } catch (const IoError& e) {
         std::fflush(stdout);
         Say(e.what());

@@ -249,4 +249,27 @@ std::vector<std::filesystem::path> ImportFile(const std::filesystem::path& sourc
     return written;
 }
 
+ImportReport ImportFiles(const std::vector<std::filesystem::path>& sources,
+                         const std::filesystem::path& series, char channel,
+                         const std::function<bool(std::size_t)>& each) {
+    ImportReport report;
+    for (std::size_t k = 0; k < sources.size(); ++k) {
+        if (each && !each(k)) break;
+        const std::string name = CpName(sources[k].filename());
+        try {
+            std::string note;
+            for (fs::path& p : ImportFile(sources[k], series, channel, &note))
+                report.written.push_back(std::move(p));
+            if (!note.empty()) report.messages.push_back(name + ": " + note);
+        } catch (const ImportRefused& e) {
+            report.messages.push_back(name + ": " + e.what());
+        } catch (const IoError& e) {
+            report.messages.push_back(e.what());
+            report.ioError = true;
+            break;
+        }
+    }
+    return report;
+}
+
 }  // namespace ks

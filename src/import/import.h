@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -71,6 +72,22 @@ SourceRun ReadSource(const std::filesystem::path& source);
 std::vector<std::filesystem::path> ImportFile(const std::filesystem::path& source,
                                               const std::filesystem::path& series, char channel,
                                               std::string* note = nullptr);
+
+// What an import of several files did.
+struct ImportReport {
+    std::vector<std::filesystem::path> written;  // in order
+    // One line per refused file or note ("<file name>: <why>", CP1251), in order.
+    std::vector<std::string> messages;
+    // Set when a file could not be read or written (its message is the last
+    // one); the files after it were not tried.
+    bool ioError = false;
+};
+
+// Imports the files one by one (ImportFile); `each(k)` is called before file
+// k (0-based) and returns false to stop there (the progress of a window).
+ImportReport ImportFiles(const std::vector<std::filesystem::path>& sources,
+                         const std::filesystem::path& series, char channel,
+                         const std::function<bool(std::size_t)>& each = nullptr);
 
 // A number in at most six significant digits without trailing zeros.
 std::string ShortNumber(double x);
