@@ -83,6 +83,25 @@ std::string HeadingUnit(const std::string& heading) {
     return {};
 }
 
+// A text of the file in CP1251: converted from UTF-8 when it is UTF-8, taken
+// as CP1251 otherwise (both are met in laboratory exports).
+std::string AsCp1251(const std::string& text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const std::size_t n = c < 0x80         ? 1
+                              : (c >> 5) == 6  ? 2
+                              : (c >> 4) == 14 ? 3
+                              : (c >> 3) == 30 ? 4
+                                               : 0;
+        if (n == 0 || i + n > text.size()) return text;
+        for (std::size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2) return text;
+        i += n;
+    }
+    return Cp1251(text);
+}
+
 }  // namespace
 
 SourceRun ReadTextRun(const std::string& bytes, const std::string& name) {
@@ -112,12 +131,12 @@ SourceRun ReadTextRun(const std::string& bytes, const std::string& name) {
     double unit = 1;
     SourceRun run;
     if (heading.size() >= 2) {
-        const std::string time = Lower(Cp1251(heading[0]));
-        if (Has(time, "min") || Has(time, "мин"_cp))
+        const std::string time = UpperCp(AsCp1251(heading[0]));
+        if (Has(time, "MIN") || Has(time, "МИН"_cp))
             unit = 60;
-        else if (Has(time, "ms") || Has(time, "мс"_cp))
+        else if (Has(time, "MS") || Has(time, "МС"_cp))
             unit = 0.001;
-        run.unit = Cp1251(HeadingUnit(heading[1]));
+        run.unit = AsCp1251(HeadingUnit(heading[1]));
     }
     for (double& t : times) t *= unit;
     UniformFromTimes(times, values, run);

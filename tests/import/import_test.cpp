@@ -333,6 +333,12 @@ INSTANTIATE_TEST_SUITE_P(
                  0.5,
                  {1.5, 2.5, 3},
                  "mV"},
+        // The same heading in CP1251: minutes all the same.
+        TextCase{"Cp1251HeadingInMinutes",
+                 "Время, Мин;Сигнал, mV\r\n0;1\r\n0,01;2\r\n"_cp,
+                 0.6,
+                 {1, 2},
+                 "mV"},
         TextCase{"CommaNoHeader", "0.0,1.5\n0.25,2\n0.5,-1e-3\n", 0.25, {1.5, 2, -0.001}, ""},
         TextCase{"TabMinutes",
                  "time (min)\tsignal (uV)\n0\t7\n0.01\t8\n0.02\t9\n",

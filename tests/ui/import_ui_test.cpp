@@ -22,8 +22,8 @@ class ImportUiTest : public viewtest::ViewUiTest {
         Start();
         ks::WriteBytes(root_ / "one.csv", "1\r\n2\r\n");
         window_->chooseImportFiles = [this]() -> std::optional<QStringList> { return files_; };
-        window_->chooseImportSeries = [this](const QStringList& folders, const QString& current)
-            -> std::optional<QString> {
+        window_->chooseImportSeries = [this](const QStringList& folders,
+                                             const QString& current) -> std::optional<QString> {
             offered_ = folders;
             current_ = current;
             return folder_;
