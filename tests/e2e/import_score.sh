@@ -9,10 +9,10 @@ command -v /usr/bin/python3 >/dev/null || { echo "FAIL: python3 is needed"; exit
 tool="$KS600_SOURCE_DIR/tools/import_score/import_score.py"
 
 /usr/bin/python3 - "$tool" <<'PY' || fail=1
-import importlib.util, sys
-spec = importlib.util.spec_from_file_location("score", sys.argv[1])
-m = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(m)
+import os, sys
+sys.dont_write_bytecode = True  # nothing written beside the tool
+sys.path.insert(0, os.path.dirname(sys.argv[1]))
+import import_score as m
 ok = True
 def check(name, got, want):
     global ok
