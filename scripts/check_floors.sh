@@ -21,9 +21,10 @@ declare -A allowed=(
   [results]="core calib methods marking quant view"
   [model]="core calib methods marking quant view"
   [help]="core view"
-  [road]="core calib methods marking quant view verify recalc protocols results model help"
-  [batch]="core calib methods marking quant view verify recalc protocols results model help road"
-  [ui]="core calib methods marking quant view verify recalc protocols results model help road"
+  [import]="core"
+  [road]="core calib methods marking quant view verify recalc protocols results model help import"
+  [batch]="core calib methods marking quant view verify recalc protocols results model help import road"
+  [ui]="core calib methods marking quant view verify recalc protocols results model help import road"
   [instcheck]=""
 )
 

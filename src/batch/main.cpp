@@ -33,6 +33,10 @@ int main(int argc, char** argv) {
         "          as the results databases window does: all its substances, in order)\n"
         "       ks600batch base-show THEME\n"
         "         (the theme's table: N;Дата;Время and one column per substance)\n"
+        "       ks600batch import FILE... --series NAME [--channel L]\n"
+        "         (AIA .cdf and text .csv/.txt chromatograms written as H<n>a.hrm, or the\n"
+        "          channel letter L, into DATA/NAME, each with its vendor table H<n>a.vnd;\n"
+        "          prints the files written)\n"
         "       ks600batch --help\n"
         "Channel binding is on: every file is processed with the method bound to its\n"
         "channel in SPACE/metod, while ks600t starts with the binding off.\n";
@@ -59,6 +63,7 @@ int main(int argc, char** argv) {
     if (command == "verify-y") return ks::batch::CmdVerifyY(args);
     if (command == "base-add") return ks::batch::CmdBaseAdd(args);
     if (command == "base-show") return ks::batch::CmdBaseShow(args);
+    if (command == "import") return ks::batch::CmdImport(args);
     std::fprintf(stderr, "unknown command: %s\n%s", command.c_str(), usage.c_str());
     return 2;
 }

@@ -7,6 +7,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFont>
+#include <QInputDialog>
+#include <QProgressDialog>
 #include <QGridLayout>
 #include <QToolButton>
 #include <QKeyEvent>
@@ -31,6 +33,8 @@
 #include "core/files.h"
 #include "core/help_contexts.h"
 #include "core/io_error.h"
+#include "core/numbers.h"
+#include "import/import.h"
 #include "road/opening.h"
 #include "road/settings.h"
 #include "marking/marking.h"
@@ -533,6 +537,67 @@ std::optional<QStringList> MainWindow::RunOpenDialog(const QString& startFolder)
     showSelected();
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.selectedFiles();
+}
+
+void MainWindow::ImportCommand() {
+    Guarded(this, [&] {
+        const fs::path data = ks::DataFolder(state_);
+        std::optional<QStringList> files;
+        if (chooseImportFiles) {
+            files = chooseImportFiles();
+        } else {
+            QFileDialog dialog(this, Q("Импорт хроматограмм"_cp), FsText(data.parent_path()),
+                               Q("Хроматограммы AIA и текст (*.cdf *.CDF *.csv *.CSV *.txt *.TXT);;"
+                                 "Все файлы (*)"_cp));
+            dialog.setFileMode(QFileDialog::ExistingFiles);
+            if (dialog.exec() == QDialog::Accepted) files = dialog.selectedFiles();
+        }
+        if (!files || files->isEmpty()) return;
+
+        QStringList folders;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(data, ec))
+            if (entry.is_directory(ec)) folders << Q(ks::CpName(entry.path().filename()));
+        folders.sort();
+        const QString current = Q(state_.seriesFolder);
+        std::optional<QString> folder;
+        if (chooseImportSeries) {
+            folder = chooseImportSeries(folders, current);
+        } else {
+            bool ok = false;
+            const QString chosen = QInputDialog::getItem(
+                this, Q("Импорт хроматограмм"_cp),
+                Q("Раздел в папке DATA (новый будет создан):"_cp), folders,
+                std::max(0, static_cast<int>(folders.indexOf(current))), true, &ok);
+            if (ok) folder = chosen;
+        }
+        if (!folder || folder->trimmed().isEmpty()) return;
+        const std::string name = ks::ChosenFileName(folder->trimmed().toStdString());
+        if (!ks::IsPlainFileName(name)) {
+            prompts_.Info("Раздел "_cp + name + " не имя папки"_cp);
+            return;
+        }
+        std::vector<fs::path> sources;
+        for (const QString& f : *files)
+            sources.push_back(ks::FsPath(ks::ChosenFileName(f.toStdString())));
+
+        QProgressDialog progress(Q("Импорт хроматограмм"_cp), Q("Отмена"_cp), 0,
+                                 static_cast<int>(sources.size()), this);
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setMinimumDuration(sources.size() > 1 ? 0 : 1000);
+        const ks::ImportReport report =
+            ks::ImportFiles(sources, ks::Join(data, name), 'a', [&](std::size_t k) {
+                progress.setValue(static_cast<int>(k));
+                QApplication::processEvents();
+                return !progress.wasCanceled();
+            });
+        progress.setValue(static_cast<int>(sources.size()));
+        std::string text = "Записано файлов: "_cp +
+                           ks::IntText(static_cast<long long>(report.written.size())) +
+                           " в DATA\\"_cp + name;
+        for (const std::string& m : report.messages) text += "\n" + m;
+        prompts_.Info(text);
+    });
 }
 
 void MainWindow::OpenCommand() {

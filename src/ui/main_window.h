@@ -86,6 +86,15 @@ class MainWindow : public QMainWindow, public ks::Hooks {
     // Replaces the open dialog when set: given the start folder, returns the
     // chosen paths in the dialog's order, or nullopt for Cancel.
     std::function<std::optional<QStringList>(const QString& startFolder)> chooseFiles;
+    // "Импорт хроматограмм (AIA, CSV)": the files, the series folder under
+    // DATA (chosen or typed, made when missing), then the import with a
+    // progress bar; what was written and refused is shown at the end.
+    void ImportCommand();
+    // Replace the import's file dialog and its folder choice when set:
+    // nullopt is Cancel.
+    std::function<std::optional<QStringList>()> chooseImportFiles;
+    std::function<std::optional<QString>(const QStringList& folders, const QString& current)>
+        chooseImportSeries;
 
     // The view's commands: tool buttons, keys, drags, clicks.
     void RunViewCommand(ks::ViewCommand command);

@@ -211,6 +211,9 @@ std::vector<MainWindow::CommandRow> MainWindow::CommandTable() {
          key(Qt::CTRL | Qt::Key_I), Place::FileMenu, [this] { ShowPicturesCommand(); }},
         {CommandId::TableDocument, "tableDocument", "Таблица TXT", nullptr, nullptr,
          key(Qt::CTRL | Qt::Key_A), Place::FileMenu, [this] { TableDocumentCommand(); }},
+        {CommandId::ImportChromatograms, "importChromatograms", "Импорт хроматограмм (AIA, CSV)",
+         nullptr, "AIA/ANDI (.cdf) и текстовые (.csv, .txt) хроматограммы в раздел DATA", none,
+         Place::FileMenu, [this] { ImportCommand(); }},
         // After a separator.
         {CommandId::Parameters, "parameters", "Параметры обработки", nullptr,
          "Параметры и методики", key(Qt::CTRL | Qt::Key_R), Place::FileMenu,

@@ -17,7 +17,8 @@ enum class CommandId {
     InvertFile,  // "Инвертировать": the file itself
     Parameters,
     Pictures,
-    TableDocument,  // "Таблица TXT"
+    TableDocument,        // "Таблица TXT"
+    ImportChromatograms,  // "Импорт хроматограмм (AIA, CSV)"
     Average,
     Normalize,
     Modify,            // "C'=a*C/b"

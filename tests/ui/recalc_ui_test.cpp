@@ -92,6 +92,7 @@ TEST_F(RecalcUiTest, MenuOffersEveryBuiltItemInOrder) {
           {"Инвертировать", {}},
           {"Изображения", QKeySequence(Qt::CTRL | Qt::Key_I)},
           {"Таблица TXT", QKeySequence(Qt::CTRL | Qt::Key_A)},
+          {"Импорт хроматограмм (AIA, CSV)", {}},
           {"-", {}},
           {"Параметры обработки", QKeySequence(Qt::CTRL | Qt::Key_R)}}},
         {"Дополнительно",
