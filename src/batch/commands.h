@@ -25,5 +25,7 @@ int CmdVerifyX(const Args& args);   // verify-x
 int CmdVerifyY(const Args& args);   // verify-y
 int CmdBaseAdd(const Args& args);   // base-add THEME
 int CmdBaseShow(const Args& args);  // base-show THEME
+// protocol-html [--comment TEXT | FILE.hrm]
+int CmdProtocolHtml(const Args& args);
 
 }  // namespace ks::batch

@@ -33,6 +33,10 @@ int main(int argc, char** argv) {
         "          as the results databases window does: all its substances, in order)\n"
         "       ks600batch base-show THEME\n"
         "         (the theme's table: N;Дата;Время and one column per substance)\n"
+        "       ks600batch protocol-html [--comment TEXT | FILE.hrm]\n"
+        "         (the HTML protocol of tabl.txt, as the button \"HTML\" builds it: prot.htm\n"
+        "          in ~/ksdoc, the number in prot.dat raised; the comment is TEXT, the\n"
+        "          comment of FILE.hrm, or none)\n"
         "       ks600batch --help\n"
         "Channel binding is on: every file is processed with the method bound to its\n"
         "channel in SPACE/metod, while ks600t starts with the binding off.\n";
@@ -59,6 +63,7 @@ int main(int argc, char** argv) {
     if (command == "verify-y") return ks::batch::CmdVerifyY(args);
     if (command == "base-add") return ks::batch::CmdBaseAdd(args);
     if (command == "base-show") return ks::batch::CmdBaseShow(args);
+    if (command == "protocol-html") return ks::batch::CmdProtocolHtml(args);
     std::fprintf(stderr, "unknown command: %s\n%s", command.c_str(), usage.c_str());
     return 2;
 }
