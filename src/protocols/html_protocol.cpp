@@ -66,61 +66,105 @@ struct Page {
             return HtmlEscaped(in.passport[static_cast<std::size_t>(line)]);
         };
         switch (kind) {
-            case 3: return F3(v.total);
-            case 4: return RightAlign(IntText(v.exceedCount), 10);
-            case 6: return HtmlEscaped(in.title);
-            case 7: return HtmlEscaped(in.comment);
-            case 8: return v.exceedText;
-            case 9: return v.verdictText;
-            case 10: return HtmlEscaped(in.settings.operatorName);
-            case 12: return HtmlEscaped(in.settings.medium);
-            case 13: return IntText(in.settings.number);
-            case 14: return pasp(1);
-            case 15: return pasp(3);
-            case 16: return pasp(4);
-            case 17: return pasp(5);
-            case 18: return pasp(9);
-            case 19: return pasp(14);
-            case 20: return F3(ec[1]);
-            case 21: return F3(ec[2]);
-            case 22: return Quotient(ec[1], ec[2]);
-            case 23: return Quotient(ec[1], v.total);
-            case 24: return Quotient(ec[2], v.total);
-            case 29: return F3(ec[3]);
-            case 30: return F3(ec[4]);
-            case 31: return Quotient(ec[3], v.total);
-            case 32: return Quotient(ec[4], v.total);
-            case 33: return F3(ec[5]);
-            case 34: return F3(ec[6]);
-            case 35: return Quotient(ec[5], v.total);
-            case 36: return Quotient(ec[6], v.total);
-            case 37: return pasp(8);
-            case 38: return pasp(11);
-            case 39: return pasp(7);
-            case 40: return pasp(10);
-            case 41: return pasp(6);
-            default: break;
+            case 3:
+                return F3(v.total);
+            case 4:
+                return RightAlign(IntText(v.exceedCount), 10);
+            case 6:
+                return HtmlEscaped(in.title);
+            case 7:
+                return HtmlEscaped(in.comment);
+            case 8:
+                return v.exceedText;
+            case 9:
+                return v.verdictText;
+            case 10:
+                return HtmlEscaped(in.settings.operatorName);
+            case 12:
+                return HtmlEscaped(in.settings.medium);
+            case 13:
+                return IntText(in.settings.number);
+            case 14:
+                return pasp(1);
+            case 15:
+                return pasp(3);
+            case 16:
+                return pasp(4);
+            case 17:
+                return pasp(5);
+            case 18:
+                return pasp(9);
+            case 19:
+                return pasp(14);
+            case 20:
+                return F3(ec[1]);
+            case 21:
+                return F3(ec[2]);
+            case 22:
+                return Quotient(ec[1], ec[2]);
+            case 23:
+                return Quotient(ec[1], v.total);
+            case 24:
+                return Quotient(ec[2], v.total);
+            case 29:
+                return F3(ec[3]);
+            case 30:
+                return F3(ec[4]);
+            case 31:
+                return Quotient(ec[3], v.total);
+            case 32:
+                return Quotient(ec[4], v.total);
+            case 33:
+                return F3(ec[5]);
+            case 34:
+                return F3(ec[6]);
+            case 35:
+                return Quotient(ec[5], v.total);
+            case 36:
+                return Quotient(ec[6], v.total);
+            case 37:
+                return pasp(8);
+            case 38:
+                return pasp(11);
+            case 39:
+                return pasp(7);
+            case 40:
+                return pasp(10);
+            case 41:
+                return pasp(6);
+            default:
+                break;
         }
         // The row's own values have no row outside a substance block.
         if (!row) return {};
         const std::optional<double>& norm = v.norm[r];
         switch (kind) {
-            case 1: return F3(row->c);
-            case 2: return norm ? F3(v.ratio[r]) : NoValue();
-            case 5: return HtmlEscaped(row->substance);
-            case 11: return norm ? F3(*norm) : NoValue();
-            case 25: return Quotient(row->c, v.total);
-            case 26: return F3(row->t);
-            case 27: return FixedText(row->h, 10, 1);
-            case 28: return FixedText(row->s, 10, 1);
-            default: return {};
+            case 1:
+                return F3(row->c);
+            case 2:
+                return norm ? F3(v.ratio[r]) : NoValue();
+            case 5:
+                return HtmlEscaped(row->substance);
+            case 11:
+                return norm ? F3(*norm) : NoValue();
+            case 25:
+                return Quotient(row->c, v.total);
+            case 26:
+                return F3(row->t);
+            case 27:
+                return FixedText(row->h, 10, 1);
+            case 28:
+                return FixedText(row->s, 10, 1);
+            default:
+                return {};
         }
     }
 
     std::string Replaced(const std::string& line, const ProtocolRow* row, std::size_t r) const {
         const Marker m = FindMarker(line);
         if (m.first == std::string::npos) return line;
-        if (m.second == std::string::npos) return line.substr(0, m.first) + line.substr(m.first + 1);
+        if (m.second == std::string::npos)
+            return line.substr(0, m.first) + line.substr(m.first + 1);
         return line.substr(0, m.first) + Value(MarkerKind(in.markerNames, m.name), row, r) +
                line.substr(m.second + 1);
     }
@@ -191,7 +235,8 @@ std::string BlankNameFromPath(std::string_view path) {
     for (const char* doc : {"doc", "DOC"}) {
         const std::string key = std::string(1, kPathSeparator) + doc + kPathSeparator;
         const std::size_t at = path.find(key);
-        if (at != std::string_view::npos) return Cut(path.substr(at + key.size()), kBlankNameLength);
+        if (at != std::string_view::npos)
+            return Cut(path.substr(at + key.size()), kBlankNameLength);
     }
     return {};
 }
@@ -243,11 +288,20 @@ std::string HtmlEscaped(std::string_view text) {
     out.reserve(text.size());
     for (const char ch : text) {
         switch (ch) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += ch;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += ch;
         }
     }
     return out;
@@ -268,8 +322,8 @@ ProtocolValues PrepareProtocolValues(const ProtocolInputs& in) {
     if (column) {
         for (++k; k < lines.size(); ++k) {
             const std::string name = NormSubstanceName(lines[k]);
-            const double norm = ReadReal(
-                Field(lines[k], kNormNameLength + 1 + kNormFieldLength * *column, kNormFieldLength));
+            const double norm = ReadReal(Field(
+                lines[k], kNormNameLength + 1 + kNormFieldLength * *column, kNormFieldLength));
             for (std::size_t r = 0; r < n && r < kMaskPeaks; ++r)
                 if (TrimRight(in.rows[r].substance) == name)
                     v.norm[r] = norm != 0 ? std::optional<double>(norm) : std::nullopt;
@@ -280,7 +334,8 @@ ProtocolValues PrepareProtocolValues(const ProtocolInputs& in) {
         const double c = in.rows[r].c;
         v.total += c;
         for (int j = 1; j <= kSampleSums; ++j)
-            if (AddsToSum(in.mask, static_cast<int>(r) + 1, j)) v.ec[static_cast<std::size_t>(j)] += c;
+            if (AddsToSum(in.mask, static_cast<int>(r) + 1, j))
+                v.ec[static_cast<std::size_t>(j)] += c;
         if (v.norm[r]) {
             if (c > *v.norm[r]) ++v.exceedCount;
             v.ratio[r] = c / *v.norm[r];

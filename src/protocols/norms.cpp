@@ -30,8 +30,8 @@ NormTable ParseNormTable(const std::vector<std::string>& lines) {
         NormRow row;
         row.name = TrimRight(Field(lines[k], 1, kNormNameLength));
         for (std::size_t j = 0; j < t.media.size(); ++j)
-            row.norms.push_back(
-                Trim(Field(lines[k], kNormNameLength + 1 + kNormFieldLength * j, kNormFieldLength)));
+            row.norms.push_back(Trim(
+                Field(lines[k], kNormNameLength + 1 + kNormFieldLength * j, kNormFieldLength)));
         t.rows.push_back(std::move(row));
     }
     return t;
@@ -122,9 +122,9 @@ std::string SubstanceQuestionName(std::string_view name) {
 SampleSumMask ParseSampleSumMask(const std::vector<std::string>& lines) {
     SampleSumMask m;
     for (int k = 0; k < kMaskPeaks; ++k)
-        m[static_cast<std::size_t>(k)] =
-            Fit(static_cast<std::size_t>(k) < lines.size() ? lines[static_cast<std::size_t>(k)] : "",
-                kSampleSums);
+        m[static_cast<std::size_t>(k)] = Fit(
+            static_cast<std::size_t>(k) < lines.size() ? lines[static_cast<std::size_t>(k)] : "",
+            kSampleSums);
     return m;
 }
 

@@ -35,6 +35,7 @@
 #include "road/settings.h"
 #include "marking/marking.h"
 #include "quant/peak_table.h"
+#include "protocols/html_protocol.h"
 #include "recalc/recalc.h"
 #include "road/table_build.h"
 #include "quant/table_files.h"
@@ -231,6 +232,8 @@ void MainWindow::BuildWidgets() {
     connect(view_, &ViewWidget::Pressed, this, [this](QPoint) { ViewPressed(); });
     connect(tablePanel_->PrintButton(), &QToolButton::clicked, this,
             [this] { PrintTableCommand(); });
+    connect(tablePanel_->HtmlButton(), &QToolButton::clicked, this,
+            [this] { HtmlButtonCommand(); });
     connect(commentField_, &QLineEdit::returnPressed, this, [this] { SaveCommentCommand(); });
     commentField_->installEventFilter(this);
     // The window sees the keys before its controls.
@@ -420,6 +423,35 @@ void MainWindow::TableDocumentCommand() {
         Confirm(U("Документ не открыт: ") + where);
         prompts_.Info(
             Cp(U("Не удалось открыть документ программой просмотра. Таблица записана в файл ") +
+               where));
+    });
+}
+
+void MainWindow::HtmlButtonCommand() {
+    Guarded(this, [&] {
+        const std::string comment = state_.currentFileName.empty()
+                                        ? std::string()
+                                        : ks::ReadComment(ks::FsPath(state_.currentFileName));
+        const auto rows = ks::ProtocolRowsOfGrid(tablePanel_->Shown());
+        if (ks::BuildHtmlProtocol(state_, rows, comment, prompts_)) OpenHtmlProtocolCommand();
+    });
+}
+
+void MainWindow::OpenHtmlProtocolCommand() {
+    Guarded(this, [&] {
+        const fs::path page = ks::HtmlProtocolPath(state_);
+        const QString where = FsText(page);
+        if (!fs::is_regular_file(page)) {
+            prompts_.Info(Cp(U("Протокол еще не создан: ") + where));
+            return;
+        }
+        if (OpenDocument(page)) {
+            Confirm(U("Открыт документ ") + where);
+            return;
+        }
+        Confirm(U("Документ не открыт: ") + where);
+        prompts_.Info(
+            Cp(U("Не удалось открыть документ программой просмотра. Протокол записан в файл ") +
                where));
     });
 }

@@ -209,6 +209,8 @@ std::vector<MainWindow::CommandRow> MainWindow::CommandTable() {
          "Сохранить под другим именем", none, Place::FileMenu, [this] { InvertCommand(); }},
         {CommandId::Pictures, "pictures", "Изображения", nullptr, nullptr,
          key(Qt::CTRL | Qt::Key_I), Place::FileMenu, [this] { ShowPicturesCommand(); }},
+        {CommandId::HtmlProtocol, "htmlProtocol", "Протокол HTML", nullptr, nullptr,
+         key(Qt::CTRL | Qt::Key_P), Place::FileMenu, [this] { OpenHtmlProtocolCommand(); }},
         {CommandId::TableDocument, "tableDocument", "Таблица TXT", nullptr, nullptr,
          key(Qt::CTRL | Qt::Key_A), Place::FileMenu, [this] { TableDocumentCommand(); }},
         // After a separator.
@@ -234,6 +236,8 @@ std::vector<MainWindow::CommandRow> MainWindow::CommandTable() {
 
         {CommandId::Databases, "databases", "Базы", nullptr, "Результаты анализов",
          key(Qt::CTRL | Qt::Key_B), Place::DatabasesBar, [this] { ShowDatabasesCommand(); }},
+        {CommandId::HtmlSettings, "htmlSettings", "Протокол HTML ", nullptr, nullptr, none,
+         Place::SetupMenu, [this] { ShowWindowCommand(WindowId::HtmlProtocols); }},
         {CommandId::PrinterSettings, "printer", "Принтер", nullptr, nullptr, none, Place::SetupMenu,
          [this] { PrinterSettingsCommand(); }},
         {CommandId::PictureFormats, "pictureFormats", "Картинка", nullptr, nullptr, none,
@@ -522,6 +526,7 @@ void MainWindow::ArrangeControls() {
     if (state_.chromatogramLoaded) {
         const bool room = ks::TableButtonsShown(w, peakGrid_->width());
         tablePanel_->PrintButton()->setVisible(room);
+        tablePanel_->HtmlButton()->setVisible(room);
     }
 }
 

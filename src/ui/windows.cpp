@@ -16,6 +16,7 @@
 #include "ui/passport_window.h"
 #include "ui/peak_modelling_window.h"
 #include "ui/pictures_window.h"
+#include "ui/protocol_windows.h"
 #include "ui/qt_prompts.h"
 #include "ui/verification_window.h"
 #include "ui/results_window.h"
@@ -63,10 +64,11 @@ constexpr WindowEntry kWindows[] = {
      MakeVerification<VerificationWindow::Method::Y>},
     {WindowId::ResultsDatabases, "Накопление данных по результатам анализов",
      ks::help::kResultsDatabases, Make<ResultsWindow>},
-    {WindowId::HtmlProtocols, "Протоколы HTML", ks::help::kHtmlProtocols, Placeholder},
+    {WindowId::HtmlProtocols, "Протоколы HTML", ks::help::kHtmlProtocols,
+     Make<HtmlProtocolsWindow>},
     {WindowId::ExaminedMedia, "Обследуемые среды , ПДК или нормы", ks::help::kExaminedMedia,
-     Placeholder},
-    {WindowId::SampleSums, "Выборочные суммы", ks::help::kSampleSums, Placeholder},
+     Make<NormsWindow>},
+    {WindowId::SampleSums, "Выборочные суммы", ks::help::kSampleSums, Make<SampleSumsWindow>},
     {WindowId::ChromatogramModelling, "Моделирование хроматограмм", ks::help::kModellingEmpty,
      Make<ChromatogramModellingWindow>},
     {WindowId::Pictures, "Изображения", ks::help::kPictures, Make<PicturesWindow>},
@@ -145,7 +147,10 @@ Windows::Windows(ks::WorkState& state, QWidget* mainWindow, ks::Prompts* shared)
                                ConnectHelp<PeakModellingWindow>(w, this, e.helpContext) ||
                                ConnectHelpOfState<ChromatogramModellingWindow>(w, this, state) ||
                                ConnectHelp<VerificationWindow>(w, this, e.helpContext) ||
-                               ConnectHelp<ResultsWindow>(w, this, e.helpContext);
+                               ConnectHelp<ResultsWindow>(w, this, e.helpContext) ||
+                               ConnectHelp<HtmlProtocolsWindow>(w, this, e.helpContext) ||
+                               ConnectHelp<NormsWindow>(w, this, e.helpContext) ||
+                               ConnectHelp<SampleSumsWindow>(w, this, e.helpContext);
         Q_ASSERT(connected);
         (void)connected;
         if (!HasF1(w)) {
@@ -157,6 +162,15 @@ Windows::Windows(ks::WorkState& state, QWidget* mainWindow, ks::Prompts* shared)
         w->installEventFilter(this);
     }
     Get(WindowId::Help)->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    // The HTML settings open the norm and sum windows and show the medium
+    // chosen in the first.
+    auto* html = As<HtmlProtocolsWindow>(WindowId::HtmlProtocols);
+    auto* norms = As<NormsWindow>(WindowId::ExaminedMedia);
+    connect(html, &HtmlProtocolsWindow::MediaRequested, this,
+            [this] { Show(WindowId::ExaminedMedia); });
+    connect(html, &HtmlProtocolsWindow::SumsRequested, this,
+            [this] { Show(WindowId::SampleSums); });
+    connect(norms, &NormsWindow::MediumChanged, html, &HtmlProtocolsWindow::ShowMedium);
 }
 
 Windows::~Windows() {

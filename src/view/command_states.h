@@ -17,12 +17,14 @@ enum class CommandId {
     InvertFile,  // "Инвертировать": the file itself
     Parameters,
     Pictures,
+    HtmlProtocol,   // "Протокол HTML": the protocol built last
     TableDocument,  // "Таблица TXT"
     Average,
     Normalize,
     Modify,            // "C'=a*C/b"
     NormalConditions,  // "Нормальные условия"
     Databases,         // "Базы": the results databases window
+    HtmlSettings,      // "Протокол HTML ": the HTML protocol settings window
     PrinterSettings,
     PictureFormats,
     // "Градуировки".

@@ -32,8 +32,9 @@ ProtocolInputs Inputs(std::vector<ProtocolRow> rows, std::vector<std::string> ko
     in.settings.number = 7;
     in.markerNames = ShippedNames();
     in.rows = std::move(rows);
-    in.normLines = komp.empty() ? std::vector<std::string>{"Воздух рабочей зоны"_cp, "-------------"}
-                                : std::move(komp);
+    in.normLines = komp.empty()
+                       ? std::vector<std::string>{"Воздух рабочей зоны"_cp, "-------------"}
+                       : std::move(komp);
     return in;
 }
 
@@ -70,25 +71,26 @@ INSTANTIATE_TEST_SUITE_P(
                   Inputs({kBenzene, kUnknown, kToluene}),
                   {"<tr>", "<th>Вещество</th>", "</tr>", "<tr>", "<td>@komp@</td>", "<td>@C@</td>",
                    "<td>@pdk@</td>", "</tr>"},
-                  {"<tr>", "<th>Вещество</th>", "</tr>", "<tr>", "<td>Бензол</td>", "<td>     0.750</td>",
-                   "<td>" + kDash + "</td>", "</tr>", "<tr>",
+                  {"<tr>", "<th>Вещество</th>", "</tr>", "<tr>", "<td>Бензол</td>",
+                   "<td>     0.750</td>", "<td>" + kDash + "</td>", "</tr>", "<tr>",
                    "<td>Толуол</td>", "<td>     0.250</td>", "<td>" + kDash + "</td>", "</tr>"}},
         BlankCase{"OnlyTheFirstMarkerOfALineIsReplaced",
                   Inputs({kBenzene}),
                   {"N @NOMER@ of @SUM@.", "lone @ stays", "@НЕТ@|"},
                   {"N 7 of @SUM@.", "lone  stays", "|"}},
-        BlankCase{"ExceededNormGivesTheRatioAndTheNegativeVerdict",
-                  Inputs({kBenzene},
-                         {"Воздух рабочей зоны"_cp, "-------------", Norms("Бензол", "     0.500")}),
-                  {"<tr>", "<td>@C@</td>", "<td>@CPDK@|</td>", "<td>@pdk@</td>", "</tr>", "@NPREV@", "@PREV@",
-                   "@VERDICT@"},
-                  {"<tr>", "<td>     0.750</td>", "<td>     1.500|</td>", "<td>     0.500</td>", "</tr>",
-                   "         1", " превышение предельно допустимых концентраций по 1 веществу.",
-                   " Превышены ПДК вредных веществ. Результаты анализа отрицательны."}},
+        BlankCase{
+            "ExceededNormGivesTheRatioAndTheNegativeVerdict",
+            Inputs({kBenzene},
+                   {"Воздух рабочей зоны"_cp, "-------------", Norms("Бензол", "     0.500")}),
+            {"<tr>", "<td>@C@</td>", "<td>@CPDK@|</td>", "<td>@pdk@</td>", "</tr>", "@NPREV@",
+             "@PREV@", "@VERDICT@"},
+            {"<tr>", "<td>     0.750</td>", "<td>     1.500|</td>", "<td>     0.500</td>", "</tr>",
+             "         1", " превышение предельно допустимых концентраций по 1 веществу.",
+             " Превышены ПДК вредных веществ. Результаты анализа отрицательны."}},
         BlankCase{"NoneExceededGivesThePositiveVerdict",
-                  Inputs({kBenzene, kToluene}, {"Воздух рабочей зоны"_cp, "-------------",
-                                                Norms("Бензол", "     1.000"),
-                                                Norms("Толуол", "     0.000")}),
+                  Inputs({kBenzene, kToluene},
+                         {"Воздух рабочей зоны"_cp, "-------------", Norms("Бензол", "     1.000"),
+                          Norms("Толуол", "     0.000")}),
                   {"@PREV@", "@VERDICT@"},
                   {" превышение предельно допустимых концентраций по 0 веществ.",
                    " ПДК вредных веществ не превышены. Результаты анализа положительны."}},

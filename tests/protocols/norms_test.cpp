@@ -15,13 +15,14 @@ namespace ks {
 namespace {
 
 TEST(NormTableFile, ReadsByColumnsAndSavesNamesIn24AndNormsIn10) {
-    const NormTable t = ParseNormTable({"Воздух"_cp, "Вода"_cp, "-------------",
-                                        Fit("Серы диоксид"_cp, 24) + "     0.500"});
+    const NormTable t = ParseNormTable(
+        {"Воздух"_cp, "Вода"_cp, "-------------", Fit("Серы диоксид"_cp, 24) + "     0.500"});
     ASSERT_EQ(t.media, (std::vector<std::string>{"Воздух"_cp, "Вода"_cp}));
     ASSERT_EQ(t.rows.size(), 1u);
     EXPECT_EQ(t.rows[0].name, "Серы диоксид"_cp);
     EXPECT_EQ(t.rows[0].norms, (std::vector<std::string>{"0.500", ""}));
-    EXPECT_EQ(NormTableLines(t).back(), Fit("Серы диоксид"_cp, 24) + "     0.500" + std::string(10, ' '));
+    EXPECT_EQ(NormTableLines(t).back(),
+              Fit("Серы диоксид"_cp, 24) + "     0.500" + std::string(10, ' '));
 }
 
 TEST(NormTableFile, CellsThatAreNotNormsAreSavedBlankAndANewRowKeepsTheColumns) {
@@ -33,14 +34,16 @@ TEST(NormTableFile, CellsThatAreNotNormsAreSavedBlankAndANewRowKeepsTheColumns) 
     InsertSubstance(t, 0, "Бензол"_cp);
     t.rows[0].norms = {"", "1.25"};
     const std::vector<std::string> lines = NormTableLines(t);
-    EXPECT_EQ(lines, (std::vector<std::string>{"Вода"_cp, "Почва"_cp, "-------------",
-                                               Fit("Бензол"_cp, 24) + std::string(10, ' ') + "     1.250",
-                                               Fit("Фенол1"_cp, 24) + std::string(20, ' ')}));
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"Вода"_cp, "Почва"_cp, "-------------",
+                                        Fit("Бензол"_cp, 24) + std::string(10, ' ') + "     1.250",
+                                        Fit("Фенол1"_cp, 24) + std::string(20, ' ')}));
     EXPECT_EQ(ParseNormTable(lines).rows[0].norms[1], "1.250");
 }
 
 TEST(NormTableEdits, DeletingAMediumMakesItsNeighbourCurrent) {
-    NormTable t = ParseNormTable({"A", "B", "C", "-------------", Fit("x", 24) + "     1.000     2.000     3.000"});
+    NormTable t = ParseNormTable(
+        {"A", "B", "C", "-------------", Fit("x", 24) + "     1.000     2.000     3.000"});
     std::string current;
     EXPECT_FALSE(DeleteMedium(t, "D", current));
     ASSERT_TRUE(DeleteMedium(t, "A", current));

@@ -91,6 +91,7 @@ TEST_F(RecalcUiTest, MenuOffersEveryBuiltItemInOrder) {
          {{"Открыть", QKeySequence(Qt::CTRL | Qt::Key_T)},
           {"Инвертировать", {}},
           {"Изображения", QKeySequence(Qt::CTRL | Qt::Key_I)},
+          {"Протокол HTML", QKeySequence(Qt::CTRL | Qt::Key_P)},
           {"Таблица TXT", QKeySequence(Qt::CTRL | Qt::Key_A)},
           {"-", {}},
           {"Параметры обработки", QKeySequence(Qt::CTRL | Qt::Key_R)}}},
@@ -105,7 +106,7 @@ TEST_F(RecalcUiTest, MenuOffersEveryBuiltItemInOrder) {
          {{"Архив", QKeySequence(Qt::CTRL | Qt::Key_S)},
           {"Графики", QKeySequence(Qt::CTRL | Qt::Key_G)}}},
         {"Базы", {}},
-        {"Установки", {{"Принтер", {}}, {"Картинка", {}}}},
+        {"Установки", {{"Протокол HTML ", {}}, {"Принтер", {}}, {"Картинка", {}}}},
         {"Модели", {}},
         {"Помощь", {}},
     };
