@@ -1,5 +1,6 @@
-// protocol-html [--comment TEXT | FILE.hrm]: the HTML protocol of the program
-// folder's current table, as the button "HTML" under the table builds it.
+// protocol-html [--comment TEXT | FILE.hrm] and protocol-xlsx [FILE.hrm]: the
+// protocols of the program folder's current table, as the buttons "HTML" and
+// "Excel" under the table make them.
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -14,6 +15,8 @@
 #include "core/io_error.h"
 #include "core/work_state.h"
 #include "protocols/html_protocol.h"
+#include "protocols/spreadsheet_protocol.h"
+#include "protocols/xlsx_workbook.h"
 #include "recalc/recalc.h"
 #include "road/settings.h"
 
@@ -21,16 +24,18 @@ namespace ks::batch {
 
 namespace {
 
+// The chromatogram named on the command line; one that is not there is an
+// I/O error.
+std::filesystem::path Chromatogram(const std::string& arg) {
+    const std::string name = ChosenFileName(arg);
+    if (!std::filesystem::is_regular_file(FsPath(name))) throw IoError("не найден файл"_cp, name);
+    return std::filesystem::absolute(FsPath(name));
+}
+
 // The comment of kind 7: the text given, a chromatogram's own, or none.
-// A chromatogram that is not there is an I/O error.
 std::string CommentOf(const Args& args) {
     if (args.size() == 2) return Cp1251(args[1]);
-    if (args.size() == 1) {
-        const std::string name = ChosenFileName(args[0]);
-        if (!std::filesystem::is_regular_file(FsPath(name)))
-            throw IoError("не найден файл"_cp, name);
-        return ReadComment(FsPath(name));
-    }
+    if (args.size() == 1) return ReadComment(Chromatogram(args[0]));
     return {};
 }
 
@@ -56,6 +61,42 @@ int CmdProtocolHtml(const Args& args) {
         // The grid the button reads is the table of "tabl.txt" as shown.
         const auto rows = ProtocolRowsOfGrid(RecalculatedGrid(state, {}, {}));
         BuildHtmlProtocol(state, rows, comment, prompts);
+    } catch (const IoError& e) {
+        Say(e.what());
+        return 1;
+    }
+    return 0;
+}
+
+int CmdProtocolXlsx(const Args& args) {
+    if (args.size() > 1 || (args.size() == 1 && args[0].starts_with("--"))) {
+        std::fputs("usage: ks600batch protocol-xlsx [FILE.hrm]\n", stderr);
+        return 2;
+    }
+    auto owned = std::make_unique<WorkState>();
+    WorkState& state = *owned;
+    std::error_code ec;
+    state.programFolder = std::filesystem::current_path(ec);
+    state.documentsFolder = DefaultDocumentsFolder();
+    StderrPrompts prompts;
+    try {
+        const FolderLock lock(state.programFolder);
+        SpreadsheetInputs in;
+        if (args.size() == 1) {
+            const std::filesystem::path file = Chromatogram(args[0]);
+            in.fileName = CpName(file);
+            in.comment = ReadComment(file);
+            in.fileDate = ShortFileDate(file);
+        }
+        in.peaks = ProtocolRowsOfGrid(RecalculatedGrid(state, {}, {}));
+        CreateDocumentsFolder(state);
+        // Made visible, the workbook is only written: its path is printed.
+        const SpreadsheetStarter start = [&] {
+            return MakeXlsxApplication(state.documentsFolder, [](const std::filesystem::path& p) {
+                std::printf("%s\n", Utf8(CpName(p)).c_str());
+            });
+        };
+        BuildExcelProtocol(state, in, start, prompts);
     } catch (const IoError& e) {
         Say(e.what());
         return 1;

@@ -121,6 +121,8 @@ class MainWindow : public QMainWindow, public ks::Hooks {
     // opened; "Протокол HTML" (Ctrl+P): the one built last opened.
     void HtmlButtonCommand();
     void OpenHtmlProtocolCommand();
+    // "Excel" under the table: the workbook of the table shown, opened.
+    void ExcelButtonCommand();
     // "Помощь" (F1): the help of the current context.
     void HelpCommand();
     // "Моделирование неразделенных пиков (L)": the peak modelling window,

@@ -238,6 +238,8 @@ std::vector<MainWindow::CommandRow> MainWindow::CommandTable() {
          key(Qt::CTRL | Qt::Key_B), Place::DatabasesBar, [this] { ShowDatabasesCommand(); }},
         {CommandId::HtmlSettings, "htmlSettings", "Протокол HTML ", nullptr, nullptr, none,
          Place::SetupMenu, [this] { ShowWindowCommand(WindowId::HtmlProtocols); }},
+        {CommandId::ExcelSettings, "excelSettings", "Протокол Excel", nullptr, nullptr, none,
+         Place::SetupMenu, [this] { ShowWindowCommand(WindowId::SpreadsheetProtocols); }},
         {CommandId::PrinterSettings, "printer", "Принтер", nullptr, nullptr, none, Place::SetupMenu,
          [this] { PrinterSettingsCommand(); }},
         {CommandId::PictureFormats, "pictureFormats", "Картинка", nullptr, nullptr, none,
@@ -527,6 +529,7 @@ void MainWindow::ArrangeControls() {
         const bool room = ks::TableButtonsShown(w, peakGrid_->width());
         tablePanel_->PrintButton()->setVisible(room);
         tablePanel_->HtmlButton()->setVisible(room);
+        tablePanel_->ExcelButton()->setVisible(room);
     }
 }
 

@@ -114,6 +114,7 @@ PeakGridPanel::PeakGridPanel(ks::WorkState& state, ks::Prompts& prompts, QWidget
     // connects to the buttons.
     print_ = Button(this, "Печать", "Печать таблицы и паспорта");
     html_ = Button(this, "HTML", "Создание протокола в HTML");
+    excel_ = Button(this, "Excel", "Экспорт в Excel");
 
     substances_ = new QListWidget(this);
     substances_->setToolTip(U("Выберите вещество"));
@@ -248,6 +249,7 @@ void PeakGridPanel::FitSideCommands(int windowWidth) {
     const bool room = ks::TableButtonsShown(windowWidth, grid_->width());
     print_->setVisible(room);
     html_->setVisible(room);
+    excel_->setVisible(room);
 }
 
 void PeakGridPanel::mousePressEvent(QMouseEvent* event) {
@@ -275,7 +277,7 @@ void PeakGridPanel::Arrange() {
 
     const int x = grid_->geometry().right() + 8;
     int y = kGridTop;
-    for (QToolButton* b : {send_, print_, html_}) {
+    for (QToolButton* b : {send_, print_, html_, excel_}) {
         b->setGeometry(x, y, kButtonWidth, kButtonHeight);
         y += kButtonHeight + 1;
     }

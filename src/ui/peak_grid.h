@@ -56,6 +56,7 @@ class PeakGridPanel : public QFrame {
     QToolButton* SendButton() const { return send_; }
     QToolButton* PrintButton() const { return print_; }
     QToolButton* HtmlButton() const { return html_; }
+    QToolButton* ExcelButton() const { return excel_; }
 
     QSize sizeHint() const override { return {700, kPanelHeight}; }
 
@@ -84,6 +85,7 @@ class PeakGridPanel : public QFrame {
     QToolButton* send_ = nullptr;
     QToolButton* print_ = nullptr;
     QToolButton* html_ = nullptr;
+    QToolButton* excel_ = nullptr;
     QListWidget* substances_ = nullptr;
 };
 

@@ -306,8 +306,7 @@ SampleSumsWindow::SampleSumsWindow(ks::WorkState& state, ks::Prompts&, QWidget* 
     setWindowTitle(U("Выборочные суммы"));
     grid_ = new QTableWidget(ks::kMaskPeaks, ks::kSampleSums + 1, this);
     grid_->setObjectName("grid");
-    grid_->setHorizontalHeaderLabels(
-        {U("№ п."), "EC1", "EC2", "EC3", "EC4", "EC5", "EC6"});
+    grid_->setHorizontalHeaderLabels({U("№ п."), "EC1", "EC2", "EC3", "EC4", "EC5", "EC6"});
     grid_->verticalHeader()->hide();
     for (int c = 0; c <= ks::kSampleSums; ++c) grid_->setColumnWidth(c, 52);
     auto* help = Button(this, "?", "help", "Помощь");
@@ -403,8 +402,9 @@ HtmlProtocolsWindow::HtmlProtocolsWindow(ks::WorkState& state, ks::Prompts& prom
     connect(help_, &QPushButton::clicked, this, [this] { emit HelpRequested(); });
     // Enter takes the name; leaving the input does too, so a typed name is
     // not lost when the analyst goes on without Enter.
-    connect(operator_, &QLineEdit::editingFinished, this,
-            [this] { settings_.operatorName = ks::Cut(Cp(operator_->text()), ks::kOperatorLength); });
+    connect(operator_, &QLineEdit::editingFinished, this, [this] {
+        settings_.operatorName = ks::Cut(Cp(operator_->text()), ks::kOperatorLength);
+    });
     connect(number_, &QLineEdit::editingFinished, this, [this] { TakeNumber(); });
     F1(this, [this] { emit HelpRequested(); });
 }
@@ -456,6 +456,87 @@ void HtmlProtocolsWindow::ChooseBlank() {
 }
 
 bool HtmlProtocolsWindow::event(QEvent* e) {
+    if (e->type() == QEvent::WindowActivate) {
+        const bool fresh = busy_ == 0 && !backFromOwnBox_;
+        backFromOwnBox_ = false;
+        if (fresh) Load();
+    } else if (e->type() == QEvent::WindowDeactivate) {
+        if (busy_ > 0)
+            backFromOwnBox_ = true;
+        else
+            Leave();
+    }
+    return QWidget::event(e);
+}
+
+// ---------------------------------------------------------------------------
+
+SpreadsheetProtocolsWindow::SpreadsheetProtocolsWindow(ks::WorkState& state, ks::Prompts& prompts,
+                                                       QWidget* parent)
+    : QWidget(parent), state_(state), prompts_(prompts) {
+    setWindowTitle(U("Протоколы в Excel"));
+    blankButton_ = Button(this, "Бланк", "blank", "Выбор готового бланка");
+    blank_ = new QLabel(this);
+    blank_->setObjectName("blankName");
+    auto* help = Button(this, "?", "help", "Подсказка");
+    operator_ = new QLineEdit(this);
+    operator_->setObjectName("operator");
+    operator_->setToolTip(U("Подпись под протоколом"));
+    operator_->setMaxLength(static_cast<int>(ks::kOperatorLength));
+    number_ = new QLineEdit(this);
+    number_->setObjectName("number");
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(blankButton_, 0, 0);
+    grid->addWidget(blank_, 0, 1);
+    grid->addWidget(help, 0, 2);
+    grid->addWidget(new QLabel(U("Оператор"), this), 1, 0);
+    grid->addWidget(operator_, 1, 1);
+    grid->addWidget(new QLabel(U("Номер"), this), 2, 0);
+    grid->addWidget(number_, 2, 1);
+    grid->setColumnStretch(1, 1);
+    connect(blankButton_, &QPushButton::clicked, this, [this] { ChooseBlank(); });
+    connect(help, &QPushButton::clicked, this, [this] { emit HelpRequested(); });
+    F1(this, [this] { emit HelpRequested(); });
+}
+
+void SpreadsheetProtocolsWindow::Load() {
+    Guarded(this, [&] {
+        const auto lines = ks::ReadLinesIfExists(ks::ExcelSettingsPath(state_));
+        settings_ = ks::ParseExcelSettings(lines ? *lines : std::vector<std::string>{});
+        blank_->setText(Q(settings_.blank));
+        operator_->setText(Q(settings_.operatorName));
+        number_->setText(Q(ks::IntText(settings_.number)));
+    });
+}
+
+void SpreadsheetProtocolsWindow::Leave() {
+    const long long n = ks::ReadInt(Cp(number_->text()));
+    settings_.number = n >= 0 && n <= 65535 ? static_cast<unsigned>(n) : 0;
+    settings_.operatorName = ks::Cut(Cp(operator_->text()), ks::kOperatorLength);
+    Guarded(this, [&] { ks::SaveExcelSettings(state_, settings_); });
+}
+
+void SpreadsheetProtocolsWindow::ChooseBlank() {
+    Guarded(this, [&] {
+        std::optional<std::string> path;
+        {
+            const BusyScope busy(busy_);
+            const std::string start =
+                ks::CpName(ks::DocFolder(state_) / ks::FsPath(settings_.blank));
+            path = prompts_.ChooseFile("Выбор бланка"_cp, "*.xlsx *.xls", start);
+        }
+        if (!path) return;
+        const std::string name = ks::BlankNameFromPath(*path);
+        if (name.empty() || !ks::IsPlainFileName(name)) {
+            prompts_.Warning("Бланк протокола должен быть файлом папки doc: "_cp + *path);
+            return;
+        }
+        settings_.blank = name;
+        blank_->setText(Q(name));
+    });
+}
+
+bool SpreadsheetProtocolsWindow::event(QEvent* e) {
     if (e->type() == QEvent::WindowActivate) {
         const bool fresh = busy_ == 0 && !backFromOwnBox_;
         backFromOwnBox_ = false;

@@ -10,6 +10,7 @@
 #include "core/work_state.h"
 #include "protocols/html_protocol.h"
 #include "protocols/norms.h"
+#include "protocols/spreadsheet_protocol.h"
 
 class QComboBox;
 class QLabel;
@@ -145,6 +146,41 @@ class HtmlProtocolsWindow : public QWidget {
     QLabel* medium_;
     QPushButton* sumsButton_;
     QPushButton* help_;
+    QLineEdit* operator_;
+    QLineEdit* number_;
+};
+
+// "Протоколы в Excel": the settings of the spreadsheet protocol, "protex.dat".
+class SpreadsheetProtocolsWindow : public QWidget {
+    Q_OBJECT
+  public:
+    SpreadsheetProtocolsWindow(ks::WorkState& state, ks::Prompts& prompts,
+                               QWidget* parent = nullptr);
+
+    void Load();   // activation: "protex.dat" shown
+    void Leave();  // deactivation: number and operator taken, "protex.dat" written
+    void ChooseBlank();
+
+    QLabel* BlankLabel() const { return blank_; }
+    QLineEdit* OperatorInput() const { return operator_; }
+    QLineEdit* NumberInput() const { return number_; }
+    QPushButton* BlankButton() const { return blankButton_; }
+    QSize sizeHint() const override { return {480, 180}; }
+
+  signals:
+    void HelpRequested();
+
+  protected:
+    bool event(QEvent* e) override;
+
+  private:
+    ks::WorkState& state_;
+    ks::Prompts& prompts_;
+    ks::ExcelProtocolSettings settings_;
+    int busy_ = 0;
+    bool backFromOwnBox_ = false;
+    QPushButton* blankButton_;
+    QLabel* blank_;
     QLineEdit* operator_;
     QLineEdit* number_;
 };

@@ -35,10 +35,6 @@ struct WindowEntry {
     WindowFactory make;
 };
 
-QWidget* Placeholder(const WindowEntry& e, ks::WorkState&, ks::Prompts&) {
-    return new PlaceholderWindow(QString::fromUtf8(e.caption));
-}
-
 template <VerificationWindow::Method M>
 QWidget* MakeVerification(const WindowEntry&, ks::WorkState& state, ks::Prompts& prompts) {
     return new VerificationWindow(M, state, prompts);
@@ -75,7 +71,7 @@ constexpr WindowEntry kWindows[] = {
     {WindowId::PeakModelling, "Моделирование пиков", ks::help::kPeakModelling,
      Make<PeakModellingWindow>},
     {WindowId::SpreadsheetProtocols, "Протоколы в Excel", ks::help::kSpreadsheetProtocols,
-     Placeholder},
+     Make<SpreadsheetProtocolsWindow>},
 };
 static_assert(std::size(kWindows) == kWindowCount);
 
@@ -150,7 +146,8 @@ Windows::Windows(ks::WorkState& state, QWidget* mainWindow, ks::Prompts* shared)
                                ConnectHelp<ResultsWindow>(w, this, e.helpContext) ||
                                ConnectHelp<HtmlProtocolsWindow>(w, this, e.helpContext) ||
                                ConnectHelp<NormsWindow>(w, this, e.helpContext) ||
-                               ConnectHelp<SampleSumsWindow>(w, this, e.helpContext);
+                               ConnectHelp<SampleSumsWindow>(w, this, e.helpContext) ||
+                               ConnectHelp<SpreadsheetProtocolsWindow>(w, this, e.helpContext);
         Q_ASSERT(connected);
         (void)connected;
         if (!HasF1(w)) {

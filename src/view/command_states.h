@@ -25,6 +25,7 @@ enum class CommandId {
     NormalConditions,  // "Нормальные условия"
     Databases,         // "Базы": the results databases window
     HtmlSettings,      // "Протокол HTML ": the HTML protocol settings window
+    ExcelSettings,     // "Протокол Excel": the spreadsheet protocol settings window
     PrinterSettings,
     PictureFormats,
     // "Градуировки".

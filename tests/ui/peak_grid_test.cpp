@@ -105,11 +105,10 @@ TEST_F(PeakGridTest, PrintNeedsRoomBesideTheGrid) {
         panel_.FitSideCommands(width);
         EXPECT_EQ(panel_.PrintButton()->isVisible(), shown) << width;
         EXPECT_EQ(panel_.HtmlButton()->isVisible(), shown) << width;
+        EXPECT_EQ(panel_.ExcelButton()->isVisible(), shown) << width;
     }
     EXPECT_EQ(panel_.HtmlButton()->text(), QString("HTML"));
-    // The spreadsheet command comes with its window: no dead button now.
-    for (const auto* b : panel_.findChildren<QToolButton*>())
-        EXPECT_NE(b->text(), QString("Excel"));
+    EXPECT_EQ(panel_.ExcelButton()->text(), QString("Excel"));
 }
 
 TEST_F(PeakGridTest, SubstanceListIsOfferedOnlyForTheCurrentTable) {

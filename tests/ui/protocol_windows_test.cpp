@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "core/files.h"
 #include "core/numbers.h"
 #include "protocols/html_protocol.h"
+#include "protocols/xlsx_workbook.h"
 #include "ui/open_document.h"
 #include "ui/peak_grid.h"
 #include "ui/protocol_windows.h"
@@ -157,9 +159,9 @@ TEST_F(ProtocolWindowsTest, NormWindowDeletesAMediumAndSavesAddedSubstances) {
     w->Leave();
     EXPECT_EQ(prompts_.said.back().text, "Таблица изменена. Сохранить ее?"_cp);
     EXPECT_EQ(Lines("komp.dat"),
-              (std::vector<std::string>{"B", "C", "-------------",
-                                        ks::Fit("x", 24) + "     2.000     3.000",
-                                        ks::Fit("Фенолы"_cp, 24) + "     0.500" + std::string(10, ' ')}));
+              (std::vector<std::string>{
+                  "B", "C", "-------------", ks::Fit("x", 24) + "     2.000     3.000",
+                  ks::Fit("Фенолы"_cp, 24) + "     0.500" + std::string(10, ' ')}));
 }
 
 TEST_F(ProtocolWindowsTest, SumWindowSavesTheGridAsItStands) {
@@ -178,6 +180,35 @@ TEST_F(ProtocolWindowsTest, SumWindowSavesTheGridAsItStands) {
     EXPECT_EQ(lines[0], "1 1   ");
     EXPECT_EQ(lines[1], "1 1111");
     EXPECT_EQ(lines[31], "      ");
+}
+
+TEST_F(ProtocolWindowsTest, ExcelButtonFillsANewWorkbookAndOpensIt) {
+    Build("H1A.hrm");
+    ASSERT_TRUE(Panel()->ExcelButton()->isVisible());
+    Panel()->ExcelButton()->click();
+    ASSERT_TRUE(errors_.empty()) << errors_.front().toStdString();
+    ASSERT_EQ(opened_.size(), 1u);
+    const fs::path book = opened_[0].toStdString();
+    EXPECT_EQ(book, fs::absolute(state_->documentsFolder / "prot_1.xlsx"));
+    std::map<std::string, std::string> cells;
+    for (auto& [ref, text] : ks::WorkbookCells(ks::ReadBytes(book))) cells[ref] = text;
+    EXPECT_EQ(cells["B3"], "Метанол"_cp);
+    EXPECT_EQ(ks::ReadReal(cells["F3"]), ks::ReadReal(ui::Cp(Panel()->Grid()->item(1, 7)->text())));
+}
+
+TEST_F(ProtocolWindowsTest, SpreadsheetSettingsWindowWritesProtexDat) {
+    Find("excelSettings")->trigger();
+    auto* w = Window<ui::SpreadsheetProtocolsWindow>(ui::WindowId::SpreadsheetProtocols);
+    ASSERT_TRUE(QTest::qWaitFor([w] { return w->isVisible(); }));
+    w->Load();
+    EXPECT_EQ(w->BlankLabel()->text(), "prot.xlsx");
+    EXPECT_EQ(w->NumberInput()->text(), "2");
+    prompts_.files.push_back(ks::CpName(root_ / "doc" / "zkl.xlsx"));
+    w->BlankButton()->click();
+    w->NumberInput()->setText("17");
+    w->OperatorInput()->setText(U("Петров"));
+    w->Leave();
+    EXPECT_EQ(Lines("protex.dat"), (std::vector<std::string>{"zkl.xlsx", "17", "Петров"_cp}));
 }
 
 }  // namespace

@@ -106,7 +106,8 @@ TEST_F(RecalcUiTest, MenuOffersEveryBuiltItemInOrder) {
          {{"Архив", QKeySequence(Qt::CTRL | Qt::Key_S)},
           {"Графики", QKeySequence(Qt::CTRL | Qt::Key_G)}}},
         {"Базы", {}},
-        {"Установки", {{"Протокол HTML ", {}}, {"Принтер", {}}, {"Картинка", {}}}},
+        {"Установки",
+         {{"Протокол HTML ", {}}, {"Протокол Excel", {}}, {"Принтер", {}}, {"Картинка", {}}}},
         {"Модели", {}},
         {"Помощь", {}},
     };
