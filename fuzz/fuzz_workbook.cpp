@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)ks::ParseExcelSettings({first, first, first});
         (void)s;
         ks::BuildExcelProtocol(
-            *state, in, [&] { return ks::MakeXlsxApplication(state->documentsFolder, {}); }, prompts);
+            *state, in, [&] { return ks::MakeXlsxApplication(state->documentsFolder, {}); },
+            prompts);
     } catch (const ks::IoError&) {
     }
     fuzz::Remove(state->documentsFolder);

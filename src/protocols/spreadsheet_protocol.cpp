@@ -80,7 +80,8 @@ ExcelProtocolSettings ParseExcelSettings(const std::vector<std::string>& lines) 
 }
 
 std::vector<std::string> ExcelSettingsLines(const ExcelProtocolSettings& s) {
-    return {Cut(s.blank, kBlankNameLength), IntText(s.number), Cut(s.operatorName, kOperatorLength)};
+    return {Cut(s.blank, kBlankNameLength), IntText(s.number),
+            Cut(s.operatorName, kOperatorLength)};
 }
 
 ExcelProtocolSettings LoadExcelSettings(const WorkState& state) {
@@ -183,10 +184,9 @@ std::optional<fs::path> SpreadsheetBlankPath(const WorkState& state, const std::
     if (!fs::is_regular_file(path, ec)) throw IoError("не найден файл"_cp, CpName(path));
     for (const char* office : {"soffice", "libreoffice"}) {
         if (!Installed(office)) continue;
-        const std::string command = std::string(office) +
-                                    " --headless --convert-to xlsx --outdir " +
-                                    ShellQuoted(DocFolder(state)) + " " + ShellQuoted(path) +
-                                    " >/dev/null 2>&1";
+        const std::string command =
+            std::string(office) + " --headless --convert-to xlsx --outdir " +
+            ShellQuoted(DocFolder(state)) + " " + ShellQuoted(path) + " >/dev/null 2>&1";
         if (std::system(command.c_str()) == 0 && fs::is_regular_file(converted, ec))
             return converted;
         break;

@@ -35,7 +35,7 @@ void SaveExcelSettings(const WorkState& state, const ExcelProtocolSettings& sett
 // One cell of the value block: empty, an integer, a real or a text (CP1251).
 using SheetValue = std::variant<std::monostate, long long, double, std::string>;
 struct ValueBlock {
-    int top = 1, left = 1;                     // the top-left cell, from 1
+    int top = 1, left = 1;                      // the top-left cell, from 1
     std::vector<std::vector<SheetValue>> rows;  // R rows of K cells
 };
 

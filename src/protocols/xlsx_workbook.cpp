@@ -160,7 +160,8 @@ int ColumnOf(std::string_view ref) {
 std::string XmlText(const std::string& cp1251) {
     std::string clean;
     for (const char c : cp1251)
-        if (static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\n' || c == '\r') clean += c;
+        if (static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\n' || c == '\r')
+            clean += c;
     return Utf8(clean);
 }
 
@@ -237,8 +238,8 @@ std::string FilledWorkbook(const std::string& blankBytes, const ValueBlock& bloc
         pugi::xml_node after;
         for (pugi::xml_node n : ws.children()) {
             const std::string_view e = n.name();
-            if (e != "sheetPr" && e != "dimension" && e != "sheetViews" &&
-                e != "sheetFormatPr" && e != "cols") {
+            if (e != "sheetPr" && e != "dimension" && e != "sheetViews" && e != "sheetFormatPr" &&
+                e != "cols") {
                 after = n;
                 break;
             }
@@ -251,7 +252,8 @@ std::string FilledWorkbook(const std::string& blankBytes, const ValueBlock& bloc
         for (std::size_t k = 0; k < block.rows[r].size(); ++k) {
             const SheetValue& v = block.rows[r][k];
             const int column = block.left + static_cast<int>(k);
-            pugi::xml_node c = CellNode(rowNode, row, column, !std::holds_alternative<std::monostate>(v));
+            pugi::xml_node c =
+                CellNode(rowNode, row, column, !std::holds_alternative<std::monostate>(v));
             if (!c) continue;
             while (c.first_child()) c.remove_child(c.first_child());
             c.remove_attribute("t");
@@ -279,7 +281,8 @@ std::vector<std::pair<std::string, std::string>> WorkbookCells(const std::string
         if (d.load_buffer(ss->data.data(), ss->data.size()))
             for (pugi::xml_node si : d.child("sst").children("si")) {
                 std::string text;
-                for (const pugi::xpath_node& t : si.select_nodes(".//t")) text += t.node().text().get();
+                for (const pugi::xpath_node& t : si.select_nodes(".//t"))
+                    text += t.node().text().get();
                 shared.push_back(text);
             }
     }
@@ -293,7 +296,8 @@ std::vector<std::pair<std::string, std::string>> WorkbookCells(const std::string
             const std::string t = c.attribute("t").value();
             std::string text;
             if (t == "inlineStr") {
-                for (const pugi::xpath_node& n : c.select_nodes("is//t")) text += n.node().text().get();
+                for (const pugi::xpath_node& n : c.select_nodes("is//t"))
+                    text += n.node().text().get();
             } else if (t == "s") {
                 const auto i = static_cast<std::size_t>(c.child("v").text().as_int());
                 text = i < shared.size() ? shared[i] : std::string();
@@ -354,8 +358,8 @@ std::string FilledWorkbook(const std::string&, const ValueBlock&, const std::str
 std::vector<std::pair<std::string, std::string>> WorkbookCells(const std::string&) {
     return {};
 }
-std::unique_ptr<SpreadsheetApplication> MakeXlsxApplication(
-    fs::path, std::function<void(const fs::path&)>) {
+std::unique_ptr<SpreadsheetApplication> MakeXlsxApplication(fs::path,
+                                                            std::function<void(const fs::path&)>) {
     return nullptr;
 }
 

@@ -34,13 +34,17 @@ TEST(SpreadsheetWords, AreTakenAfterTheNumberSignOrFromTheSecondCharacter) {
         {"", 1, ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Utf8(WordAfterNumberSign(Cp1251(c.comment), c.k)), c.word) << c.comment << " " << c.k;
+        EXPECT_EQ(Utf8(WordAfterNumberSign(Cp1251(c.comment), c.k)), c.word)
+            << c.comment << " " << c.k;
 }
 
 SpreadsheetInputs FivePeaks() {
     SpreadsheetInputs in;
-    in.peaks = {{1, 10, 100, 1.5, "Бензол"_cp}, {2, 20, 200, 0, "?"}, {3, 30, 300, 2, "st"},
-                {4, 40, 400, 2.5, "Толуол"_cp}, {5, 50, 500, 3.5, "Серы диоксид"_cp}};
+    in.peaks = {{1, 10, 100, 1.5, "Бензол"_cp},
+                {2, 20, 200, 0, "?"},
+                {3, 30, 300, 2, "st"},
+                {4, 40, 400, 2.5, "Толуол"_cp},
+                {5, 50, 500, 3.5, "Серы диоксид"_cp}};
     in.fileName = "/w/DATA/S1/H1A.hrm";
     in.comment = "Проба № 7 ц2 x 1.5"_cp;
     in.fileDate = "19.12.2026";
@@ -67,9 +71,19 @@ TEST(SpreadsheetBlocks, JournalRecordWidensPastEightConcentrations) {
     EXPECT_EQ(b.top, 17);
     EXPECT_EQ(b.left, 3);
     ASSERT_EQ(b.rows.size(), 1u);
-    EXPECT_EQ(b.rows[0],
-              (std::vector<SheetValue>{std::string("7"), "П"_cp, "ц2"_cp, std::string("19.12.2026"),
-                                       1.5, 1.5, 0.0, 2.5, 3.5, {}, {}, {}, {}}));
+    EXPECT_EQ(b.rows[0], (std::vector<SheetValue>{std::string("7"),
+                                                  "П"_cp,
+                                                  "ц2"_cp,
+                                                  std::string("19.12.2026"),
+                                                  1.5,
+                                                  1.5,
+                                                  0.0,
+                                                  2.5,
+                                                  3.5,
+                                                  {},
+                                                  {},
+                                                  {},
+                                                  {}}));
     in.peaks.resize(12, {0, 0, 0, 9, "X"});
     EXPECT_EQ(JournalBlock(in, 17).rows[0].size(), 5u + 11u);
 }
