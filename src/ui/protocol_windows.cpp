@@ -162,6 +162,9 @@ void NormsWindow::Fill() {
     }
     grid_->resizeColumnsToContents();
     grid_->setColumnWidth(0, std::max(grid_->columnWidth(0), 200));
+    // Room to type a norm into a column of no medium yet too.
+    for (int j = 1; j < kNormColumns; ++j)
+        grid_->setColumnWidth(j, std::max(grid_->columnWidth(j), 90));
     filling_ = false;
 }
 
