@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth poppler-utils fonts-liberation2 qt6-translations-l10n imagemagick
   adwaita-icon-theme
-  libnetcdf-dev python3-scipy
+  libnetcdf-dev python3-scipy libzip-dev libpugixml-dev
 )
 # libFuzzer comes with the runtimes, which clang only recommends.
 if [ "${1:-}" = "--with-clang" ]; then packages+=(clang libclang-rt-dev); fi

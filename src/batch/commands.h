@@ -27,5 +27,8 @@ int CmdBaseAdd(const Args& args);   // base-add THEME
 int CmdBaseShow(const Args& args);  // base-show THEME
 // import FILE... --series NAME [--channel L]
 int CmdImport(const Args& args);
+// protocol-html [--comment TEXT | FILE.hrm]
+int CmdProtocolHtml(const Args& args);
+int CmdProtocolXlsx(const Args& args);  // protocol-xlsx [FILE.hrm]
 
 }  // namespace ks::batch

@@ -37,6 +37,14 @@ int main(int argc, char** argv) {
         "         (AIA .cdf and text .csv/.txt chromatograms written as H<n>a.hrm, or the\n"
         "          channel letter L, into DATA/NAME, each with its vendor table H<n>a.vnd;\n"
         "          prints the files written)\n"
+        "       ks600batch protocol-html [--comment TEXT | FILE.hrm]\n"
+        "         (the HTML protocol of tabl.txt, as the button \"HTML\" builds it: prot.htm\n"
+        "          in ~/ksdoc, the number in prot.dat raised; the comment is TEXT, the\n"
+        "          comment of FILE.hrm, or none)\n"
+        "       ks600batch protocol-xlsx [FILE.hrm]\n"
+        "         (the workbook of tabl.txt, as the button \"Excel\" fills it from the blank\n"
+        "          of protex.dat: a new file in ~/ksdoc, its path printed; FILE.hrm gives\n"
+        "          the file name, comment and date)\n"
         "       ks600batch --help\n"
         "Channel binding is on: every file is processed with the method bound to its\n"
         "channel in SPACE/metod, while ks600t starts with the binding off.\n";
@@ -64,6 +72,8 @@ int main(int argc, char** argv) {
     if (command == "base-add") return ks::batch::CmdBaseAdd(args);
     if (command == "base-show") return ks::batch::CmdBaseShow(args);
     if (command == "import") return ks::batch::CmdImport(args);
+    if (command == "protocol-html") return ks::batch::CmdProtocolHtml(args);
+    if (command == "protocol-xlsx") return ks::batch::CmdProtocolXlsx(args);
     std::fprintf(stderr, "unknown command: %s\n%s", command.c_str(), usage.c_str());
     return 2;
 }

@@ -39,6 +39,9 @@
 #include "road/settings.h"
 #include "marking/marking.h"
 #include "quant/peak_table.h"
+#include "protocols/html_protocol.h"
+#include "protocols/spreadsheet_protocol.h"
+#include "protocols/xlsx_workbook.h"
 #include "recalc/recalc.h"
 #include "road/table_build.h"
 #include "quant/table_files.h"
@@ -235,6 +238,10 @@ void MainWindow::BuildWidgets() {
     connect(view_, &ViewWidget::Pressed, this, [this](QPoint) { ViewPressed(); });
     connect(tablePanel_->PrintButton(), &QToolButton::clicked, this,
             [this] { PrintTableCommand(); });
+    connect(tablePanel_->HtmlButton(), &QToolButton::clicked, this,
+            [this] { HtmlButtonCommand(); });
+    connect(tablePanel_->ExcelButton(), &QToolButton::clicked, this,
+            [this] { ExcelButtonCommand(); });
     connect(commentField_, &QLineEdit::returnPressed, this, [this] { SaveCommentCommand(); });
     commentField_->installEventFilter(this);
     // The window sees the keys before its controls.
@@ -424,6 +431,62 @@ void MainWindow::TableDocumentCommand() {
         Confirm(U("Документ не открыт: ") + where);
         prompts_.Info(
             Cp(U("Не удалось открыть документ программой просмотра. Таблица записана в файл ") +
+               where));
+    });
+}
+
+void MainWindow::HtmlButtonCommand() {
+    Guarded(this, [&] {
+        const std::string comment = state_.currentFileName.empty()
+                                        ? std::string()
+                                        : ks::ReadComment(ks::FsPath(state_.currentFileName));
+        const auto rows = ks::ProtocolRowsOfGrid(tablePanel_->Shown());
+        if (ks::BuildHtmlProtocol(state_, rows, comment, prompts_)) OpenHtmlProtocolCommand();
+    });
+}
+
+void MainWindow::ExcelButtonCommand() {
+    Guarded(this, [&] {
+        ks::SpreadsheetInputs in;
+        in.peaks = ks::SpreadsheetPeaks(state_.peaks, tablePanel_->Shown());
+        in.fileName = state_.currentFileName;
+        if (!in.fileName.empty()) {
+            in.comment = ks::ReadComment(ks::FsPath(in.fileName));
+            in.fileDate = ks::ShortFileDate(ks::FsPath(in.fileName));
+        }
+        const ks::SpreadsheetStarter start = [this] {
+            return ks::MakeXlsxApplication(state_.documentsFolder, [this](const fs::path& book) {
+                const QString where = FsText(book);
+                if (OpenDocument(book)) {
+                    Confirm(U("Открыт документ ") + where);
+                    return;
+                }
+                Confirm(U("Документ не открыт: ") + where);
+                prompts_.Info(Cp(
+                    U("Не удалось открыть книгу программой электронных таблиц. Протокол записан в "
+                      "файл ") +
+                    where));
+            });
+        };
+        ks::BuildExcelProtocol(state_, in, start, prompts_);
+    });
+}
+
+void MainWindow::OpenHtmlProtocolCommand() {
+    Guarded(this, [&] {
+        const fs::path page = ks::HtmlProtocolPath(state_);
+        const QString where = FsText(page);
+        if (!fs::is_regular_file(page)) {
+            prompts_.Info(Cp(U("Протокол еще не создан: ") + where));
+            return;
+        }
+        if (OpenDocument(page)) {
+            Confirm(U("Открыт документ ") + where);
+            return;
+        }
+        Confirm(U("Документ не открыт: ") + where);
+        prompts_.Info(
+            Cp(U("Не удалось открыть документ программой просмотра. Протокол записан в файл ") +
                where));
     });
 }

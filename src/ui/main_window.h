@@ -126,6 +126,12 @@ class MainWindow : public QMainWindow, public ks::Hooks {
     void NormalConditionsCommand();
     // "Таблица TXT": the table as a text document in the documents folder.
     void TableDocumentCommand();
+    // "HTML" under the table: the protocol of the table shown built and
+    // opened; "Протокол HTML" (Ctrl+P): the one built last opened.
+    void HtmlButtonCommand();
+    void OpenHtmlProtocolCommand();
+    // "Excel" under the table: the workbook of the table shown, opened.
+    void ExcelButtonCommand();
     // "Помощь" (F1): the help of the current context.
     void HelpCommand();
     // "Моделирование неразделенных пиков (L)": the peak modelling window,

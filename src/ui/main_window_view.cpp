@@ -209,6 +209,8 @@ std::vector<MainWindow::CommandRow> MainWindow::CommandTable() {
          "Сохранить под другим именем", none, Place::FileMenu, [this] { InvertCommand(); }},
         {CommandId::Pictures, "pictures", "Изображения", nullptr, nullptr,
          key(Qt::CTRL | Qt::Key_I), Place::FileMenu, [this] { ShowPicturesCommand(); }},
+        {CommandId::HtmlProtocol, "htmlProtocol", "Протокол HTML", nullptr, nullptr,
+         key(Qt::CTRL | Qt::Key_P), Place::FileMenu, [this] { OpenHtmlProtocolCommand(); }},
         {CommandId::TableDocument, "tableDocument", "Таблица TXT", nullptr, nullptr,
          key(Qt::CTRL | Qt::Key_A), Place::FileMenu, [this] { TableDocumentCommand(); }},
         {CommandId::ImportChromatograms, "importChromatograms", "Импорт хроматограмм (AIA, CSV)",
@@ -237,6 +239,10 @@ std::vector<MainWindow::CommandRow> MainWindow::CommandTable() {
 
         {CommandId::Databases, "databases", "Базы", nullptr, "Результаты анализов",
          key(Qt::CTRL | Qt::Key_B), Place::DatabasesBar, [this] { ShowDatabasesCommand(); }},
+        {CommandId::HtmlSettings, "htmlSettings", "Протокол HTML ", nullptr, nullptr, none,
+         Place::SetupMenu, [this] { ShowWindowCommand(WindowId::HtmlProtocols); }},
+        {CommandId::ExcelSettings, "excelSettings", "Протокол Excel", nullptr, nullptr, none,
+         Place::SetupMenu, [this] { ShowWindowCommand(WindowId::SpreadsheetProtocols); }},
         {CommandId::PrinterSettings, "printer", "Принтер", nullptr, nullptr, none, Place::SetupMenu,
          [this] { PrinterSettingsCommand(); }},
         {CommandId::PictureFormats, "pictureFormats", "Картинка", nullptr, nullptr, none,
@@ -525,6 +531,8 @@ void MainWindow::ArrangeControls() {
     if (state_.chromatogramLoaded) {
         const bool room = ks::TableButtonsShown(w, peakGrid_->width());
         tablePanel_->PrintButton()->setVisible(room);
+        tablePanel_->HtmlButton()->setVisible(room);
+        tablePanel_->ExcelButton()->setVisible(room);
     }
 }
 

@@ -110,10 +110,11 @@ PeakGridPanel::PeakGridPanel(ks::WorkState& state, ks::Prompts& prompts, QWidget
     send_ = Button(this, "St", "Обращение в градуировку");
     send_->hide();
     connect(send_, &QToolButton::clicked, this, [this] { SendToCalibration(); });
-    // Printing is carried out by the main window, which connects to the
-    // button. "HTML" and "Excel" join it below when the protocol windows
-    // exist; until then they are not offered.
+    // Printing and the protocols are carried out by the main window, which
+    // connects to the buttons.
     print_ = Button(this, "Печать", "Печать таблицы и паспорта");
+    html_ = Button(this, "HTML", "Создание протокола в HTML");
+    excel_ = Button(this, "Excel", "Экспорт в Excel");
 
     substances_ = new QListWidget(this);
     substances_->setToolTip(U("Выберите вещество"));
@@ -247,6 +248,8 @@ void PeakGridPanel::SendToCalibration() {
 void PeakGridPanel::FitSideCommands(int windowWidth) {
     const bool room = ks::TableButtonsShown(windowWidth, grid_->width());
     print_->setVisible(room);
+    html_->setVisible(room);
+    excel_->setVisible(room);
 }
 
 void PeakGridPanel::mousePressEvent(QMouseEvent* event) {
@@ -274,7 +277,7 @@ void PeakGridPanel::Arrange() {
 
     const int x = grid_->geometry().right() + 8;
     int y = kGridTop;
-    for (QToolButton* b : {send_, print_}) {
+    for (QToolButton* b : {send_, print_, html_, excel_}) {
         b->setGeometry(x, y, kButtonWidth, kButtonHeight);
         y += kButtonHeight + 1;
     }

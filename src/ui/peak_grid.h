@@ -55,6 +55,8 @@ class PeakGridPanel : public QFrame {
     QListWidget* SubstanceList() const { return substances_; }
     QToolButton* SendButton() const { return send_; }
     QToolButton* PrintButton() const { return print_; }
+    QToolButton* HtmlButton() const { return html_; }
+    QToolButton* ExcelButton() const { return excel_; }
 
     QSize sizeHint() const override { return {700, kPanelHeight}; }
 
@@ -82,6 +84,8 @@ class PeakGridPanel : public QFrame {
     QTableWidget* grid_ = nullptr;
     QToolButton* send_ = nullptr;
     QToolButton* print_ = nullptr;
+    QToolButton* html_ = nullptr;
+    QToolButton* excel_ = nullptr;
     QListWidget* substances_ = nullptr;
 };
 

@@ -16,6 +16,7 @@
 #include "ui/passport_window.h"
 #include "ui/peak_modelling_window.h"
 #include "ui/pictures_window.h"
+#include "ui/protocol_windows.h"
 #include "ui/qt_prompts.h"
 #include "ui/verification_window.h"
 #include "ui/results_window.h"
@@ -33,10 +34,6 @@ struct WindowEntry {
     int helpContext;
     WindowFactory make;
 };
-
-QWidget* Placeholder(const WindowEntry& e, ks::WorkState&, ks::Prompts&) {
-    return new PlaceholderWindow(QString::fromUtf8(e.caption));
-}
 
 template <VerificationWindow::Method M>
 QWidget* MakeVerification(const WindowEntry&, ks::WorkState& state, ks::Prompts& prompts) {
@@ -63,17 +60,18 @@ constexpr WindowEntry kWindows[] = {
      MakeVerification<VerificationWindow::Method::Y>},
     {WindowId::ResultsDatabases, "Накопление данных по результатам анализов",
      ks::help::kResultsDatabases, Make<ResultsWindow>},
-    {WindowId::HtmlProtocols, "Протоколы HTML", ks::help::kHtmlProtocols, Placeholder},
+    {WindowId::HtmlProtocols, "Протоколы HTML", ks::help::kHtmlProtocols,
+     Make<HtmlProtocolsWindow>},
     {WindowId::ExaminedMedia, "Обследуемые среды , ПДК или нормы", ks::help::kExaminedMedia,
-     Placeholder},
-    {WindowId::SampleSums, "Выборочные суммы", ks::help::kSampleSums, Placeholder},
+     Make<NormsWindow>},
+    {WindowId::SampleSums, "Выборочные суммы", ks::help::kSampleSums, Make<SampleSumsWindow>},
     {WindowId::ChromatogramModelling, "Моделирование хроматограмм", ks::help::kModellingEmpty,
      Make<ChromatogramModellingWindow>},
     {WindowId::Pictures, "Изображения", ks::help::kPictures, Make<PicturesWindow>},
     {WindowId::PeakModelling, "Моделирование пиков", ks::help::kPeakModelling,
      Make<PeakModellingWindow>},
     {WindowId::SpreadsheetProtocols, "Протоколы в Excel", ks::help::kSpreadsheetProtocols,
-     Placeholder},
+     Make<SpreadsheetProtocolsWindow>},
 };
 static_assert(std::size(kWindows) == kWindowCount);
 
@@ -158,7 +156,11 @@ QWidget* Windows::Make(std::size_t i) const {
                            ConnectHelp<PeakModellingWindow>(w, self, e.helpContext) ||
                            ConnectHelpOfState<ChromatogramModellingWindow>(w, self, state_) ||
                            ConnectHelp<VerificationWindow>(w, self, e.helpContext) ||
-                           ConnectHelp<ResultsWindow>(w, self, e.helpContext);
+                           ConnectHelp<ResultsWindow>(w, self, e.helpContext) ||
+                           ConnectHelp<HtmlProtocolsWindow>(w, self, e.helpContext) ||
+                           ConnectHelp<NormsWindow>(w, self, e.helpContext) ||
+                           ConnectHelp<SampleSumsWindow>(w, self, e.helpContext) ||
+                           ConnectHelp<SpreadsheetProtocolsWindow>(w, self, e.helpContext);
     Q_ASSERT(connected);
     (void)connected;
     if (!HasF1(w)) {
@@ -168,6 +170,19 @@ QWidget* Windows::Make(std::size_t i) const {
     }
     helpContexts_[i] = e.helpContext;
     w->installEventFilter(self);
+    // The HTML settings open the norm and sum windows and show the medium
+    // chosen in the first.
+    if (auto* html = qobject_cast<HtmlProtocolsWindow*>(w)) {
+        connect(html, &HtmlProtocolsWindow::MediaRequested, self,
+                [self] { self->Show(WindowId::ExaminedMedia); });
+        connect(html, &HtmlProtocolsWindow::SumsRequested, self,
+                [self] { self->Show(WindowId::SampleSums); });
+        connect(As<NormsWindow>(WindowId::ExaminedMedia), &NormsWindow::MediumChanged, html,
+                &HtmlProtocolsWindow::ShowMedium);
+    }
+    // A medium chosen in the norm window shows in the HTML settings, which
+    // are made with it so that they hear of it.
+    if (e.id == WindowId::ExaminedMedia) Get(WindowId::HtmlProtocols);
     return w;
 }
 

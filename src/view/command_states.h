@@ -17,6 +17,7 @@ enum class CommandId {
     InvertFile,  // "Инвертировать": the file itself
     Parameters,
     Pictures,
+    HtmlProtocol,         // "Протокол HTML": the protocol built last
     TableDocument,        // "Таблица TXT"
     ImportChromatograms,  // "Импорт хроматограмм (AIA, CSV)"
     Average,
@@ -24,6 +25,8 @@ enum class CommandId {
     Modify,            // "C'=a*C/b"
     NormalConditions,  // "Нормальные условия"
     Databases,         // "Базы": the results databases window
+    HtmlSettings,      // "Протокол HTML ": the HTML protocol settings window
+    ExcelSettings,     // "Протокол Excel": the spreadsheet protocol settings window
     PrinterSettings,
     PictureFormats,
     // "Градуировки".

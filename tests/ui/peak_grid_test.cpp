@@ -104,12 +104,11 @@ TEST_F(PeakGridTest, PrintNeedsRoomBesideTheGrid) {
          {std::pair{needed, true}, {needed - 1, false}, {needed + 300, true}}) {
         panel_.FitSideCommands(width);
         EXPECT_EQ(panel_.PrintButton()->isVisible(), shown) << width;
+        EXPECT_EQ(panel_.HtmlButton()->isVisible(), shown) << width;
+        EXPECT_EQ(panel_.ExcelButton()->isVisible(), shown) << width;
     }
-    // The protocol commands come with their windows: no dead buttons now.
-    for (const char* caption : {"HTML", "Excel"}) {
-        for (const auto* b : panel_.findChildren<QToolButton*>())
-            EXPECT_NE(b->text(), QString(caption));
-    }
+    EXPECT_EQ(panel_.HtmlButton()->text(), QString("HTML"));
+    EXPECT_EQ(panel_.ExcelButton()->text(), QString("Excel"));
 }
 
 TEST_F(PeakGridTest, SubstanceListIsOfferedOnlyForTheCurrentTable) {

@@ -91,6 +91,7 @@ TEST_F(RecalcUiTest, MenuOffersEveryBuiltItemInOrder) {
          {{"Открыть", QKeySequence(Qt::CTRL | Qt::Key_T)},
           {"Инвертировать", {}},
           {"Изображения", QKeySequence(Qt::CTRL | Qt::Key_I)},
+          {"Протокол HTML", QKeySequence(Qt::CTRL | Qt::Key_P)},
           {"Таблица TXT", QKeySequence(Qt::CTRL | Qt::Key_A)},
           {"Импорт хроматограмм (AIA, CSV)", {}},
           {"-", {}},
@@ -106,7 +107,8 @@ TEST_F(RecalcUiTest, MenuOffersEveryBuiltItemInOrder) {
          {{"Архив", QKeySequence(Qt::CTRL | Qt::Key_S)},
           {"Графики", QKeySequence(Qt::CTRL | Qt::Key_G)}}},
         {"Базы", {}},
-        {"Установки", {{"Принтер", {}}, {"Картинка", {}}}},
+        {"Установки",
+         {{"Протокол HTML ", {}}, {"Протокол Excel", {}}, {"Принтер", {}}, {"Картинка", {}}}},
         {"Модели", {}},
         {"Помощь", {}},
     };
