@@ -1,0 +1,214 @@
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+
+#include "core/cp1251.h"
+#include "core/numbers.h"
+#include "marking/marking.h"
+
+namespace ks {
+
+namespace {
+
+// Multiples of the differences' spread: a start well clear of the noise, and
+// a flat band that holds most noise steps.
+constexpr double kStartSpreads = 4.0;
+constexpr double kFlatSpreads = 1.5;
+// A spread below half a unit is the quantisation of an all but noiseless
+// signal; thresholds are kept from falling to 0 there.
+constexpr double kLeastSpread = 0.5;
+constexpr int kLeastRun = 3;
+// Differences beyond this fall into the end bins of the histogram; they are
+// peaks' flanks and the quartiles do not reach them.
+constexpr int kHistogramReach = 2047;
+
+// Quantiles of integer values from their histogram, each value spread evenly
+// over its unit bin so that a spread narrower than one unit is still seen.
+struct Histogram {
+    std::array<int, 2 * kHistogramReach + 1> count{};
+    int total = 0;
+
+    void Add(int v) {
+        ++count[Ix(std::clamp(v, -kHistogramReach, kHistogramReach) + kHistogramReach)];
+        ++total;
+    }
+    double Quantile(double q) const {
+        const double target = q * total;
+        double below = 0;
+        for (std::size_t i = 0; i < count.size(); ++i) {
+            if (count[i] == 0) continue;
+            if (below + count[i] >= target)
+                return static_cast<double>(i) - kHistogramReach - 0.5 + (target - below) / count[i];
+            below += count[i];
+        }
+        return kHistogramReach;
+    }
+};
+
+}  // namespace
+
+NoiseThresholds ComputeNoiseThresholds(WorkState& state) {
+    const DetectionThresholds base = ComputeDetectionThresholds(state);
+    NoiseThresholds th;
+    th.gain = base.gain;
+    th.gainValid = base.gainValid;
+    th.minWidth = base.minWidth;
+    th.half = std::clamp(base.minWidth / 4, 0, 250);
+    th.flatRun = std::max(kLeastRun, base.minWidth);
+
+    const auto& s = state.workSignal;
+    const int n = std::clamp(state.pointCount, 0, kMaxPoints);
+    const int h = th.half;
+    Histogram hist;
+    for (int k = h + 1; k + h + 1 <= n; ++k) hist.Add(s[Ix(k + h + 1)] - s[Ix(k - h)]);
+    if (hist.total >= 4) {
+        th.center = hist.Quantile(0.5);
+        // The interquartile range of a normal spread is 1.349 of its deviation.
+        th.sigma = (hist.Quantile(0.75) - hist.Quantile(0.25)) / 1.349;
+    }
+    th.sigma = std::max(th.sigma, kLeastSpread);
+    th.startSlope = kStartSpreads * th.sigma;
+    th.endSlope = kFlatSpreads * th.sigma;
+    return th;
+}
+
+bool DetectWithNoiseThresholds(const WorkState& state, const NoiseThresholds& th, double upMin,
+                               PeakTable& t) {
+    const auto& s = state.workSignal;
+    const int n = std::clamp(state.pointCount, 0, kMaxPoints);
+    const int h = th.half;
+    t.markCount = 0;
+
+    // Integer bounds on the integer differences, as DetectPeaks keeps them.
+    auto below = [](double x) { return static_cast<int>(std::clamp(std::floor(x), -1e6, 1e6)); };
+    auto above = [](double x) { return static_cast<int>(std::clamp(std::ceil(x), -1e6, 1e6)); };
+    const int riseAbove = below(th.center + th.startSlope);  // d > riseAbove: a steep rise
+    const int flatAbove = below(th.center + th.endSlope);    // d > flatAbove: still rising
+    const int fallBelow = above(th.center - th.endSlope);    // d < fallBelow: falling
+    const int dropBelow = above(th.center - th.startSlope);  // d < dropBelow: a steep fall
+
+    enum class Phase { Idle, Rising, Plateau, Falling };
+    Phase phase = Phase::Idle;
+    int p = 1;
+    int start = 0, riseFrom = 0, flat = 0, shallow = 0, firstShallow = 0, persist = kLeastRun;
+    int lastEnd = 0;
+
+    // Takes start..end as a peak when high and wide enough; false when the
+    // table is full and marking stops.
+    auto finish = [&](int end) {
+        lastEnd = end;
+        if (end - start < th.minWidth) return true;
+        int apex = start;
+        for (int i = start + 1; i <= end; ++i)
+            if (s[Ix(i)] > s[Ix(apex)]) apex = i;
+        const std::int16_t startLevel = s[Ix(start)], endLevel = s[Ix(end)];
+        const int height = s[Ix(apex)] - std::min(startLevel, endLevel);
+        if (height * 10000.0 / 2097152.0 * th.gain < upMin) return true;
+        if (p > kMaxPeaks) return false;
+        t[Ix(p)].start = static_cast<std::uint16_t>(start);
+        t[Ix(p)].end = static_cast<std::uint16_t>(end);
+        t[Ix(p)].apex = static_cast<std::uint16_t>(apex);
+        t[Ix(p)].extremum = s[Ix(apex)];
+        t[Ix(p)].startLevel = startLevel;
+        t[Ix(p)].endLevel = endLevel;
+        ++p;
+        return true;
+    };
+    auto step = [&](int k) { return s[Ix(k + h + 1)] - s[Ix(k - h)]; };
+    auto rise = [&](int from) {
+        start = std::max({from, lastEnd + 1, 1});
+        riseFrom = start;
+        flat = 0;
+        phase = Phase::Rising;
+    };
+    auto fall = [&](int k) {
+        // The shallow run that ends a fall lasts a few points, longer for a
+        // peak that took long to rise, so a flat step on its flank stays in it.
+        persist = std::max({kLeastRun, th.minWidth / 2, (k - riseFrom) / 4});
+        shallow = 0;
+        phase = Phase::Falling;
+    };
+
+    // Step k is the difference across k-h .. k+h+1, centred on k -> k+1.
+    bool full = false;
+    for (int k = h + 1; k + h + 1 <= n && !full; ++k) {
+        const int d = step(k);
+        switch (phase) {
+            case Phase::Idle:
+            case Phase::Plateau:
+                if (d > riseAbove) {
+                    // A rise steep enough to see began where the signal
+                    // left the flat band, maybe well before: back to the
+                    // nearest few flat steps in a row.
+                    int j = k - 1, flatSteps = 0;
+                    for (; j > h && j > lastEnd && flatSteps < kLeastRun; --j)
+                        flatSteps = step(j) > flatAbove ? 0 : flatSteps + 1;
+                    rise(j + flatSteps);
+                    break;
+                }
+                if (phase == Phase::Idle) break;
+                // A rise after a flat run is a new peak (above): what rose
+                // before it never fell and is not one. A steep fall is the
+                // plateau's own (a peak cut off flat at its top), and so is
+                // a fall that lasts (the rounded top of a broad peak); noise
+                // is neither.
+                if (d < fallBelow) {
+                    if (d < dropBelow || ++shallow > kLeastRun) fall(k);
+                } else {
+                    shallow = 0;
+                }
+                break;
+            case Phase::Rising:
+                if (d > flatAbove)
+                    flat = 0;
+                else if (d < fallBelow)
+                    fall(k);
+                else if (++flat >= th.flatRun) {
+                    phase = Phase::Plateau;
+                    shallow = 0;
+                }
+                break;
+            case Phase::Falling:
+                if (d > riseAbove) {
+                    // A valley: the peak ends at its lowest point and the next
+                    // one starts beside it.
+                    int valley = std::max(start + 1, k - h);
+                    for (int i = valley + 1; i <= k + h; ++i)
+                        if (s[Ix(i)] < s[Ix(valley)]) valley = i;
+                    full = !finish(valley);
+                    rise(valley + 1);
+                } else if (d >= fallBelow) {
+                    if (shallow++ == 0) firstShallow = k;
+                    if (shallow >= persist) {
+                        full = !finish(std::min(firstShallow + h, n));
+                        phase = Phase::Idle;
+                    }
+                } else {
+                    shallow = 0;
+                }
+                break;
+        }
+    }
+    t.markCount = p - 1;
+    return !full;
+}
+
+void DetectPeaksPlus(WorkState& state, Prompts& prompts) {
+    const NoiseThresholds th = ComputeNoiseThresholds(state);
+    if (!th.gainValid) {
+        prompts.Warning("Недопустимый масштаб сигнала (множитель "_cp +
+                        IntText(state.header.gainMultiplier) + ", порядок "_cp +
+                        IntText(state.header.gainExponent) +
+                        "). Пороги обнаружения рассчитаны для масштаба 1."_cp);
+    }
+    state.markingLimitNote.clear();
+    PeakTable& t = state.peaks;
+    if (!DetectWithNoiseThresholds(state, th, state.params.upMin, t)) {
+        state.markingLimitNote = MarkingLimitText(state, t[kMaxPeaks].end);
+        prompts.Warning(state.markingLimitNote);
+    }
+    ClassifyGroups(t);
+}
+
+}  // namespace ks
