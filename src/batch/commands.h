@@ -25,5 +25,6 @@ int CmdVerifyX(const Args& args);   // verify-x
 int CmdVerifyY(const Args& args);   // verify-y
 int CmdBaseAdd(const Args& args);   // base-add THEME
 int CmdBaseShow(const Args& args);  // base-show THEME
+int CmdPropose(const Args& args);   // propose FILE.hrm [--cancel]
 
 }  // namespace ks::batch

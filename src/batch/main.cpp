@@ -33,6 +33,10 @@ int main(int argc, char** argv) {
         "          as the results databases window does: all its substances, in order)\n"
         "       ks600batch base-show THEME\n"
         "         (the theme's table: N;Дата;Время and one column per substance)\n"
+        "       ks600batch propose FILE.hrm [--cancel]\n"
+        "         (\"Подобрать параметры\": Tf and Up min from the baseline noise and the\n"
+        "          narrowest peak, printed as Tf;UpMin; the question on standard error;\n"
+        "          taken into SPACE/treat.dat unless --cancel)\n"
         "       ks600batch --help\n"
         "Channel binding is on: every file is processed with the method bound to its\n"
         "channel in SPACE/metod, while ks600t starts with the binding off.\n";
@@ -57,6 +61,7 @@ int main(int argc, char** argv) {
     if (command == "model") return ks::batch::CmdModel(args);
     if (command == "verify-x") return ks::batch::CmdVerifyX(args);
     if (command == "verify-y") return ks::batch::CmdVerifyY(args);
+    if (command == "propose") return ks::batch::CmdPropose(args);
     if (command == "base-add") return ks::batch::CmdBaseAdd(args);
     if (command == "base-show") return ks::batch::CmdBaseShow(args);
     std::fprintf(stderr, "unknown command: %s\n%s", command.c_str(), usage.c_str());

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <vector>
 #include <cmath>
 #include <cstdint>
 
@@ -19,6 +20,17 @@ constexpr double kFlatSpreads = 1.5;
 // signal; thresholds are kept from falling to 0 there.
 constexpr double kLeastSpread = 0.5;
 constexpr int kLeastRun = 3;
+// A long tail is shallow enough to end the peak once its fall is this share
+// of the peak's steepest; what lies beyond is about as small a share of the
+// tail's area.
+constexpr double kTailShare = 0.01;
+// The noise is judged in blocks of this many differences; the quiet
+// quarter of the blocks is the baseline, the rest hold peaks and drift.
+constexpr int kNoiseBlock = 16;
+constexpr double kQuietShare = 0.25;
+// For normal noise that quantile of blocks of 16 lies at 0.836 of the
+// deviation (found by simulation, independent of the lag).
+constexpr double kQuietBias = 0.836;
 // Differences beyond this fall into the end bins of the histogram; they are
 // peaks' flanks and the quartiles do not reach them.
 constexpr int kHistogramReach = 2047;
@@ -54,18 +66,51 @@ NoiseThresholds ComputeNoiseThresholds(WorkState& state) {
     th.gain = base.gain;
     th.gainValid = base.gainValid;
     th.minWidth = base.minWidth;
-    th.half = std::clamp(base.minWidth / 4, 0, 250);
+    th.half = std::clamp(base.minWidth / 4, 2, 250);
     th.flatRun = std::max(kLeastRun, base.minWidth);
 
+    // Per block: the mean difference (the drift there) and the mean distance
+    // of the differences from it, which for normal noise is sqrt(2 / pi) of
+    // its deviation. A block of a peak's flank spreads wide, so a low
+    // quantile over the blocks is the noise of the baseline; the median of
+    // the block means is the drift of the run.
     const auto& s = state.workSignal;
     const int n = std::clamp(state.pointCount, 0, kMaxPoints);
     const int h = th.half;
-    Histogram hist;
-    for (int k = h + 1; k + h + 1 <= n; ++k) hist.Add(s[Ix(k + h + 1)] - s[Ix(k - h)]);
-    if (hist.total >= 4) {
-        th.center = hist.Quantile(0.5);
-        // The interquartile range of a normal spread is 1.349 of its deviation.
-        th.sigma = (hist.Quantile(0.75) - hist.Quantile(0.25)) / 1.349;
+    const int first = h + 1, last = n - h - 1;  // steps k with both points inside
+    const int count = last - first + 1;
+    if (count >= 8) {
+        const int block = std::clamp(count / 8, 8, kNoiseBlock);
+        std::vector<double> means, spreads;
+        means.reserve(static_cast<std::size_t>(count / block + 1));
+        spreads.reserve(means.capacity());
+        Histogram hist;
+        for (int from = first; from + block - 1 <= last; from += block) {
+            long long sum = 0;
+            for (int k = from; k < from + block; ++k) {
+                const int d = s[Ix(k + h + 1)] - s[Ix(k - h)];
+                sum += d;
+                hist.Add(d);
+            }
+            const double mean = static_cast<double>(sum) / block;
+            double dev = 0;
+            for (int k = from; k < from + block; ++k)
+                dev += std::abs(s[Ix(k + h + 1)] - s[Ix(k - h)] - mean);
+            means.push_back(mean);
+            spreads.push_back(dev / block * 1.2533141373155);
+        }
+        auto quantile = [](std::vector<double>& v, double q) {
+            const auto at = v.begin() + static_cast<std::ptrdiff_t>(q * (v.size() - 1));
+            std::nth_element(v.begin(), at, v.end());
+            return *at;
+        };
+        // Two readings of the same noise, each spoilt by peaks in its own
+        // way: over the run's differences (the interquartile range of a
+        // normal spread is 1.349 deviations), peaks widen it when they fill
+        // much of the run; over the quiet blocks, a dense run leaves few.
+        th.center = quantile(means, 0.5);
+        th.sigma = std::min(quantile(spreads, kQuietShare) / kQuietBias,
+                            (hist.Quantile(0.75) - hist.Quantile(0.25)) / 1.349);
     }
     th.sigma = std::max(th.sigma, kLeastSpread);
     th.startSlope = kStartSpreads * th.sigma;
@@ -93,6 +138,7 @@ bool DetectWithNoiseThresholds(const WorkState& state, const NoiseThresholds& th
     int p = 1;
     int start = 0, riseFrom = 0, flat = 0, shallow = 0, firstShallow = 0, persist = kLeastRun;
     int lastEnd = 0;
+    double steepest = 0;  // the steepest fall of the peak so far
 
     // Takes start..end as a peak when high and wide enough; false when the
     // table is full and marking stops.
@@ -126,6 +172,7 @@ bool DetectWithNoiseThresholds(const WorkState& state, const NoiseThresholds& th
         // The shallow run that ends a fall lasts a few points, longer for a
         // peak that took long to rise, so a flat step on its flank stays in it.
         persist = std::max({kLeastRun, th.minWidth / 2, (k - riseFrom) / 4});
+        steepest = th.center - step(k);
         shallow = 0;
         phase = Phase::Falling;
     };
@@ -178,7 +225,7 @@ bool DetectWithNoiseThresholds(const WorkState& state, const NoiseThresholds& th
                         if (s[Ix(i)] < s[Ix(valley)]) valley = i;
                     full = !finish(valley);
                     rise(valley + 1);
-                } else if (d >= fallBelow) {
+                } else if (d >= fallBelow || th.center - d < kTailShare * steepest) {
                     if (shallow++ == 0) firstShallow = k;
                     if (shallow >= persist) {
                         full = !finish(std::min(firstShallow + h, n));
@@ -186,10 +233,14 @@ bool DetectWithNoiseThresholds(const WorkState& state, const NoiseThresholds& th
                     }
                 } else {
                     shallow = 0;
+                    steepest = std::max(steepest, th.center - d);
                 }
                 break;
         }
     }
+    // A peak still falling when the recording ends was seen whole enough to
+    // be marked up to the last point.
+    if (!full && phase == Phase::Falling) full = !finish(n);
     t.markCount = p - 1;
     return !full;
 }

@@ -235,9 +235,9 @@ TEST(DetectPeaksPlus, ValleyEndsAPeakAtOnceAndTheNextStartsBesideIt) {
     ASSERT_EQ(t.markCount, 2);
     EXPECT_EQ(test::Kinds(t), "BE");
     EXPECT_EQ(t[2].start, t[1].end + 1);
-    const auto valley = std::min_element(state->workSignal.begin() + 420,
-                                         state->workSignal.begin() + 450) -
-                        state->workSignal.begin();
+    const auto valley =
+        std::min_element(state->workSignal.begin() + 420, state->workSignal.begin() + 450) -
+        state->workSignal.begin();
     EXPECT_NEAR(t[1].end, valley, 3);
 }
 
