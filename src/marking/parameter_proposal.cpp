@@ -12,9 +12,9 @@ namespace ks {
 
 namespace {
 
-constexpr double kUpMinNoises = 10.0;   // Up min over the baseline noise
-constexpr double kPointsAtHalf = 8.0;   // points across the narrowest peak at half height
-constexpr int kFittingPoints = 32000;   // a recording must fit the signal with room to spare
+constexpr double kUpMinNoises = 10.0;  // Up min over the baseline noise
+constexpr double kPointsAtHalf = 8.0;  // points across the narrowest peak at half height
+constexpr int kFittingPoints = 32000;  // a recording must fit the signal with room to spare
 constexpr double kFallbackFrequency = 16.0;
 
 // Deviation of points from..to about their least-squares line.
@@ -108,7 +108,11 @@ ParameterProposal ProposeParameters(WorkState& state) {
         const Block& b = blocks[blocks.size() / 10];
         pr.noiseFrom = b.from;
         pr.noiseTo = b.from + block - 1;
-        noise = std::max(noise, b.noise);
+        // That quantile of deviations from block - 2 degrees of freedom lies
+        // about 1.28 of their spread, 1 / sqrt(2 (block - 2)), below the
+        // deviation of the noise.
+        const double bias = 1.0 - 1.2816 / std::sqrt(2.0 * (block - 2));
+        noise = std::max(noise, b.noise / bias);
     } else {
         pr.noiseFrom = 1;
         pr.noiseTo = block;
@@ -134,10 +138,10 @@ ParameterProposal ProposeParameters(WorkState& state) {
     int width = current;
     if (narrowest > 0) {
         pr.narrowestWidth = PointsToSeconds(state, narrowest);
-        width = static_cast<int>(std::floor(narrowest * current / kPointsAtHalf));
+        width = static_cast<int>(Rnd(narrowest * current / kPointsAtHalf));
     }
-    const int fitting =
-        static_cast<int>(std::ceil(state.durationSeconds * f / static_cast<double>(kFittingPoints)));
+    const int fitting = static_cast<int>(
+        std::ceil(state.durationSeconds * f / static_cast<double>(kFittingPoints)));
     width = std::clamp(std::max(width, fitting), 1, 255);
     pr.tf = static_cast<std::int16_t>(std::clamp<long long>(Rnd(width * 1000.0 / f), 1, 32767));
 

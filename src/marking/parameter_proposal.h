@@ -11,13 +11,13 @@
 namespace ks {
 
 struct ParameterProposal {
-    bool valid = false;            // false: the signal is too short to judge
+    bool valid = false;              // false: the signal is too short to judge
     int noiseFrom = 0, noiseTo = 0;  // the baseline stretch, points
-    double noiseMv = 0.0;          // its noise (deviation about its line), mV
-    int narrowestApex = 0;         // apex point of the narrowest peak, 0 if none
-    double narrowestWidth = 0.0;   // its width at half height, s
-    std::int16_t tf = 0;           // proposed Tf, ms
-    double upMin = 0.0;            // proposed Up min, mV
+    double noiseMv = 0.0;            // its noise (deviation about its line), mV
+    int narrowestApex = 0;           // apex point of the narrowest peak, 0 if none
+    double narrowestWidth = 0.0;     // its width at half height, s
+    std::int16_t tf = 0;             // proposed Tf, ms
+    double upMin = 0.0;              // proposed Up min, mV
 };
 
 // The proposal for the loaded signal: Up min ten times the baseline noise

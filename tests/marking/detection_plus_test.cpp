@@ -269,6 +269,38 @@ TEST(DetectPeaksPlus, FlatTopFollowedByAFallIsOnePeak) {
     }
 }
 
+// Tails: a long exponential tail (time constant 150 points) ends the peak
+// once its fall is 1 % of the peak's steepest, about 690 points on, though
+// it stays steeper than the noise band until about 970 points on; a peak
+// still falling at the last point is marked up to it.
+TEST(DetectPeaksPlus, TailsEndThePeak) {
+    const struct {
+        const char* name;
+        int n;
+        int endFrom, endTo;
+    } cases[] = {
+        {"long tail within the recording", 3000, 950, 1300},
+        {"still falling at the end", 700, 700, 700},
+    };
+    for (const auto& c : cases) {
+        Shape shape(c.n);
+        for (int i = 1; i <= c.n; ++i) {
+            const double x = i - 500.0;
+            shape.v[static_cast<std::size_t>(i)] =
+                x < 0 ? 20000 * std::exp(-0.5 * x * x / 400) : 20000 * std::exp(-x / 150);
+        }
+        shape.AddNoise(0.5, 17);
+        auto state = PlusState(c.n, 1.0);
+        shape.Into(*state);
+        ScriptedPrompts prompts;
+        DetectPeaksPlus(*state, prompts);
+        const PeakTable& t = state->peaks;
+        ASSERT_EQ(t.markCount, 1) << c.name;
+        EXPECT_GE(t[1].end, c.endFrom) << c.name;
+        EXPECT_LE(t[1].end, c.endTo) << c.name;
+    }
+}
+
 // 300 qualifying peaks: the first 255 are marked and the analyst is warned
 // where marking stopped, as "Авто" warns.
 TEST(DetectPeaksPlus, ThreeHundredPeaksStopAt255WithTheWarning) {
