@@ -31,33 +31,6 @@ constexpr double kQuietShare = 0.25;
 // For normal noise that quantile of blocks of 16 lies at 0.836 of the
 // deviation (found by simulation, independent of the lag).
 constexpr double kQuietBias = 0.836;
-// Differences beyond this fall into the end bins of the histogram; they are
-// peaks' flanks and the quartiles do not reach them.
-constexpr int kHistogramReach = 2047;
-
-// Quantiles of integer values from their histogram, each value spread evenly
-// over its unit bin so that a spread narrower than one unit is still seen.
-struct Histogram {
-    std::array<int, 2 * kHistogramReach + 1> count{};
-    int total = 0;
-
-    void Add(int v) {
-        ++count[Ix(std::clamp(v, -kHistogramReach, kHistogramReach) + kHistogramReach)];
-        ++total;
-    }
-    double Quantile(double q) const {
-        const double target = q * total;
-        double below = 0;
-        for (std::size_t i = 0; i < count.size(); ++i) {
-            if (count[i] == 0) continue;
-            if (below + count[i] >= target)
-                return static_cast<double>(i) - kHistogramReach - 0.5 + (target - below) / count[i];
-            below += count[i];
-        }
-        return kHistogramReach;
-    }
-};
-
 }  // namespace
 
 NoiseThresholds ComputeNoiseThresholds(WorkState& state) {
@@ -82,35 +55,33 @@ NoiseThresholds ComputeNoiseThresholds(WorkState& state) {
     if (count >= 8) {
         const int block = std::clamp(count / 8, 8, kNoiseBlock);
         std::vector<double> means, spreads;
-        means.reserve(static_cast<std::size_t>(count / block + 1));
+        means.reserve(static_cast<std::size_t>(count / (2 * block) + 2));
         spreads.reserve(means.capacity());
-        Histogram hist;
-        for (int from = first; from + block - 1 <= last; from += block) {
+        int d[kNoiseBlock];
+        // Some 256 blocks spread over the run read the noise well enough; a
+        // short run gives every other block.
+        const int stride = std::max(2 * block, count / 256);
+        for (int from = first; from + block - 1 <= last; from += stride) {
             long long sum = 0;
-            for (int k = from; k < from + block; ++k) {
-                const int d = s[Ix(k + h + 1)] - s[Ix(k - h)];
-                sum += d;
-                hist.Add(d);
+            for (int j = 0; j < block; ++j) {
+                d[j] = s[Ix(from + j + h + 1)] - s[Ix(from + j - h)];
+                sum += d[j];
             }
-            const double mean = static_cast<double>(sum) / block;
-            double dev = 0;
-            for (int k = from; k < from + block; ++k)
-                dev += std::abs(s[Ix(k + h + 1)] - s[Ix(k - h)] - mean);
-            means.push_back(mean);
-            spreads.push_back(dev / block * 1.2533141373155);
+            // Distances from the mean in units of 1 / block, in integers.
+            long long dev = 0;
+            for (int j = 0; j < block; ++j)
+                dev += std::llabs(block * static_cast<long long>(d[j]) - sum);
+            means.push_back(static_cast<double>(sum) / block);
+            spreads.push_back(static_cast<double>(dev) / (static_cast<double>(block) * block) *
+                              1.2533141373155);
         }
         auto quantile = [](std::vector<double>& v, double q) {
             const auto at = v.begin() + static_cast<std::ptrdiff_t>(q * (v.size() - 1));
             std::nth_element(v.begin(), at, v.end());
             return *at;
         };
-        // Two readings of the same noise, each spoilt by peaks in its own
-        // way: over the run's differences (the interquartile range of a
-        // normal spread is 1.349 deviations), peaks widen it when they fill
-        // much of the run; over the quiet blocks, a dense run leaves few.
         th.center = quantile(means, 0.5);
-        th.sigma = std::min(quantile(spreads, kQuietShare) / kQuietBias,
-                            (hist.Quantile(0.75) - hist.Quantile(0.25)) / 1.349);
+        th.sigma = quantile(spreads, kQuietShare) / kQuietBias;
     }
     th.sigma = std::max(th.sigma, kLeastSpread);
     th.startSlope = kStartSpreads * th.sigma;
@@ -179,7 +150,25 @@ bool DetectWithNoiseThresholds(const WorkState& state, const NoiseThresholds& th
 
     // Step k is the difference across k-h .. k+h+1, centred on k -> k+1.
     bool full = false;
-    for (int k = h + 1; k + h + 1 <= n && !full; ++k) {
+    const int kLast = n - h - 1;
+    for (int k = h + 1; k <= kLast && !full; ++k) {
+        // The long stretches of baseline, and of steady falls, in tight loops.
+        if (phase == Phase::Idle) {
+            while (k <= kLast && step(k) <= riseAbove) ++k;
+            if (k > kLast) break;
+        } else if (phase == Phase::Rising) {
+            const int from = k;
+            while (k <= kLast && step(k) > flatAbove) ++k;
+            if (k > from) flat = 0;
+            if (k > kLast) break;
+        } else if (phase == Phase::Falling && shallow == 0) {
+            for (; k <= kLast; ++k) {
+                const int f = step(k);
+                if (f >= fallBelow || f > riseAbove || th.center - f < kTailShare * steepest) break;
+                steepest = std::max(steepest, th.center - f);
+            }
+            if (k > kLast) break;
+        }
         const int d = step(k);
         switch (phase) {
             case Phase::Idle:

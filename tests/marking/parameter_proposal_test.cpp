@@ -87,8 +87,12 @@ TEST(ProposeParameters, TfFromTheNarrowestPeakUpMinFromTheNoise) {
          40 * std::sqrt(2.0),
          3.2},
         {"no peak: the width stays", {4, 2, {}}, 200, 4, 40, 0},
-        {"a long recording needs 7 samples a point", {4, 1, {60, 24, 40}, 4000, 20000},
-         700, 4, 40, 2.4},
+        {"a long recording needs 7 samples a point",
+         {4, 1, {60, 24, 40}, 4000, 20000},
+         700,
+         4,
+         40,
+         2.4},
     };
     for (const auto& c : cases) {
         auto state = StateOf(c.run);
