@@ -22,8 +22,8 @@ constexpr double kLeastSpread = 0.5;
 constexpr int kLeastRun = 3;
 // A long tail is shallow enough to end the peak once its fall is this share
 // of the peak's steepest; what lies beyond is about as small a share of the
-// tail's area.
-constexpr double kTailShare = 0.01;
+// tail's area (an exponential tail of the demo series loses about 0.5 %).
+constexpr double kTailShare = 0.004;
 // The noise is judged in blocks of this many differences; the quiet
 // quarter of the blocks is the baseline, the rest hold peaks and drift.
 constexpr int kNoiseBlock = 16;

@@ -270,16 +270,17 @@ TEST(DetectPeaksPlus, FlatTopFollowedByAFallIsOnePeak) {
 }
 
 // Tails: a long exponential tail (time constant 150 points) ends the peak
-// once its fall is 1 % of the peak's steepest, about 690 points on, though
-// it stays steeper than the noise band until about 970 points on; a peak
-// still falling at the last point is marked up to it.
+// once its fall is 0.4 % of the peak's steepest, some 830 points on and a
+// few more to see it last, though it stays steeper than the noise band
+// until about 1020 points on; a peak still falling at the last point is
+// marked up to it.
 TEST(DetectPeaksPlus, TailsEndThePeak) {
     const struct {
         const char* name;
         int n;
         int endFrom, endTo;
     } cases[] = {
-        {"long tail within the recording", 3000, 950, 1300},
+        {"long tail within the recording", 3000, 1300, 1450},
         {"still falling at the end", 700, 700, 700},
     };
     for (const auto& c : cases) {
