@@ -20,14 +20,16 @@ void ClassifyGroups(PeakTable& peaks);
 void DetectPeaks(WorkState& state, Prompts& prompts);
 
 // "Авто+": the detector that follows the noise of the signal. The slope
-// thresholds come from a robust spread of the signal's differences over the
-// run (taken over a lag of about a quarter of the minimum width), so Up min is
-// only the height test. A fall ends a peak only after it has stayed shallow
-// for a few points (a rise steeper than the start threshold ends it at once,
-// the next peak starting beside it); a flat run while rising stops the rise
-// after about the minimum width, so a flat stretch does not join what is
-// before it to the next peak. The 255 limit is warned about as DetectPeaks
-// does.
+// thresholds come from the spread of the signal's differences (over a lag of
+// a quarter of the minimum width, at least 5 points) in the quietest quarter
+// of the run, so Up min is only the height test. A fall ends a peak only
+// after it has stayed shallow for a few points, or has eased to a small share
+// of the peak's steepest (a long tail); a rise steeper than the start
+// threshold ends it at once, the next peak starting beside it. A flat run
+// while rising stops the rise after about the minimum width, so a flat
+// stretch does not join what is before it to the next peak. A peak still
+// falling at the last point is marked up to it. The 255 limit is warned
+// about as DetectPeaks does.
 void DetectPeaksPlus(WorkState& state, Prompts& prompts);
 
 // The thresholds of "Авто+" on the current signal, in units of the lagged
@@ -37,8 +39,8 @@ struct NoiseThresholds {
     bool gainValid = true;
     int minWidth = 0;         // Wmin, points
     int half = 0;             // the lag is 2 x half + 1 points
-    double center = 0.0;      // median difference (the drift of the baseline)
-    double sigma = 0.0;       // robust spread of the differences around it
+    double center = 0.0;      // median of the blocks' mean differences: the drift
+    double sigma = 0.0;       // deviation of the differences on the baseline
     double startSlope = 0.0;  // above center + startSlope a peak starts
     double endSlope = 0.0;    // within center +- endSlope the signal is flat
     int flatRun = 0;          // flat steps that stop a rise

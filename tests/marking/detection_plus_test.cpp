@@ -10,6 +10,7 @@
 #include "core/cp1251.h"
 #include "core/prompts.h"
 #include "marking/marking.h"
+#include "marking/parameter_proposal.h"
 #include "signal_fixture.h"
 #include "support/case_name.h"
 
@@ -331,6 +332,61 @@ TEST(DetectPeaksPlus, ThreeHundredPeaksStopAt255WithTheWarning) {
     EXPECT_EQ(state->peaks.markCount, 255);
     EXPECT_TRUE(prompts.said.empty());
     EXPECT_TRUE(state->markingLimitNote.empty());
+}
+
+}  // namespace
+}  // namespace ks
+
+namespace ks {
+namespace {
+
+// Any signal, however wild (full-scale jumps, flat runs, a few points, Tf
+// from 1 ms to 10 s): the marks lie inside the signal in order, each with
+// start < end and the apex inside, and the proposal stays within its ranges.
+TEST(DetectPeaksPlus, AnySignalGivesOrderedMarksInsideIt) {
+    unsigned long long x = 0x9E3779B97F4A7C15ULL;
+    auto next = [&x] {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        return x;
+    };
+    for (int round = 0; round < 300; ++round) {
+        const int n = round < 20 ? round + 1 : static_cast<int>(next() % kMaxPoints) + 1;
+        auto state = PlusState(n, static_cast<double>(next() % 1000) / 100.0);
+        state->params.filterTimeConstant = static_cast<std::int16_t>(1 + next() % 10000);
+        const int kind = static_cast<int>(next() % 4);
+        int v = 0;
+        for (int i = 1; i <= n; ++i) {
+            const unsigned long long r = next();
+            if (kind == 0) v = static_cast<int>(r % 65536) - 32768;  // full scale
+            if (kind == 1) v = std::clamp(v + static_cast<int>(r % 41) - 20, -32768, 32767);
+            if (kind == 2 && r % 50 == 0) v = static_cast<int>(r % 2001) - 1000;  // steps
+            if (kind == 3) v = (i / 37) % 2 ? 30000 : -30000;                     // square
+            state->workSignal[Ix(i)] = static_cast<std::int16_t>(v);
+        }
+        ScriptedPrompts prompts;
+        DetectPeaksPlus(*state, prompts);
+        ExtremumStep(*state);
+        const PeakTable& t = state->peaks;
+        ASSERT_LE(t.markCount, kMaxPeaks) << round;
+        for (int i = 1; i <= t.markCount; ++i) {
+            ASSERT_GE(t[Ix(i)].start, 1) << round;
+            ASSERT_LT(t[Ix(i)].start, t[Ix(i)].end) << round;
+            ASSERT_LE(t[Ix(i)].end, n) << round;
+            ASSERT_GE(t[Ix(i)].apex, t[Ix(i)].start) << round;
+            ASSERT_LE(t[Ix(i)].apex, t[Ix(i)].end) << round;
+            if (i > 1) {
+                ASSERT_GT(t[Ix(i)].start, t[Ix(i - 1)].end) << round;
+            }
+        }
+        const ParameterProposal p = ProposeParameters(*state);
+        if (p.valid) {
+            EXPECT_GE(p.tf, 1) << round;
+            EXPECT_GE(p.upMin, 0) << round;
+            EXPECT_LE(p.noiseTo, n) << round;
+        }
+    }
 }
 
 }  // namespace
