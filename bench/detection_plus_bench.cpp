@@ -1,6 +1,6 @@
 // "Авто+" against "Авто" on the same full signal of 32768 points: the noise
 // estimate and the persistence tests should keep it within twice the time of
-// the specified detector.
+// "Авто" itself.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
