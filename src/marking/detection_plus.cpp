@@ -109,16 +109,22 @@ bool DetectWithNoiseThresholds(const WorkState& state, const NoiseThresholds& th
     int p = 1;
     int start = 0, riseFrom = 0, flat = 0, shallow = 0, firstShallow = 0, persist = kLeastRun;
     int lastEnd = 0;
-    double steepest = 0;  // the steepest fall of the peak so far
+    // The steepest fall of the peak so far, and the step above which its tail
+    // counts as shallow: a fall of less than kTailShare of the steepest.
+    int deepest = 0, tailAbove = 0;
+    auto TailBound = [&](int d) { return below(th.center - kTailShare * (th.center - d)); };
 
     // Takes start..end as a peak when high and wide enough; false when the
     // table is full and marking stops.
     auto finish = [&](int end) {
         lastEnd = end;
         if (end - start < th.minWidth) return true;
+        // The highest value first (a loop the compiler widens), then its
+        // first point.
+        std::int16_t top = s[Ix(start)];
+        for (int i = start + 1; i <= end; ++i) top = std::max(top, s[Ix(i)]);
         int apex = start;
-        for (int i = start + 1; i <= end; ++i)
-            if (s[Ix(i)] > s[Ix(apex)]) apex = i;
+        while (s[Ix(apex)] != top) ++apex;
         const std::int16_t startLevel = s[Ix(start)], endLevel = s[Ix(end)];
         const int height = s[Ix(apex)] - std::min(startLevel, endLevel);
         if (height * 10000.0 / 2097152.0 * th.gain < upMin) return true;
@@ -143,7 +149,8 @@ bool DetectWithNoiseThresholds(const WorkState& state, const NoiseThresholds& th
         // The shallow run that ends a fall lasts a few points, longer for a
         // peak that took long to rise, so a flat step on its flank stays in it.
         persist = std::max({kLeastRun, th.minWidth / 2, (k - riseFrom) / 4});
-        steepest = th.center - step(k);
+        deepest = step(k);
+        tailAbove = TailBound(deepest);
         shallow = 0;
         phase = Phase::Falling;
     };
@@ -154,6 +161,13 @@ bool DetectWithNoiseThresholds(const WorkState& state, const NoiseThresholds& th
     for (int k = h + 1; k <= kLast && !full; ++k) {
         // The long stretches of baseline, and of steady falls, in tight loops.
         if (phase == Phase::Idle) {
+            // Eight steps at a time, which the compiler does side by side.
+            while (k + 7 <= kLast) {
+                int any = 0;
+                for (int j = 0; j < 8; ++j) any |= step(k + j) > riseAbove;
+                if (any) break;
+                k += 8;
+            }
             while (k <= kLast && step(k) <= riseAbove) ++k;
             if (k > kLast) break;
         } else if (phase == Phase::Rising) {
@@ -164,8 +178,11 @@ bool DetectWithNoiseThresholds(const WorkState& state, const NoiseThresholds& th
         } else if (phase == Phase::Falling && shallow == 0) {
             for (; k <= kLast; ++k) {
                 const int f = step(k);
-                if (f >= fallBelow || f > riseAbove || th.center - f < kTailShare * steepest) break;
-                steepest = std::max(steepest, th.center - f);
+                if (f >= fallBelow || f > tailAbove) break;
+                if (f < deepest) {
+                    deepest = f;
+                    tailAbove = TailBound(deepest);
+                }
             }
             if (k > kLast) break;
         }
@@ -214,7 +231,7 @@ bool DetectWithNoiseThresholds(const WorkState& state, const NoiseThresholds& th
                         if (s[Ix(i)] < s[Ix(valley)]) valley = i;
                     full = !finish(valley);
                     rise(valley + 1);
-                } else if (d >= fallBelow || th.center - d < kTailShare * steepest) {
+                } else if (d >= fallBelow || d > tailAbove) {
                     if (shallow++ == 0) firstShallow = k;
                     if (shallow >= persist) {
                         full = !finish(std::min(firstShallow + h, n));
@@ -222,7 +239,10 @@ bool DetectWithNoiseThresholds(const WorkState& state, const NoiseThresholds& th
                     }
                 } else {
                     shallow = 0;
-                    steepest = std::max(steepest, th.center - d);
+                    if (d < deepest) {
+                        deepest = d;
+                        tailAbove = TailBound(deepest);
+                    }
                 }
                 break;
         }
