@@ -30,5 +30,6 @@ int CmdImport(const Args& args);
 // protocol-html [--comment TEXT | FILE.hrm]
 int CmdProtocolHtml(const Args& args);
 int CmdProtocolXlsx(const Args& args);  // protocol-xlsx [FILE.hrm]
+int CmdPropose(const Args& args);       // propose FILE.hrm [--cancel]
 
 }  // namespace ks::batch

@@ -45,6 +45,10 @@ int main(int argc, char** argv) {
         "         (the workbook of tabl.txt, as the button \"Excel\" fills it from the blank\n"
         "          of protex.dat: a new file in ~/ksdoc, its path printed; FILE.hrm gives\n"
         "          the file name, comment and date)\n"
+        "       ks600batch propose FILE.hrm [--cancel]\n"
+        "         (\"Подобрать параметры\": Tf and Up min from the baseline noise and the\n"
+        "          narrowest peak, printed as Tf;UpMin; the question on standard error;\n"
+        "          taken into SPACE/treat.dat unless --cancel)\n"
         "       ks600batch --help\n"
         "Channel binding is on: every file is processed with the method bound to its\n"
         "channel in SPACE/metod, while ks600t starts with the binding off.\n";
@@ -69,6 +73,7 @@ int main(int argc, char** argv) {
     if (command == "model") return ks::batch::CmdModel(args);
     if (command == "verify-x") return ks::batch::CmdVerifyX(args);
     if (command == "verify-y") return ks::batch::CmdVerifyY(args);
+    if (command == "propose") return ks::batch::CmdPropose(args);
     if (command == "base-add") return ks::batch::CmdBaseAdd(args);
     if (command == "base-show") return ks::batch::CmdBaseShow(args);
     if (command == "import") return ks::batch::CmdImport(args);

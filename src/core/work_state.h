@@ -29,7 +29,9 @@ constexpr int kMaxPeaks = 255;     // markCount limit; the arrays hold 256
 
 enum class ViewMode { NoChromatogram, Viewing, MarkingCorrection, GroupEditing, TableBuilt };
 
-enum class MarkingMethod : int { Auto = 0, Archive = 1, File = 2, Combined = 3 };
+// AutoPlus is the noise-following detector, kept as the next code of the
+// marking-method line so that files with codes 0..3 read as before.
+enum class MarkingMethod : int { Auto = 0, Archive = 1, File = 2, Combined = 3, AutoPlus = 4 };
 enum class IdentCriterion : int { AbsoluteTime = 0, RelativeTime = 1 };
 enum class QuantMethod : int { AbsoluteCalibration = 0, InternalStandard = 1 };
 enum class AreaMethod : int { Perpendicular = 0, Deconvolution = 1 };

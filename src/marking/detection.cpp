@@ -16,6 +16,13 @@ constexpr double kFallbackFrequency = 16.0;
 
 }  // namespace
 
+std::string MarkingLimitText(const WorkState& state, int lastEnd) {
+    const double f = state.samplingFrequency > 0 ? state.samplingFrequency : kFallbackFrequency;
+    const double minutes = lastEnd * state.decimationWidth / f / 60.0;
+    return "Найдено больше 255 пиков: разметка остановлена на "_cp + FixedText(minutes, 1, 2) +
+           " мин. Увеличьте Up min или Тф."_cp;
+}
+
 DetectionThresholds ComputeDetectionThresholds(WorkState& state) {
     DetectionThresholds t;
     // The gain product is a 16-bit quantity. A product of 0 would divide by
@@ -108,11 +115,7 @@ void DetectPeaks(WorkState& state, Prompts& prompts) {
         if (p > kMaxPeaks) {
             // A qualifying peak beyond the table's room: marking stops after
             // the last one marked, at its end.
-            const double f =
-                state.samplingFrequency > 0 ? state.samplingFrequency : kFallbackFrequency;
-            const double minutes = t[kMaxPeaks].end * state.decimationWidth / f / 60.0;
-            state.markingLimitNote = "Найдено больше 255 пиков: разметка остановлена на "_cp +
-                                     FixedText(minutes, 1, 2) + " мин. Увеличьте Up min или Тф."_cp;
+            state.markingLimitNote = MarkingLimitText(state, t[kMaxPeaks].end);
             prompts.Warning(state.markingLimitNote);
             break;
         }

@@ -15,6 +15,7 @@ void ExtremumStep(WorkState& state, bool keepNames) {
     // array keeps its old values.
     const int n = kMaxPoints;
     keepNames = keepNames || state.viewMode == ViewMode::TableBuilt;
+    const bool chord = state.params.markingMethod == MarkingMethod::AutoPlus;
     for (int i = 1; i <= t.markCount; ++i) {
         if (!keepNames) t[i].substance.assign(1, '?');
         const int first = std::max<int>(t[i].start, 1);
@@ -22,10 +23,22 @@ void ExtremumStep(WorkState& state, bool keepNames) {
         if (first > last) continue;
         t[i].startLevel = s[first];
         t[i].endLevel = s[last];
-        const int m = static_cast<int>(Rnd((first + last) / 2.0));
-        const int lower = std::min(t[i].startLevel, t[i].endLevel);
+        bool positive;
+        if (chord) {
+            // The chord's mean over equally spaced points is the mean of its
+            // ends, so the signal lies above it on the whole when its sum
+            // does; exact in integers.
+            long long sum = 0;
+            for (int k = first; k <= last; ++k) sum += s[Ix(k)];
+            const long long count = last - first + 1;
+            positive = 2 * sum >= count * (t[i].startLevel + t[i].endLevel);
+        } else {
+            const int m = static_cast<int>(Rnd((first + last) / 2.0));
+            const int lower = std::min(t[i].startLevel, t[i].endLevel);
+            positive = lower < s[m];
+        }
         int apex = first;
-        if (lower < s[m]) {
+        if (positive) {
             for (int k = first + 1; k <= last; ++k)
                 if (s[k] > s[apex]) apex = k;
         } else {

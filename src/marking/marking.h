@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/prompts.h"
 #include "core/work_state.h"
@@ -18,9 +19,47 @@ void ClassifyGroups(PeakTable& peaks);
 // 255th peak in minutes, 2 decimals) is said and kept in markingLimitNote.
 void DetectPeaks(WorkState& state, Prompts& prompts);
 
+// "Авто+": the detector that follows the noise of the signal. The slope
+// thresholds come from the spread of the signal's differences (over a lag of
+// a quarter of the minimum width, at least 5 points) in the quietest quarter
+// of the run, so Up min is only the height test. A fall ends a peak only
+// after it has stayed shallow for a few points, or has eased to a small share
+// of the peak's steepest (a long tail); a rise steeper than the start
+// threshold ends it at once, the next peak starting beside it. A flat run
+// while rising stops the rise after about the minimum width, so a flat
+// stretch does not join what is before it to the next peak. A peak still
+// falling at the last point is marked up to it. The 255 limit is warned
+// about as DetectPeaks does.
+void DetectPeaksPlus(WorkState& state, Prompts& prompts);
+
+// The thresholds of "Авто+" on the current signal, in units of the lagged
+// difference s[k+half+1] - s[k-half].
+struct NoiseThresholds {
+    int gain = 1;
+    bool gainValid = true;
+    int minWidth = 0;         // Wmin, points
+    int half = 0;             // the lag is 2 x half + 1 points
+    double center = 0.0;      // median of the blocks' mean differences: the drift
+    double sigma = 0.0;       // deviation of the differences on the baseline
+    double startSlope = 0.0;  // above center + startSlope a peak starts
+    double endSlope = 0.0;    // within center +- endSlope the signal is flat
+    int flatRun = 0;          // flat steps that stop a rise
+};
+NoiseThresholds ComputeNoiseThresholds(WorkState& state);
+
+// Detection by "Авто+" with given thresholds into a table (kinds not set).
+// Returns false when a qualifying peak beyond the 255th stopped it.
+bool DetectWithNoiseThresholds(const WorkState& state, const NoiseThresholds& th, double upMin,
+                               PeakTable& peaks);
+
+// The warning said when marking stops at the 255th peak, ending at lastEnd.
+std::string MarkingLimitText(const WorkState& state, int lastEnd);
+
 // Apex, extremum and boundary levels of every peak from start and end. The
 // substance names are reset to "?" unless keepNames is set (a hand edit, a
-// comment save) or the table is built.
+// comment save) or the table is built. With "Авто+" the polarity of a peak
+// is judged against the chord between its boundaries (the signal's sum over
+// the peak against the chord's), not against the midpoint.
 void ExtremumStep(WorkState& state, bool keepNames = false);
 
 // The detector's thresholds for the current header and parameters.

@@ -45,7 +45,7 @@ int ParseMethodLines(const std::vector<std::string>& lines, ProcessingParameters
                 break;
             case 4:
                 p.markingMethod =
-                    static_cast<MarkingMethod>(std::clamp<long long>(ReadInt(t), 0, 3));
+                    static_cast<MarkingMethod>(std::clamp<long long>(ReadInt(t), 0, 4));
                 break;
             case 5:
                 p.upMin = ReadReal(t);
@@ -84,7 +84,7 @@ int OutOfRangeMethodLine(const std::vector<std::string>& lines) {
     static constexpr struct {
         std::size_t line;
         long long last;
-    } kCoded[] = {{4, 3}, {6, 1}, {7, kMaxPeaks}, {8, 1}, {11, kMaxPeaks}, {12, 1}};
+    } kCoded[] = {{4, 4}, {6, 1}, {7, kMaxPeaks}, {8, 1}, {11, kMaxPeaks}, {12, 1}};
     for (const auto& c : kCoded) {
         if (c.line > lines.size()) break;
         const long long v = ReadInt(lines[c.line - 1]);

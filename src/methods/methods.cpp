@@ -97,7 +97,7 @@ bool IsChoiceRow(int row) {
 std::vector<std::string> ParameterItems(int row) {
     switch (row) {
         case 2:
-            return Items({"Авто", "Архив", "Файл", "Комбин"});
+            return Items({"Авто", "Архив", "Файл", "Комбин", "Авто+"});
         case 3:
             return Items({"t абс", "t отн"});
         case 7:

@@ -24,7 +24,7 @@ std::vector<std::string> MethodLines(const ProcessingParameters& params);
 int ParseMethodLines(const std::vector<std::string>& lines, ProcessingParameters& params);
 
 // The first coded line among method lines (position from 1) whose value lies
-// outside its range, or 0: marking method 0..3, criterion, quantitative and
+// outside its range, or 0: marking method 0..4, criterion, quantitative and
 // area method 0..1, reference and standard peak 0..255 (0 reads as 1). A
 // text that is not a number reads as 0 and passes.
 int OutOfRangeMethodLine(const std::vector<std::string>& lines);

@@ -16,7 +16,10 @@ void ProcessingPipeline(WorkState& state, Prompts& prompts) {
     const bool asCurrent = !state.secondFileLoaded;
 
     if (method == MarkingMethod::Archive && asCurrent) ArchiveMarking(state);
-    if (method == MarkingMethod::Auto || state.peaks.markCount == 0) DetectPeaks(state, prompts);
+    if (method == MarkingMethod::AutoPlus)
+        DetectPeaksPlus(state, prompts);
+    else if (method == MarkingMethod::Auto || state.peaks.markCount == 0)
+        DetectPeaks(state, prompts);
     bool needsAdjustment = false;
     if (method == MarkingMethod::Combined && asCurrent)
         needsAdjustment = CombinedMarking(state, prompts);

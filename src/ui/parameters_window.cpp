@@ -22,6 +22,7 @@
 #include "core/files.h"
 #include "core/help_contexts.h"
 #include "road/opening.h"
+#include "marking/parameter_proposal.h"
 #include "methods/methods.h"
 #include "ui/form_table.h"
 #include "ui/guard.h"
@@ -108,6 +109,9 @@ ParametersWindow::ParametersWindow(ks::WorkState& state, ks::Prompts& prompts, Q
 
     auto* save = new QPushButton(U("Записать методику"), this);
     save->setObjectName("saveMethod");
+    propose_ = new QPushButton(U("Подобрать параметры"), this);
+    propose_->setObjectName("proposeParameters");
+    propose_->setToolTip(U("Тф и Up min по шуму базовой линии и самому узкому пику"));
     auto* help = new QPushButton(U("?"), this);
     help->setObjectName("help");
 
@@ -138,6 +142,7 @@ ParametersWindow::ParametersWindow(ks::WorkState& state, ks::Prompts& prompts, Q
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(save);
+    buttons->addWidget(propose_);
     buttons->addStretch();
     buttons->addWidget(help);
     auto* calibration = new QHBoxLayout;
@@ -164,6 +169,7 @@ ParametersWindow::ParametersWindow(ks::WorkState& state, ks::Prompts& prompts, Q
             [this] { HideChoice(); });
     connect(choice_, &QComboBox::activated, this, [this](int index) { OnChoice(index); });
     connect(save, &QPushButton::clicked, this, [this] { OnSaveMethod(); });
+    connect(propose_, &QPushButton::clicked, this, [this] { OnProposeParameters(); });
     connect(help, &QPushButton::clicked, this, [this] { emit HelpRequested(); });
     connect(channels_, &QTableWidget::cellClicked, this,
             [this](int row, int) { OnChannelClicked(row); });
@@ -233,6 +239,8 @@ void ParametersWindow::Refresh() {
         bind_->setChecked(state_.bindingOn);
     }
     calibrationName_->setText(Q(state_.activeCalibrationName));
+    // The proposal reads the signal: nothing to read without a chromatogram.
+    propose_->setEnabled(state_.chromatogramLoaded);
     filling_ = wasFilling;
 }
 
@@ -340,6 +348,21 @@ void ParametersWindow::OnNameEntered(const QString& text) {
     enteringName_ = false;
     Run([&] { ks::SaveMethodAs(state_, prompts_, Cp(text)); });
     Refresh();
+}
+
+void ParametersWindow::OnProposeParameters() {
+    Run([&] {
+        HideChoice();
+        if (!state_.chromatogramLoaded) return;
+        const ks::ParameterProposal proposal = ks::ProposeParameters(state_);
+        if (!proposal.valid) {
+            prompts_.Info(ks::ProposalRefusal());
+            return;
+        }
+        if (!prompts_.Confirm(ks::ProposalQuestion(state_, proposal))) return;
+        ks::ApplyProposal(state_, proposal);
+        RefreshAll();
+    });
 }
 
 void ParametersWindow::OnChannelClicked(int row) {

@@ -47,6 +47,8 @@ class ParametersWindow : public QWidget {
     void OnNameEntered(const QString& text);
     void OnChoice(int index);
     void OnSaveMethod();
+    // "Подобрать параметры": the proposal asked about, then applied.
+    void OnProposeParameters();
     void OnChooseMethod();
     void OnChannelClicked(int row);
     void OnBindToggled(bool on);
@@ -59,6 +61,7 @@ class ParametersWindow : public QWidget {
     QComboBox* choice_ = nullptr;
     QTableWidget* channels_ = nullptr;
     QPushButton* bind_ = nullptr;
+    QPushButton* propose_ = nullptr;
     QLabel* calibrationName_ = nullptr;
 
     bool filling_ = false;       // the tables are being filled, not edited

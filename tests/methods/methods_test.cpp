@@ -87,6 +87,24 @@ TEST_F(MethodsTest, SavedFileHasThirteenLinesInExactFormsAndReadsBack) {
     EXPECT_EQ(p.methodName, "m1");
 }
 
+// "Авто+" is written as code 4 on the marking line, the other lines as for
+// any method, and reads back as itself.
+TEST_F(MethodsTest, AutoPlusIsCodeFourOfTheMarkingLine) {
+    FillDistinct(state_.params);
+    state_.params.markingMethod = ks::MarkingMethod::AutoPlus;
+    ASSERT_TRUE(ks::SaveMethodAs(state_, prompts_, "m2"));
+    std::vector<std::string> expected = ks::SplitLines(kDistinctFile);
+    expected[3] = "4";
+    EXPECT_EQ(Bytes("m2.trp"), ks::JoinLines(expected));
+
+    ks::WorkState fresh;
+    fresh.programFolder = root_;
+    fresh.params.methodName = "m2";
+    ks::LoadMethod(fresh);
+    EXPECT_EQ(fresh.params.markingMethod, ks::MarkingMethod::AutoPlus);
+    EXPECT_EQ(ks::MethodLines(fresh.params), ks::MethodLines(state_.params));
+}
+
 TEST_F(MethodsTest, TableShowsNumberFormsAndHidesDependentRows) {
     FillDistinct(state_.params);
     state_.params.methodName = "m1";
@@ -177,11 +195,14 @@ TEST_F(MethodsTest, ChoosingAnItemStoresItsPosition) {
     EXPECT_TRUE(ks::ParameterRowOf(state_, 5).shown);
     EXPECT_TRUE(ks::ParameterRowOf(state_, 6).shown);
 
+    ks::ChooseParameterItem(state_, 2, 4);
+    EXPECT_EQ(state_.params.markingMethod, ks::MarkingMethod::AutoPlus);
+    EXPECT_EQ(ks::ParameterRowOf(state_, 2).value, "Авто+"_cp);
     ks::ChooseParameterItem(state_, 2, 3);
     EXPECT_EQ(state_.params.markingMethod, ks::MarkingMethod::Combined);
 
     state_.params.methodName = "m1";
-    ks::ChooseParameterItem(state_, 2, 4);  // no such item
+    ks::ChooseParameterItem(state_, 2, 5);  // no such item
     ks::ChooseParameterItem(state_, 10, -1);
     ks::ChooseParameterItem(state_, 1, 0);  // not a list row
     EXPECT_EQ(state_.params.methodName, "m1");
@@ -309,7 +330,7 @@ TEST_F(MethodsTest, OutOfRangeCodesRefuseTheFileKeepingTheParameters) {
         bool refused;
     } cases[] = {
         {"marking method 3, Комбин", 4, "3", false},
-        {"marking method 4", 4, "4", true},
+        {"marking method 4, Авто+", 4, "4", false},
         {"marking method 5", 4, "5", true},
         {"marking method -1", 4, "-1", true},
         {"criterion 2", 6, "2", true},

@@ -95,6 +95,19 @@ TEST_F(SettingsTest, OutOfRangeCodeInTreatDatIsRefusedByItsLine) {
     }
 }
 
+// "Авто+" is the next code of the marking-method line: a treat.dat holding 4
+// there reads as it and is written back byte for byte, as the other codes are.
+TEST_F(SettingsTest, MarkingCodeFourIsAutoPlusAndRoundTrips) {
+    std::vector<std::string> lines = SplitLines(kTreat);
+    lines[3] = "4";
+    const std::string treat = JoinLines(lines);
+    PutAll(treat);
+    ReadSettings(state_);
+    EXPECT_EQ(state_.params.markingMethod, MarkingMethod::AutoPlus);
+    WriteSettings(state_);
+    EXPECT_EQ(Get("treat.dat"), treat);
+}
+
 // A name in "part" or "metod" must name a file of the settings folder: one
 // that leads elsewhere is not taken, and the analyst is told where it stood.
 TEST_F(SettingsTest, NamesLeadingOutOfTheSettingsFolderAreRefused) {

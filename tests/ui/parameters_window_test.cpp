@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -332,4 +333,60 @@ TEST_F(ParametersWindowTest, LeavingTheWindowProcessesTheChromatogramAgain) {
     EXPECT_EQ(prompts_.said.back().kind, 'I');
     EXPECT_EQ(state_.pointCount, 0);
     EXPECT_EQ(state_.viewMode, ks::ViewMode::MarkingCorrection);
+}
+
+// "Подобрать параметры": absent a chromatogram it cannot be pressed; with one
+// the proposal is asked about first, Cancel keeps the parameters and OK
+// takes Tf and Up min over into the table. "Авто+" is the fifth marking item.
+TEST_F(ParametersWindowTest, ProposedParametersAreAskedAboutThenApplied) {
+    auto* propose = window_->findChild<QPushButton*>("proposeParameters");
+    ASSERT_NE(propose, nullptr);
+    EXPECT_EQ(propose->text(), U("Подобрать параметры"));
+    EXPECT_FALSE(propose->isEnabled());
+
+    // 4000 points at 10 Hz, Tf 100 ms: noise of 4 units, peaks 400 units high
+    // and 24 points wide at half height.
+    state_.chromatogramLoaded = true;
+    state_.samplingFrequency = 10;
+    state_.decimationWidth = 1;
+    state_.pointCount = 4000;
+    state_.durationSeconds = 400;
+    state_.params.filterTimeConstant = 100;
+    state_.params.upMin = 1.0;
+    std::mt19937 gen(5);
+    std::normal_distribution<double> noise(0.0, 4.0);
+    for (int i = 1; i <= 4000; ++i) {
+        double v = noise(gen);
+        for (int at : {800, 1600, 2400}) v += 400 * std::exp(-0.5 * std::pow((i - at) / 10.19, 2));
+        state_.workSignal[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(std::lround(v));
+    }
+    window_->Refresh();
+    ASSERT_TRUE(propose->isEnabled());
+
+    prompts_.answers = {false};
+    QTest::mouseClick(propose, Qt::LeftButton);
+    ASSERT_FALSE(prompts_.said.empty());
+    EXPECT_EQ(prompts_.said.back().kind, 'C');
+    EXPECT_NE(prompts_.said.back().text.find("Предлагается: Тф = 300 мс"_cp), std::string::npos)
+        << ks::Utf8(prompts_.said.back().text);
+    EXPECT_EQ(state_.params.filterTimeConstant, 100);
+    EXPECT_EQ(state_.params.upMin, 1.0);
+    EXPECT_EQ(Value(11), U("m0"));
+
+    prompts_.answers = {true};
+    QTest::mouseClick(propose, Qt::LeftButton);
+    EXPECT_EQ(state_.params.filterTimeConstant, 300);
+    EXPECT_NEAR(state_.params.upMin, 40 * 10000.0 / 2097152.0, 0.04);
+    EXPECT_EQ(Value(0), U("     300"));
+    EXPECT_EQ(Value(11), U("?"));
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join("\n").toStdString();
+
+    ClickCell(table_, 2, 1);
+    auto* choice = window_->findChild<QComboBox*>("choice");
+    ASSERT_NE(choice, nullptr);
+    ASSERT_EQ(choice->count(), 5);
+    EXPECT_EQ(choice->itemText(4), U("Авто+"));
+    emit choice->activated(4);
+    EXPECT_EQ(state_.params.markingMethod, ks::MarkingMethod::AutoPlus);
+    EXPECT_EQ(Value(2), U("Авто+"));
 }
