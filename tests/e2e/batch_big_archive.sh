@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A large archive of markings is read and rewritten a piece at a time: a
-# table build over an 80 MB "pics" keeps its own memory well below the
+# table build over an 80 MB "pics" adds to its memory far less than the
 # archive's size, and the archive comes out as the new record followed by
 # every old line.
 set -u
@@ -20,7 +20,10 @@ with open(sys.argv[1], "wb") as f:
 PY
 size=$(stat -c %s "$d/SPACE/pics")
 
-peak=$(cd "$d" && HOME="$d.home" /usr/bin/python3 - "$batch" <<'PY'
+# The peak memory of a build in a folder: what the archive adds to it is
+# compared, not the program's own (which a sanitizer build multiplies).
+peak_in() {
+    (cd "$1" && HOME="$1.home" /usr/bin/python3 - "$batch" <<'PY'
 import resource, subprocess, sys
 r = subprocess.run([sys.argv[1], "table", "DATA/demo/H1A.hrm"], stdout=subprocess.DEVNULL)
 if r.returncode != 0:
@@ -28,10 +31,17 @@ if r.returncode != 0:
 else:
     print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss * 1024)
 PY
-)
-case "$peak" in
-    rc*) bad "the build failed: $peak" ;;
-    *) [ "$peak" -lt $((size / 2)) ] || bad "peak memory $peak bytes for a $size-byte archive" ;;
+    )
+}
+small="$tmp/small"
+cp -r "$KS600_SOURCE_DIR/workplace" "$small"
+mkdir -p "$small.home"
+base=$(peak_in "$small")
+peak=$(peak_in "$d")
+case "$base$peak" in
+    *rc*) bad "the build failed: $base $peak" ;;
+    *) [ $((peak - base)) -lt $((size / 8)) ] ||
+        bad "an archive of $size bytes added $((peak - base)) bytes to the peak memory ($base before)" ;;
 esac
 new=$(stat -c %s "$d/SPACE/pics")
 [ "$new" -gt "$size" ] || bad "the old records were lost: $new bytes of $size"
