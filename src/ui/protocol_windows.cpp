@@ -53,6 +53,42 @@ std::string CellText(const QTableWidget* grid, int row, int column) {
     return item ? Cp(item->text()) : std::string();
 }
 
+// A window that shows its files afresh when the analyst comes to it and saves
+// them when the analyst leaves it; coming back from its own dialog (busy) is
+// neither.
+void FollowActivation(QEvent* e, int busy, bool& backFromOwnBox, const std::function<void()>& load,
+                      const std::function<void()>& leave) {
+    if (e->type() == QEvent::WindowActivate) {
+        const bool fresh = busy == 0 && !backFromOwnBox;
+        backFromOwnBox = false;
+        if (fresh) load();
+    } else if (e->type() == QEvent::WindowDeactivate) {
+        if (busy > 0)
+            backFromOwnBox = true;
+        else
+            leave();
+    }
+}
+
+// The blank of a protocol chosen in the documents' "doc" folder: its plain
+// name, or nullopt when none was chosen or one outside "doc" was (said so).
+std::optional<std::string> ChooseDocBlank(ks::WorkState& state, ks::Prompts& prompts, int& busy,
+                                          const std::string& current, const char* mask) {
+    std::optional<std::string> path;
+    {
+        const BusyScope scope(busy);
+        const std::string start = ks::CpName(ks::DocFolder(state) / ks::FsPath(current));
+        path = prompts.ChooseFile("Выбор бланка"_cp, mask, start);
+    }
+    if (!path) return std::nullopt;
+    std::string name = ks::BlankNameFromPath(*path);
+    if (name.empty() || !ks::IsPlainFileName(name)) {
+        prompts.Warning("Бланк протокола должен быть файлом папки doc: "_cp + *path);
+        return std::nullopt;
+    }
+    return name;
+}
+
 constexpr int kNormRows = ks::kNormWindowSubstances + 1;
 constexpr int kNormColumns = ks::kNormWindowMedia + 1;
 
@@ -289,16 +325,8 @@ void NormsWindow::Leave() {
 }
 
 bool NormsWindow::event(QEvent* e) {
-    if (e->type() == QEvent::WindowActivate) {
-        const bool fresh = busy_ == 0 && !backFromOwnBox_;
-        backFromOwnBox_ = false;
-        if (fresh) Load();
-    } else if (e->type() == QEvent::WindowDeactivate) {
-        if (busy_ > 0)
-            backFromOwnBox_ = true;
-        else
-            Leave();
-    }
+    FollowActivation(
+        e, busy_, backFromOwnBox_, [this] { Load(); }, [this] { Leave(); });
     return QWidget::event(e);
 }
 
@@ -440,35 +468,16 @@ void HtmlProtocolsWindow::ShowMedium(const std::string& medium) {
 
 void HtmlProtocolsWindow::ChooseBlank() {
     Guarded(this, [&] {
-        std::optional<std::string> path;
-        {
-            const BusyScope busy(busy_);
-            const std::string start =
-                ks::CpName(ks::DocFolder(state_) / ks::FsPath(settings_.blank));
-            path = prompts_.ChooseFile("Выбор бланка"_cp, "*.htm", start);
-        }
-        if (!path) return;
-        const std::string name = ks::BlankNameFromPath(*path);
-        if (name.empty() || !ks::IsPlainFileName(name)) {
-            prompts_.Warning("Бланк протокола должен быть файлом папки doc: "_cp + *path);
-            return;
-        }
-        settings_.blank = name;
-        blank_->setText(Q(name));
+        const auto name = ChooseDocBlank(state_, prompts_, busy_, settings_.blank, "*.htm");
+        if (!name) return;
+        settings_.blank = *name;
+        blank_->setText(Q(*name));
     });
 }
 
 bool HtmlProtocolsWindow::event(QEvent* e) {
-    if (e->type() == QEvent::WindowActivate) {
-        const bool fresh = busy_ == 0 && !backFromOwnBox_;
-        backFromOwnBox_ = false;
-        if (fresh) Load();
-    } else if (e->type() == QEvent::WindowDeactivate) {
-        if (busy_ > 0)
-            backFromOwnBox_ = true;
-        else
-            Leave();
-    }
+    FollowActivation(
+        e, busy_, backFromOwnBox_, [this] { Load(); }, [this] { Leave(); });
     return QWidget::event(e);
 }
 
@@ -521,35 +530,16 @@ void SpreadsheetProtocolsWindow::Leave() {
 
 void SpreadsheetProtocolsWindow::ChooseBlank() {
     Guarded(this, [&] {
-        std::optional<std::string> path;
-        {
-            const BusyScope busy(busy_);
-            const std::string start =
-                ks::CpName(ks::DocFolder(state_) / ks::FsPath(settings_.blank));
-            path = prompts_.ChooseFile("Выбор бланка"_cp, "*.xlsx *.xls", start);
-        }
-        if (!path) return;
-        const std::string name = ks::BlankNameFromPath(*path);
-        if (name.empty() || !ks::IsPlainFileName(name)) {
-            prompts_.Warning("Бланк протокола должен быть файлом папки doc: "_cp + *path);
-            return;
-        }
-        settings_.blank = name;
-        blank_->setText(Q(name));
+        const auto name = ChooseDocBlank(state_, prompts_, busy_, settings_.blank, "*.xlsx *.xls");
+        if (!name) return;
+        settings_.blank = *name;
+        blank_->setText(Q(*name));
     });
 }
 
 bool SpreadsheetProtocolsWindow::event(QEvent* e) {
-    if (e->type() == QEvent::WindowActivate) {
-        const bool fresh = busy_ == 0 && !backFromOwnBox_;
-        backFromOwnBox_ = false;
-        if (fresh) Load();
-    } else if (e->type() == QEvent::WindowDeactivate) {
-        if (busy_ > 0)
-            backFromOwnBox_ = true;
-        else
-            Leave();
-    }
+    FollowActivation(
+        e, busy_, backFromOwnBox_, [this] { Load(); }, [this] { Leave(); });
     return QWidget::event(e);
 }
 
