@@ -9,6 +9,7 @@
 #include <ctime>
 #include <system_error>
 #include <condition_variable>
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -436,26 +437,38 @@ void SafeWrite::Spill() {
     Put(bytes);
 }
 
-void SafeWrite::OpenScratch() {
-    // A name of this process and this write: two programs, or two writes,
-    // never share a scratch file, and an existing name (a link left there)
-    // is passed over, never opened.
-    static unsigned counter = 0;
-    const fs::path folder = target_.parent_path();
+namespace {
+std::atomic<unsigned> scratchCounter{0};
+
+// A version gathered in memory for the series' committer is at most this.
+constexpr std::size_t kDeferredFileLimit = 2 << 20;
+
+// A scratch file in `folder` under a name of this process and this write: two
+// programs, or two writes, never share one, and an existing name (a link left
+// there) is passed over, never opened. Given the target's permissions when
+// `keepMode`. Returns its descriptor and sets `scratch`; throws IoError.
+int CreateScratch(const fs::path& folder, const std::string& scratchName, bool keepMode,
+                  unsigned mode, fs::path& scratch) {
+    int fd = -1;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string name =
-            scratchName_ + "." + std::to_string(::getpid()) + "." + std::to_string(++counter);
-        scratch_ = folder / FsPath(name);
-        fd_ = ::open(scratch_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd_ >= 0 || errno != EEXIST) break;
+            scratchName + "." + std::to_string(::getpid()) + "." + std::to_string(++scratchCounter);
+        scratch = folder / FsPath(name);
+        fd = ::open(scratch.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0 || errno != EEXIST) break;
     }
-    if (fd_ < 0) throw IoError("не удалось создать файл"_cp, CpName(scratch_));
-    if (keepMode_ && ::fchmod(fd_, static_cast<mode_t>(mode_)) != 0) {
-        ::close(fd_);
-        fd_ = -1;
-        ::unlink(scratch_.c_str());
-        throw IoError("не удалось создать файл"_cp, CpName(scratch_));
+    if (fd < 0) throw IoError("не удалось создать файл"_cp, CpName(scratch));
+    if (keepMode && ::fchmod(fd, static_cast<mode_t>(mode)) != 0) {
+        ::close(fd);
+        ::unlink(scratch.c_str());
+        throw IoError("не удалось создать файл"_cp, CpName(scratch));
     }
+    return fd;
+}
+}  // namespace
+
+void SafeWrite::OpenScratch() {
+    fd_ = CreateScratch(target_.parent_path(), scratchName_, keepMode_, mode_, scratch_);
     if (oldFd_ < 0) return;
     // The part found equal so far comes from the target itself.
     if (known_) {
@@ -474,6 +487,33 @@ void SafeWrite::OpenScratch() {
     }
     ::close(oldFd_);
     oldFd_ = -1;
+}
+
+// Inside a series an analyst's file read whole is not written here: its new
+// version is gathered in memory and handed whole to the series' committer,
+// which writes, syncs and renames it beside the processing of the next file.
+bool SafeWrite::MayDefer() const {
+    const SeriesSync* series = SeriesSync::Open();
+    return series && !series->writingOut_ && durability_ == Durability::Immediate && known_ &&
+           oldSize_ <= static_cast<long long>(kDeferredFileLimit);
+}
+
+void SafeWrite::Defer() {
+    deferred_ = true;
+    deferredBytes_.reserve(static_cast<std::size_t>(oldSize_) + 4096);
+    deferredBytes_.assign(known_->View().substr(0, static_cast<std::size_t>(same_)));
+    same_ = 0;
+    ::close(oldFd_);
+    oldFd_ = -1;
+}
+
+// A gathered version grown too large, or one with a backup, goes to a
+// scratch file here, as any rewrite does.
+void SafeWrite::Undefer() {
+    deferred_ = false;
+    OpenScratch();
+    WriteAll(fd_, scratch_, deferredBytes_);
+    std::string().swap(deferredBytes_);
 }
 
 SafeWrite::~SafeWrite() {
@@ -503,6 +543,11 @@ constexpr std::size_t kHeldFileLimit = 256 << 10;
 constexpr std::size_t kHeldLimit = 1 << 20;
 
 void SafeWrite::Put(std::string_view bytes) {
+    if (deferred_) {
+        deferredBytes_.append(bytes);
+        if (deferredBytes_.size() > kDeferredFileLimit) Undefer();
+        return;
+    }
     if (held_) {
         heldBytes_.append(bytes);
         if (heldBytes_.size() > kHeldFileLimit) Spill();
@@ -527,6 +572,11 @@ void SafeWrite::Put(std::string_view bytes) {
             same_ += static_cast<long long>(bytes.size());
             return;
         }
+    }
+    if (fd_ < 0 && MayDefer()) {
+        Defer();
+        deferredBytes_.append(bytes);
+        return;
     }
     if (fd_ < 0) OpenScratch();
     WriteAll(fd_, scratch_, bytes);
@@ -560,6 +610,14 @@ void SafeWrite::Commit(std::optional<FileTime> date, const std::optional<fs::pat
         replaced_ = false;
         if (SeriesSync* series = SeriesSync::Open(); series && !series->writingOut_)
             series->Drop(target_);
+        return;
+    }
+    if (!deferred_ && fd_ < 0 && MayDefer()) Defer();  // a shorter new version
+    if (deferred_ && backup) Undefer();
+    if (deferred_) {
+        SeriesSync::Open()->HandBytes(target_, scratchName_, mode_, keepMode_, date,
+                                      std::move(deferredBytes_));
+        done_ = true;
         return;
     }
     if (fd_ < 0) OpenScratch();  // a shorter new version
@@ -654,17 +712,34 @@ SeriesSync*& OpenSeriesSync() {
 // into place, so that the disk's latency overlaps the processing and the
 // syncs of several files go to the disk together.
 struct SeriesSync::Committer {
+    // A scratch file written here (fd) or, with fd -1, the bytes of a new
+    // version to be written to a scratch file made by the thread.
     struct Item {
-        int fd;
+        int fd = -1;
         fs::path scratch, target;
+        std::string bytes;
+        std::string scratchName;
+        unsigned mode = 0644;
+        bool keepMode = false;
+        std::optional<FileTime> date;
+    };
+    // The renames into one folder and its syncs: one sync of the folder makes
+    // every rename done before it last, so the threads share it.
+    struct Folder {
+        fs::path path;
+        unsigned long long renamed = 0, synced = 0;
+        bool syncing = false;
     };
     static constexpr int kThreads = 4;
-    static constexpr std::size_t kQueued = 16;  // files under way at most
+    static constexpr std::size_t kQueued = 16;            // files under way at most
+    static constexpr std::size_t kQueuedBytes = 4 << 20;  // versions held for them at most
 
     std::mutex m;
     std::condition_variable changed;
     std::deque<Item> queue;
+    std::size_t queuedBytes = 0;
     std::vector<fs::path> busy;  // targets taken by a thread, not yet renamed
+    std::vector<Folder> folders;
     std::optional<IoError> failure;
     bool stopping = false;
     std::vector<std::thread> threads;
@@ -680,6 +755,67 @@ struct SeriesSync::Committer {
         changed.notify_all();
         for (auto& t : threads) t.join();
     }
+    // Writes, syncs and renames one item; the folder's sync is left to the
+    // caller. Returns the failure, if any.
+    static std::optional<IoError> Put(Item& item) {
+        if (item.fd < 0) {
+            try {
+                item.fd = CreateScratch(item.target.parent_path(), item.scratchName, item.keepMode,
+                                        item.mode, item.scratch);
+                WriteAll(item.fd, item.scratch, item.bytes);
+            } catch (const IoError& e) {
+                if (item.fd >= 0) {
+                    ::close(item.fd);
+                    ::unlink(item.scratch.c_str());
+                }
+                return e;
+            }
+            if (item.date) {
+                const timespec t = TimespecOf(*item.date);
+                const timespec times[2] = {t, t};
+                ::futimens(item.fd, times);
+            }
+        }
+        const bool synced = ::fsync(item.fd) == 0;
+        const bool closed = ::close(item.fd) == 0;
+        if (!synced || !closed) {
+            ::unlink(item.scratch.c_str());
+            return IoError("ошибка записи файла"_cp, CpName(item.scratch));
+        }
+        if (::rename(item.scratch.c_str(), item.target.c_str()) != 0) {
+            ::unlink(item.scratch.c_str());
+            return IoError("не удалось заменить файл"_cp, CpName(item.target));
+        }
+        return std::nullopt;
+    }
+    Folder& FolderOf(const fs::path& path) {
+        for (auto& f : folders)
+            if (f.path == path) return f;
+        folders.push_back({path});
+        return folders.back();
+    }
+    // Called locked after a rename into the folder: returns once a sync of
+    // the folder begun after that rename has ended.
+    void SyncAfterRename(std::unique_lock<std::mutex>& lock, const fs::path& path) {
+        const unsigned long long mine = ++FolderOf(path).renamed;
+        for (;;) {
+            Folder& f = FolderOf(path);
+            if (f.synced >= mine) return;
+            if (f.syncing) {
+                changed.wait(lock);
+                continue;
+            }
+            f.syncing = true;
+            const unsigned long long upTo = f.renamed;
+            lock.unlock();
+            SyncFolder(path);
+            lock.lock();
+            Folder& g = FolderOf(path);
+            g.synced = upTo;
+            g.syncing = false;
+            changed.notify_all();
+        }
+    }
     void Run() {
         std::unique_lock<std::mutex> lock(m);
         for (;;) {
@@ -687,21 +823,14 @@ struct SeriesSync::Committer {
             if (queue.empty()) return;
             Item item = std::move(queue.front());
             queue.pop_front();
+            queuedBytes -= item.bytes.size();
             busy.push_back(item.target);
+            changed.notify_all();  // room in the queue
             lock.unlock();
-            std::optional<IoError> failed;
-            const bool synced = ::fsync(item.fd) == 0;
-            const bool closed = ::close(item.fd) == 0;
-            if (!synced || !closed) {
-                failed = IoError("ошибка записи файла"_cp, CpName(item.scratch));
-                ::unlink(item.scratch.c_str());
-            } else if (::rename(item.scratch.c_str(), item.target.c_str()) != 0) {
-                failed = IoError("не удалось заменить файл"_cp, CpName(item.target));
-                ::unlink(item.scratch.c_str());
-            } else {
-                SyncFolder(item.target.parent_path());
-            }
+            std::optional<IoError> failed = Put(item);
+            std::string().swap(item.bytes);
             lock.lock();
+            if (!failed) SyncAfterRename(lock, item.target.parent_path());
             if (failed && !failure) failure = failed;
             busy.erase(std::find(busy.begin(), busy.end(), item.target));
             changed.notify_all();
@@ -711,6 +840,10 @@ struct SeriesSync::Committer {
         if (std::find(busy.begin(), busy.end(), target) != busy.end()) return true;
         return std::any_of(queue.begin(), queue.end(),
                            [&](const Item& i) { return i.target == target; });
+    }
+    bool Idle() {
+        std::lock_guard<std::mutex> lock(m);
+        return queue.empty() && busy.empty() && !failure;
     }
     // Waits until the target (or, with none, every file) is in place; then
     // tells the first failure.
@@ -726,7 +859,11 @@ struct SeriesSync::Committer {
     }
     void Add(Item item) {
         std::unique_lock<std::mutex> lock(m);
-        changed.wait(lock, [&] { return queue.size() < kQueued; });
+        changed.wait(lock, [&] {
+            return queue.empty() ||
+                   (queue.size() < kQueued && queuedBytes + item.bytes.size() <= kQueuedBytes);
+        });
+        queuedBytes += item.bytes.size();
         queue.push_back(std::move(item));
         changed.notify_all();
     }
@@ -743,11 +880,28 @@ fs::path SameName(const fs::path& p) {
 
 void SeriesSync::Hand(int fd, const fs::path& scratch, const fs::path& target) {
     if (!committer_) committer_ = std::make_unique<Committer>();
-    committer_->Add({fd, scratch, SameName(target)});
+    Committer::Item item;
+    item.fd = fd;
+    item.scratch = scratch;
+    item.target = SameName(target);
+    committer_->Add(std::move(item));
+}
+
+void SeriesSync::HandBytes(const fs::path& target, const std::string& scratchName, unsigned mode,
+                           bool keepMode, std::optional<FileTime> date, std::string bytes) {
+    if (!committer_) committer_ = std::make_unique<Committer>();
+    Committer::Item item;
+    item.target = SameName(target);
+    item.scratchName = scratchName;
+    item.mode = mode;
+    item.keepMode = keepMode;
+    item.date = date;
+    item.bytes = std::move(bytes);
+    committer_->Add(std::move(item));
 }
 
 void SeriesSync::Settle(const fs::path& file) {
-    if (!committer_) return;
+    if (!committer_ || committer_->Idle()) return;
     const fs::path name = SameName(file);
     committer_->Wait(&name);
 }

@@ -162,6 +162,9 @@ class SafeWrite {
     void OpenScratch();
     void OpenForCompare();
     void Spill();
+    bool MayDefer() const;
+    void Defer();
+    void Undefer();
 
     fs::path target_;
     std::string scratchName_;
@@ -180,6 +183,8 @@ class SafeWrite {
     std::shared_ptr<const WholeFile> known_;  // the target's bytes, when kept
     bool held_ = false;                       // kept in memory until the series ends
     std::string heldBytes_;
+    bool deferred_ = false;  // gathered whole for the series' committer
+    std::string deferredBytes_;
 };
 
 // Adds bytes at the end of a file (made when missing) in one write, under the
@@ -225,6 +230,8 @@ class SeriesSync {
     struct Committer;
     void Settle(const fs::path& file);
     void Hand(int fd, const fs::path& scratch, const fs::path& target);
+    void HandBytes(const fs::path& target, const std::string& scratchName, unsigned mode,
+                   bool keepMode, std::optional<FileTime> date, std::string bytes);
 
     std::unique_ptr<Committer> committer_;
     std::vector<fs::path> files_;

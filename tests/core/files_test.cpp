@@ -232,6 +232,48 @@ TEST_F(FilesTest, AFailedRenameInASeriesIsToldAtItsEnd) {
     EXPECT_EQ(names, std::vector<std::string>{"H1A.hrm"});
 }
 
+// Inside a series, a chromatogram read whole is written, synced and renamed
+// by the series' threads: the readers that follow see the new version with
+// the date asked for, and a failed write there is told at the next touch,
+// leaving the old version and no scratch file.
+TEST_F(FilesTest, AChromatogramReadWholeIsReplacedBesideTheSeries) {
+    const ReadCache once;
+    const fs::path hrm = Put("H1A.hrm", std::string(5000, 'a'));
+    fs::permissions(hrm, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const FileTime date = FileTime::clock::now() - std::chrono::hours(30);
+    auto rewrite = [&](const std::string& bytes) {
+        char got[1];
+        FileReader(hrm).ReadAt(0, got, 1);  // read whole and kept
+        SafeWrite out(hrm, "z.hrm");
+        out.Write(bytes);
+        out.Commit(date);
+    };
+    auto names = [&] {
+        std::vector<std::string> n;
+        for (const auto& e : fs::directory_iterator(dir_)) n.push_back(CpName(e.path().filename()));
+        return n;
+    };
+    {
+        SeriesSync series;
+        rewrite(std::string(4000, 'a') + std::string(2000, 'b'));
+        EXPECT_EQ(ReadBytes(hrm), std::string(4000, 'a') + std::string(2000, 'b'));
+        EXPECT_EQ(*FileDate(hrm), date);
+        series.Sync();
+    }
+    EXPECT_EQ(fs::status(hrm).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(names(), std::vector<std::string>{"H1A.hrm"});
+    {
+        SeriesSync series;
+        SetWriteFault([](const fs::path&, std::size_t) { return false; });
+        rewrite("c");
+        EXPECT_THROW(series.Sync(), IoError);
+        SetWriteFault(nullptr);
+    }
+    EXPECT_EQ(Get(hrm), std::string(4000, 'a') + std::string(2000, 'b'));
+    EXPECT_EQ(names(), std::vector<std::string>{"H1A.hrm"});
+}
+
 // An append is one write: a failed one leaves the file as it was.
 TEST_F(FilesTest, AFailedAppendLeavesTheFileAsItWas) {
     const fs::path p = Put("arc.txt", "row 1\r\n");
