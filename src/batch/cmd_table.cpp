@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,34 +60,57 @@ bool PrintLines(const std::filesystem::path& file) {
 // What the window does at a build and a tool without one must do too: save
 // the view as the build's picture. Each build of a series replaces the same
 // "fig.*", so only the last one is drawn: the state of every build is kept
-// (a copy costs far less than drawing and encoding a picture) and the one
-// kept last is drawn when the run ends, however it ends.
+// (a copy costs far less than drawing and encoding a picture). The last
+// build's picture is drawn and encoded on a thread of its own while that
+// build and the series end, and written when the run ends, however it ends.
 class TablePictureHooks : public Hooks {
   public:
+    ~TablePictureHooks() override {
+        if (drawing_.valid()) drawing_.wait();
+    }
     void SavePicture(WorkState& state) override {
+        if (drawing_.valid()) drawing_.wait();  // of a build a later one replaces
+        drawing_ = {};
         if (!pending_) pending_ = std::make_unique<WorkState>();
         *pending_ = state;
+        pending_->hooks = nullptr;
         waiting_ = true;
+        // The last file of the series, or a file alone: no later build will
+        // replace this picture (unless the files after it are refused).
+        if (state.batchCount <= 1 || state.batchIndex >= state.batchCount)
+            drawing_ = std::async(std::launch::async, [this] { return Encode(*pending_); });
     }
-    // Draws and saves the picture of the last build, if one is waiting.
+    // Writes the picture of the last build, if one is waiting.
     void Flush() {
         if (!waiting_) return;
         waiting_ = false;
-        // The canvas is let go before the picture is encoded, and the copy
-        // of the state once drawn: the run stays small.
-        RgbImage picture = [&] {
-            const PaintSize paint =
-                PaintSizeForPicture(kHeadlessPictureWidth, kHeadlessPictureHeight);
-            PixelCanvas canvas(paint.width, paint.height);
-            DrawView(*pending_, canvas);
-            return CapturePicture(std::move(canvas), *pending_);
-        }();
-        ks::SavePicture(*pending_, picture);
+        std::vector<EncodedPicture> files;
+        if (drawing_.valid()) {
+            files = drawing_.get();
+            drawing_ = {};
+        } else {
+            files = Encode(*pending_);
+        }
+        const WorkState& state = *pending_;
+        WriteEncodedPictures(state, files);
         pending_.reset();
     }
 
   private:
+    // The canvas is let go before the picture is encoded: the run stays small.
+    static std::vector<EncodedPicture> Encode(WorkState& state) {
+        RgbImage picture = [&] {
+            const PaintSize paint =
+                PaintSizeForPicture(kHeadlessPictureWidth, kHeadlessPictureHeight);
+            PixelCanvas canvas(paint.width, paint.height);
+            DrawView(state, canvas);
+            return CapturePicture(std::move(canvas), state);
+        }();
+        return EncodeTablePicture(state, picture);
+    }
+
     std::unique_ptr<WorkState> pending_;
+    std::future<std::vector<EncodedPicture>> drawing_;
     bool waiting_ = false;
 };
 

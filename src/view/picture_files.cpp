@@ -265,20 +265,22 @@ void WritePictureBytes(const std::filesystem::path& path, const std::string& byt
     WriteViaScratch(path, scratch, bytes);
 }
 
-void WritePicture(const std::filesystem::path& path, const RgbImage& image, PictureFormat format) {
-    std::string bytes;
+namespace {
+std::string EncodedBytes(const RgbImage& image, PictureFormat format) {
     switch (format) {
         case PictureFormat::Bmp:
-            bytes = BmpBytes(image);
-            break;
+            return BmpBytes(image);
         case PictureFormat::Jpg:
-            bytes = JpegBytes(image);
-            break;
+            return JpegBytes(image);
         case PictureFormat::Gif:
-            bytes = GifBytes(image);
-            break;
+            return GifBytes(image);
     }
-    WritePictureBytes(path, bytes);
+    return {};
+}
+}  // namespace
+
+void WritePicture(const std::filesystem::path& path, const RgbImage& image, PictureFormat format) {
+    WritePictureBytes(path, EncodedBytes(image, format));
 }
 
 std::vector<PictureFormat> ChosenFormats(const PictureFormats& formats) {
@@ -302,23 +304,35 @@ const char* PictureExtension(PictureFormat format) {
 }
 
 namespace {
-std::vector<std::filesystem::path> SaveUnder(const WorkState& state, const RgbImage& image,
-                                             const std::string& stem) {
+std::vector<EncodedPicture> EncodeUnder(const WorkState& state, const RgbImage& image,
+                                        const std::string& stem) {
+    std::vector<EncodedPicture> files;
+    for (PictureFormat f : ChosenFormats(state.pictureFormats))
+        files.push_back(
+            {state.documentsFolder / (stem + PictureExtension(f)), EncodedBytes(image, f)});
+    return files;
+}
+}  // namespace
+
+std::vector<EncodedPicture> EncodeTablePicture(const WorkState& state, const RgbImage& image) {
+    return EncodeUnder(state, image, "fig");
+}
+
+std::vector<std::filesystem::path> WriteEncodedPictures(const WorkState& state,
+                                                        const std::vector<EncodedPicture>& files) {
     std::error_code ec;
     if (!std::filesystem::is_directory(state.documentsFolder, ec))
         throw IoError("не найдена папка"_cp, CpName(state.documentsFolder));
     std::vector<std::filesystem::path> written;
-    for (PictureFormat f : ChosenFormats(state.pictureFormats)) {
-        const std::filesystem::path path = state.documentsFolder / (stem + PictureExtension(f));
-        WritePicture(path, image, f);
-        written.push_back(path);
+    for (const auto& f : files) {
+        WritePictureBytes(f.path, f.bytes);
+        written.push_back(f.path);
     }
     return written;
 }
-}  // namespace
 
 std::vector<std::filesystem::path> SavePicture(const WorkState& state, const RgbImage& image) {
-    return SaveUnder(state, image, "fig");
+    return WriteEncodedPictures(state, EncodeTablePicture(state, image));
 }
 
 int NextPictureNumber(const std::filesystem::path& folder) {
@@ -339,7 +353,7 @@ int NextPictureNumber(const std::filesystem::path& folder) {
 std::vector<std::filesystem::path> SaveNumberedPicture(const WorkState& state,
                                                        const RgbImage& image) {
     const int n = NextPictureNumber(state.documentsFolder);
-    return SaveUnder(state, image, IntText(n));
+    return WriteEncodedPictures(state, EncodeUnder(state, image, IntText(n)));
 }
 
 }  // namespace ks

@@ -81,6 +81,16 @@ const char* PictureExtension(PictureFormat format);
 // Returns the files written. Throws IoError (a missing folder included).
 std::vector<std::filesystem::path> SavePicture(const WorkState& state, const RgbImage& image);
 
+// The same in two steps: the files' contents, encoded without touching the
+// disk (so on any thread), and their writing.
+struct EncodedPicture {
+    std::filesystem::path path;
+    std::string bytes;
+};
+std::vector<EncodedPicture> EncodeTablePicture(const WorkState& state, const RgbImage& image);
+std::vector<std::filesystem::path> WriteEncodedPictures(const WorkState& state,
+                                                        const std::vector<EncodedPicture>& files);
+
 // 1 + the largest number among the names of "*.GIF", "*.BMP" and "*.JPG"
 // files in the folder; a name counts by its text up to the first "." read as
 // an integer (0 when that is not a number).
