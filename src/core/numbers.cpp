@@ -58,12 +58,8 @@ bool FastFixed(double x, int d, char* out, std::size_t& length) {
 
 }  // namespace
 
-long long Rnd(double x) {
-    // Below 2^51 adding and taking away 1.5 x 2^52 leaves x rounded to a
-    // whole number, halves to even, as nearbyint does in the default mode,
-    // without a library call.
-    constexpr double kShift = 6755399441055744.0;
-    if (std::fabs(x) < 2251799813685248.0) return static_cast<long long>((x + kShift) - kShift);
+// Large values and NaN (which fails both comparisons of the inline part).
+long long RndBeyond(double x) {
     return ClampToLongLong(std::nearbyint(x));
 }
 

@@ -10,7 +10,16 @@ namespace ks {
 
 // rnd: nearest integer, halves to even. Values beyond the range of long long
 // are clamped to it; NaN gives 0.
-long long Rnd(double x);
+long long RndBeyond(double x);
+inline long long Rnd(double x) {
+    // Below 2^51 adding and taking away 1.5 x 2^52 leaves x rounded to a
+    // whole number, halves to even, as nearbyint does in the default mode;
+    // inline, as the per-point loops call it for every point.
+    constexpr double kShift = 6755399441055744.0;
+    if (x < 2251799813685248.0 && x > -2251799813685248.0)
+        return static_cast<long long>((x + kShift) - kShift);
+    return RndBeyond(x);
+}
 
 // Truncation toward zero, clamped like Rnd.
 long long Trunc(double x);

@@ -229,14 +229,17 @@ std::string GifBytes(const RgbImage& image) {
     std::vector<GifPixelType> line(static_cast<std::size_t>(image.width));
     // A view is mostly runs of one colour: look the palette up only when the
     // colour changes.
-    Color last = image.At(0, 0);
-    GifPixelType lastIndex = static_cast<GifPixelType>(NearestSystemColor(last));
+    const std::uint8_t* p = image.rgb.data();
+    auto key = [](const std::uint8_t* q) {
+        return std::uint32_t{q[0]} << 16 | std::uint32_t{q[1]} << 8 | q[2];
+    };
+    std::uint32_t last = key(p);
+    GifPixelType lastIndex = static_cast<GifPixelType>(NearestSystemColor(image.At(0, 0)));
     for (int y = 0; ok && y < image.height; ++y) {
-        for (int x = 0; x < image.width; ++x) {
-            const Color c = image.At(x, y);
-            if (c != last) {
+        for (int x = 0; x < image.width; ++x, p += 3) {
+            if (const std::uint32_t c = key(p); c != last) {
                 last = c;
-                lastIndex = static_cast<GifPixelType>(NearestSystemColor(c));
+                lastIndex = static_cast<GifPixelType>(NearestSystemColor(Color{p[0], p[1], p[2]}));
             }
             line[static_cast<std::size_t>(x)] = lastIndex;
         }

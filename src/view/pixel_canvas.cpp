@@ -214,6 +214,23 @@ std::vector<std::uint8_t> PixelCanvas::TakeRgb(int x, int y, int w, int h) && {
     // Each byte goes to a place no later than the one it is read from, so
     // one pass from the start moves every pixel before it is overwritten.
     std::size_t out = 0;
+    if (x >= 0 && y >= 0 && x + w <= width_ && y + h <= height_) {
+        // Wholly inside: a row at a time, without a test per pixel.
+        std::uint8_t* const p = pixels_.data();
+        for (int row = 0; row < h; ++row) {
+            std::size_t in = 4 * (static_cast<std::size_t>(y + row) * width_ + x);
+            for (int col = 0; col < w; ++col, in += 4, out += 3) {
+                std::uint32_t v;
+                std::memcpy(&v, p + in, 4);
+                p[out] = static_cast<std::uint8_t>(v >> 16);
+                p[out + 1] = static_cast<std::uint8_t>(v >> 8);
+                p[out + 2] = static_cast<std::uint8_t>(v);
+            }
+        }
+        pixels_.resize(need);
+        width_ = height_ = 0;
+        return std::move(pixels_);
+    }
     for (int row = 0; row < h; ++row) {
         const int sy = y + row;
         for (int col = 0; col < w; ++col) {
