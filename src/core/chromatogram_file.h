@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <memory>
 #include <vector>
 
 #include "core/decimation.h"
@@ -80,13 +81,16 @@ class ChromatogramReader {
     template <typename Each>
     void Blocks(long long blocks, Each each) {
         constexpr int kBlocksPerRead = 16;
-        if (run_.empty()) run_.resize(static_cast<std::size_t>(kBlocksPerRead) * kBlockWords);
+        // Filled by the reads only: not zeroed first.
+        if (!run_)
+            run_ = std::make_unique_for_overwrite<std::int16_t[]>(
+                static_cast<std::size_t>(kBlocksPerRead) * kBlockWords);
         for (long long first = 0; first < blocks; first += kBlocksPerRead) {
             const int want = static_cast<int>(std::min<long long>(kBlocksPerRead, blocks - first));
-            const int got = Read(first * kBlockWords, run_.data(), want * kBlockWords);
+            const int got = Read(first * kBlockWords, run_.get(), want * kBlockWords);
             for (int k = 0; k * kBlockWords < got; ++k) {
                 const int count = std::min(kBlockWords, got - k * kBlockWords);
-                if (!each(first + k, run_.data() + static_cast<std::ptrdiff_t>(k) * kBlockWords,
+                if (!each(first + k, run_.get() + static_cast<std::ptrdiff_t>(k) * kBlockWords,
                           count))
                     return;
             }
@@ -97,7 +101,7 @@ class ChromatogramReader {
   private:
     FileReader file_;
     long long size_ = 0;
-    std::vector<std::int16_t> run_;
+    std::unique_ptr<std::int16_t[]> run_;
 };
 
 // One mark record as its three words stand in the file.
