@@ -39,10 +39,11 @@ class LibraryFunctions {
   public:
     explicit LibraryFunctions(std::string soname) : name_(std::move(soname)) {}
 
-    // The library the next Get opens (the tests name a missing one).
-    void Use(std::string soname) {
+    // The library the next Get opens (the tests name a missing one); the
+    // name in use before.
+    std::string Use(std::string soname) {
         const std::lock_guard lock(mutex_);
-        name_ = std::move(soname);
+        return std::exchange(name_, std::move(soname));
     }
 
     // The table of the library in use, nullopt when the library does not

@@ -352,8 +352,8 @@ class HeaderWalk {
 
 }  // namespace
 
-void UseNetcdfLibrary(std::string soname) {
-    NetcdfLibrary().Use(std::move(soname));
+std::string UseNetcdfLibrary(std::string soname) {
+    return NetcdfLibrary().Use(std::move(soname));
 }
 
 SourceRun ReadAia(const std::string& bytes) {

@@ -409,8 +409,8 @@ class XlsxApplication : public SpreadsheetApplication {
 
 }  // namespace
 
-void UseZipLibrary(std::string soname) {
-    ZipLibrary().Use(std::move(soname));
+std::string UseZipLibrary(std::string soname) {
+    return ZipLibrary().Use(std::move(soname));
 }
 
 std::unique_ptr<SpreadsheetApplication> MakeXlsxApplication(
@@ -428,7 +428,9 @@ std::string FilledWorkbook(const std::string&, const ValueBlock&, const std::str
 std::vector<std::pair<std::string, std::string>> WorkbookCells(const std::string&) {
     return {};
 }
-void UseZipLibrary(std::string) {}
+std::string UseZipLibrary(std::string) {
+    return {};
+}
 std::unique_ptr<SpreadsheetApplication> MakeXlsxApplication(fs::path,
                                                             std::function<void(const fs::path&)>) {
     return nullptr;

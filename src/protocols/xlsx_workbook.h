@@ -28,8 +28,8 @@ std::filesystem::path NewWorkbookPath(const std::filesystem::path& folder,
                                       const std::string& blank);
 
 // The libzip library is opened on the first workbook, by the name the build
-// found unless named here.
-void UseZipLibrary(std::string soname);
+// found unless named here. Returns the name in use before.
+std::string UseZipLibrary(std::string soname);
 
 // The application: Visible(true) writes the workbook into `folder` and hands
 // the file to `shown` (the desktop's opening, or the batch's printing).
