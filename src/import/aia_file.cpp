@@ -12,25 +12,67 @@
 #include "core/cp1251.h"
 #include "core/fields.h"
 #include "core/files.h"
+#include "core/runtime_library.h"
 
 namespace ks {
 
 namespace {
 
+// The functions of libnetcdf the reader calls; the headers give their types.
+struct Netcdf {
+    decltype(&::nc_open_mem) nc_open_mem;
+    decltype(&::nc_close) nc_close;
+    decltype(&::nc_inq_varid) nc_inq_varid;
+    decltype(&::nc_inq_varndims) nc_inq_varndims;
+    decltype(&::nc_inq_vardimid) nc_inq_vardimid;
+    decltype(&::nc_inq_dimlen) nc_inq_dimlen;
+    decltype(&::nc_inq_vartype) nc_inq_vartype;
+    decltype(&::nc_get_var_double) nc_get_var_double;
+    decltype(&::nc_get_var_text) nc_get_var_text;
+    decltype(&::nc_inq_att) nc_inq_att;
+    decltype(&::nc_get_att_text) nc_get_att_text;
+    decltype(&::nc_get_att_double) nc_get_att_double;
+
+    bool Bind(const RuntimeLibrary& l) {
+        return l.Bind(nc_open_mem, "nc_open_mem") && l.Bind(nc_close, "nc_close") &&
+               l.Bind(nc_inq_varid, "nc_inq_varid") && l.Bind(nc_inq_varndims, "nc_inq_varndims") &&
+               l.Bind(nc_inq_vardimid, "nc_inq_vardimid") &&
+               l.Bind(nc_inq_dimlen, "nc_inq_dimlen") && l.Bind(nc_inq_vartype, "nc_inq_vartype") &&
+               l.Bind(nc_get_var_double, "nc_get_var_double") &&
+               l.Bind(nc_get_var_text, "nc_get_var_text") && l.Bind(nc_inq_att, "nc_inq_att") &&
+               l.Bind(nc_get_att_text, "nc_get_att_text") &&
+               l.Bind(nc_get_att_double, "nc_get_att_double");
+    }
+};
+
+LibraryFunctions<Netcdf>& NetcdfLibrary() {
+    static LibraryFunctions<Netcdf> library(KS600_NETCDF_SONAME);
+    return library;
+}
+
+Netcdf LoadedNetcdf() {
+    std::string name;
+    const std::optional<Netcdf> nc = NetcdfLibrary().Get(name);
+    if (!nc)
+        throw ImportRefused("Не найдена библиотека netCDF ("_cp + name +
+                            "): импорт AIA невозможен"_cp);
+    return *nc;
+}
+
 // The open dataset, closed on every way out.
 class Dataset {
   public:
-    explicit Dataset(std::string& bytes) : bytes_(bytes) {
-        if (nc_open_mem("aia", NC_NOWRITE, bytes_.size(), bytes_.data(), &id_) != NC_NOERR)
+    explicit Dataset(std::string& bytes) : nc_(LoadedNetcdf()), bytes_(bytes) {
+        if (nc_.nc_open_mem("aia", NC_NOWRITE, bytes_.size(), bytes_.data(), &id_) != NC_NOERR)
             throw ImportRefused("Файл не читается как netCDF"_cp);
     }
-    ~Dataset() { nc_close(id_); }
+    ~Dataset() { nc_.nc_close(id_); }
     Dataset(const Dataset&) = delete;
     Dataset& operator=(const Dataset&) = delete;
 
     std::optional<int> Var(const char* name) const {
         int v = 0;
-        if (nc_inq_varid(id_, name, &v) != NC_NOERR) return std::nullopt;
+        if (nc_.nc_inq_varid(id_, name, &v) != NC_NOERR) return std::nullopt;
         return v;
     }
 
@@ -38,14 +80,14 @@ class Dataset {
     // many as its dimensions say (no more values than the file has bytes).
     std::optional<std::size_t> Length(int var) const {
         int dims = 0;
-        if (nc_inq_varndims(id_, var, &dims) != NC_NOERR || dims < 0 || dims > NC_MAX_VAR_DIMS)
+        if (nc_.nc_inq_varndims(id_, var, &dims) != NC_NOERR || dims < 0 || dims > NC_MAX_VAR_DIMS)
             return std::nullopt;
         std::vector<int> ids(static_cast<std::size_t>(dims));
-        if (dims > 0 && nc_inq_vardimid(id_, var, ids.data()) != NC_NOERR) return std::nullopt;
+        if (dims > 0 && nc_.nc_inq_vardimid(id_, var, ids.data()) != NC_NOERR) return std::nullopt;
         std::size_t total = 1;
         for (int d : ids) {
             std::size_t len = 0;
-            if (nc_inq_dimlen(id_, d, &len) != NC_NOERR) return std::nullopt;
+            if (nc_.nc_inq_dimlen(id_, d, &len) != NC_NOERR) return std::nullopt;
             if (len != 0 && total > bytes_.size() / len) return std::nullopt;
             total *= len;
         }
@@ -58,12 +100,13 @@ class Dataset {
         const auto var = Var(name);
         if (!var) return {};
         nc_type type = 0;
-        if (nc_inq_vartype(id_, *var, &type) != NC_NOERR || type == NC_CHAR || type == NC_STRING)
+        if (nc_.nc_inq_vartype(id_, *var, &type) != NC_NOERR || type == NC_CHAR ||
+            type == NC_STRING)
             return {};
         const auto n = Length(*var);
         if (!n || *n == 0) return {};
         std::vector<double> out(*n);
-        if (nc_get_var_double(id_, *var, out.data()) != NC_NOERR) return {};
+        if (nc_.nc_get_var_double(id_, *var, out.data()) != NC_NOERR) return {};
         return out;
     }
 
@@ -73,17 +116,17 @@ class Dataset {
         if (!var) return {};
         nc_type type = 0;
         int dims = 0;
-        if (nc_inq_vartype(id_, *var, &type) != NC_NOERR || type != NC_CHAR ||
-            nc_inq_varndims(id_, *var, &dims) != NC_NOERR || dims < 1 || dims > 2)
+        if (nc_.nc_inq_vartype(id_, *var, &type) != NC_NOERR || type != NC_CHAR ||
+            nc_.nc_inq_varndims(id_, *var, &dims) != NC_NOERR || dims < 1 || dims > 2)
             return {};
         const auto n = Length(*var);
         if (!n || *n == 0) return {};
         int ids[2] = {0, 0};
-        if (nc_inq_vardimid(id_, *var, ids) != NC_NOERR) return {};
+        if (nc_.nc_inq_vardimid(id_, *var, ids) != NC_NOERR) return {};
         std::size_t width = 0;
-        if (nc_inq_dimlen(id_, ids[dims - 1], &width) != NC_NOERR || width == 0) return {};
+        if (nc_.nc_inq_dimlen(id_, ids[dims - 1], &width) != NC_NOERR || width == 0) return {};
         std::string all(*n, '\0');
-        if (nc_get_var_text(id_, *var, all.data()) != NC_NOERR) return {};
+        if (nc_.nc_get_var_text(id_, *var, all.data()) != NC_NOERR) return {};
         std::vector<std::string> rows;
         for (std::size_t at = 0; at + width <= all.size(); at += width)
             rows.push_back(CleanText(all.substr(at, width)));
@@ -94,11 +137,12 @@ class Dataset {
     std::string Attribute(const char* name) const {
         nc_type type = 0;
         std::size_t len = 0;
-        if (nc_inq_att(id_, NC_GLOBAL, name, &type, &len) != NC_NOERR || type != NC_CHAR ||
+        if (nc_.nc_inq_att(id_, NC_GLOBAL, name, &type, &len) != NC_NOERR || type != NC_CHAR ||
             len > bytes_.size())
             return {};
         std::string text(len, '\0');
-        if (len > 0 && nc_get_att_text(id_, NC_GLOBAL, name, text.data()) != NC_NOERR) return {};
+        if (len > 0 && nc_.nc_get_att_text(id_, NC_GLOBAL, name, text.data()) != NC_NOERR)
+            return {};
         return CleanText(text);
     }
 
@@ -106,11 +150,11 @@ class Dataset {
     std::optional<double> NumberAttribute(const char* name) const {
         nc_type type = 0;
         std::size_t len = 0;
-        if (nc_inq_att(id_, NC_GLOBAL, name, &type, &len) != NC_NOERR || type == NC_CHAR ||
+        if (nc_.nc_inq_att(id_, NC_GLOBAL, name, &type, &len) != NC_NOERR || type == NC_CHAR ||
             len == 0 || len > bytes_.size())
             return std::nullopt;
         std::vector<double> v(len);
-        if (nc_get_att_double(id_, NC_GLOBAL, name, v.data()) != NC_NOERR) return std::nullopt;
+        if (nc_.nc_get_att_double(id_, NC_GLOBAL, name, v.data()) != NC_NOERR) return std::nullopt;
         return v[0];
     }
 
@@ -124,6 +168,7 @@ class Dataset {
     }
 
   private:
+    const Netcdf nc_;
     std::string& bytes_;
     int id_ = -1;
 };
@@ -306,6 +351,10 @@ class HeaderWalk {
 };
 
 }  // namespace
+
+std::string UseNetcdfLibrary(std::string soname) {
+    return NetcdfLibrary().Use(std::move(soname));
+}
 
 SourceRun ReadAia(const std::string& bytes) {
     // Classic, 64-bit offset and CDF5 files only: the AIA format is netCDF

@@ -18,6 +18,11 @@ namespace ks {
 // sampling interval that is not positive.
 SourceRun ReadAia(const std::string& bytes);
 
+// The netCDF library is opened on the first AIA file read, by the name the
+// build found unless named here; while it does not open every AIA file is
+// refused with a message naming it. Returns the name in use before.
+std::string UseNetcdfLibrary(std::string soname);
+
 // The file read whole, then ReadAia. Throws IoError when it cannot be read.
 SourceRun ReadAiaFile(const std::filesystem::path& path);
 

@@ -202,6 +202,18 @@ bool BuildExcelProtocol(const WorkState& state, const SpreadsheetInputs& in,
     ExcelProtocolSettings settings = LoadExcelSettings(state);
     const std::optional<fs::path> blank = SpreadsheetBlankPath(state, settings.blank, prompts);
     if (!blank) return false;
+    // Started before the journal's number is taken: a refusal writes nothing.
+    std::unique_ptr<SpreadsheetApplication> app;
+    try {
+        app = start ? start() : nullptr;
+    } catch (const SpreadsheetUnavailable& e) {
+        prompts.Warning(e.what());
+        return false;
+    }
+    if (!app) {
+        prompts.Warning("Не удалось запустить программу электронных таблиц"_cp);
+        return false;
+    }
     const bool journal = IsJournalBlank(settings.blank);
     ValueBlock block;
     if (journal) {
@@ -215,11 +227,6 @@ bool BuildExcelProtocol(const WorkState& state, const SpreadsheetInputs& in,
         SaveExcelSettings(state, settings);
     } else {
         block = GenericBlock(in);
-    }
-    std::unique_ptr<SpreadsheetApplication> app = start ? start() : nullptr;
-    if (!app) {
-        prompts.Warning("Не удалось запустить программу электронных таблиц"_cp);
-        return false;
     }
     app->EnableEvents(false);
     const int book = app->WorkBooksAdd(*blank);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -89,6 +90,13 @@ class SpreadsheetApplication {
     virtual void Visible(bool on) = 0;
 };
 
+// Thrown by a starter whose application cannot start for a reason the
+// analyst is told (CP1251).
+class SpreadsheetUnavailable : public std::runtime_error {
+  public:
+    explicit SpreadsheetUnavailable(const std::string& message) : std::runtime_error(message) {}
+};
+
 // Starts the application (nullptr when it cannot be started).
 using SpreadsheetStarter = std::function<std::unique_ptr<SpreadsheetApplication>()>;
 
@@ -99,8 +107,8 @@ std::optional<std::filesystem::path> SpreadsheetBlankPath(const WorkState& state
                                                           const std::string& blank,
                                                           Prompts& prompts);
 
-// BuildExcelProtocol: "protex.dat" read; for the journal the number raised
-// and written back at once; the application started, the workbook made from
+// BuildExcelProtocol: "protex.dat" read; the application started; for the
+// journal the number raised and written back at once; the workbook made from
 // the blank, the block placed, the application made visible. Returns false
 // with a message when the blank is refused or the application cannot start.
 bool BuildExcelProtocol(const WorkState& state, const SpreadsheetInputs& in,

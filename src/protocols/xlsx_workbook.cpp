@@ -11,7 +11,10 @@
 #ifdef KS600_HAVE_XLSX
 #include <zip.h>
 
+#include <optional>
 #include <pugixml.hpp>
+
+#include "core/runtime_library.h"
 #endif
 
 namespace ks {
@@ -32,6 +35,65 @@ fs::path NewWorkbookPath(const fs::path& folder, const std::string& blank) {
 
 namespace {
 
+// The functions of libzip the workbook calls; the header gives their types.
+struct Zip {
+    decltype(&::zip_error_init) zip_error_init;
+    decltype(&::zip_source_buffer_create) zip_source_buffer_create;
+    decltype(&::zip_open_from_source) zip_open_from_source;
+    decltype(&::zip_error_fini) zip_error_fini;
+    decltype(&::zip_source_free) zip_source_free;
+    decltype(&::zip_get_num_entries) zip_get_num_entries;
+    decltype(&::zip_stat_index) zip_stat_index;
+    decltype(&::zip_fopen_index) zip_fopen_index;
+    decltype(&::zip_fclose) zip_fclose;
+    decltype(&::zip_fread) zip_fread;
+    decltype(&::zip_discard) zip_discard;
+    decltype(&::zip_source_keep) zip_source_keep;
+    decltype(&::zip_source_buffer) zip_source_buffer;
+    decltype(&::zip_file_add) zip_file_add;
+    decltype(&::zip_close) zip_close;
+    decltype(&::zip_source_stat) zip_source_stat;
+    decltype(&::zip_source_open) zip_source_open;
+    decltype(&::zip_source_read) zip_source_read;
+    decltype(&::zip_source_close) zip_source_close;
+
+    bool Bind(const RuntimeLibrary& l) {
+        return l.Bind(zip_error_init, "zip_error_init") &&
+               l.Bind(zip_source_buffer_create, "zip_source_buffer_create") &&
+               l.Bind(zip_open_from_source, "zip_open_from_source") &&
+               l.Bind(zip_error_fini, "zip_error_fini") &&
+               l.Bind(zip_source_free, "zip_source_free") &&
+               l.Bind(zip_get_num_entries, "zip_get_num_entries") &&
+               l.Bind(zip_stat_index, "zip_stat_index") &&
+               l.Bind(zip_fopen_index, "zip_fopen_index") && l.Bind(zip_fclose, "zip_fclose") &&
+               l.Bind(zip_fread, "zip_fread") && l.Bind(zip_discard, "zip_discard") &&
+               l.Bind(zip_source_keep, "zip_source_keep") &&
+               l.Bind(zip_source_buffer, "zip_source_buffer") &&
+               l.Bind(zip_file_add, "zip_file_add") && l.Bind(zip_close, "zip_close") &&
+               l.Bind(zip_source_stat, "zip_source_stat") &&
+               l.Bind(zip_source_open, "zip_source_open") &&
+               l.Bind(zip_source_read, "zip_source_read") &&
+               l.Bind(zip_source_close, "zip_source_close");
+    }
+};
+
+LibraryFunctions<Zip>& ZipLibrary() {
+    static LibraryFunctions<Zip> library(KS600_LIBZIP_SONAME);
+    return library;
+}
+
+std::string MissingZip(const std::string& name) {
+    return "Не найдена библиотека libzip ("_cp + name + "): протокол в книге Excel невозможен"_cp;
+}
+
+// The table, or an IoError naming the library that does not open.
+Zip LoadedZip() {
+    std::string name;
+    const std::optional<Zip> zip = ZipLibrary().Get(name);
+    if (!zip) throw IoError(MissingZip(name));
+    return *zip;
+}
+
 struct Entry {
     std::string name, data;
 };
@@ -41,72 +103,74 @@ struct Entry {
 }
 
 std::vector<Entry> ReadZip(const std::string& bytes, const std::string& name) {
+    const Zip z = LoadedZip();
     zip_error_t err;
-    zip_error_init(&err);
-    zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &err);
+    z.zip_error_init(&err);
+    zip_source_t* src = z.zip_source_buffer_create(bytes.data(), bytes.size(), 0, &err);
     if (!src) Damaged(name);
-    zip_t* za = zip_open_from_source(src, ZIP_RDONLY, &err);
-    zip_error_fini(&err);
+    zip_t* za = z.zip_open_from_source(src, ZIP_RDONLY, &err);
+    z.zip_error_fini(&err);
     if (!za) {
-        zip_source_free(src);
+        z.zip_source_free(src);
         Damaged(name);
     }
     std::vector<Entry> entries;
-    const zip_int64_t n = zip_get_num_entries(za, 0);
+    const zip_int64_t n = z.zip_get_num_entries(za, 0);
     bool ok = true;
     for (zip_int64_t i = 0; i < n && ok; ++i) {
         zip_stat_t st;
-        zip_file_t* f = zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st) == 0
-                            ? zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0)
+        zip_file_t* f = z.zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st) == 0
+                            ? z.zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0)
                             : nullptr;
         if (!f || !(st.valid & ZIP_STAT_SIZE) || st.size > (64u << 20)) {
-            if (f) zip_fclose(f);
+            if (f) z.zip_fclose(f);
             ok = false;
             break;
         }
         Entry e{st.name, std::string(static_cast<std::size_t>(st.size), '\0')};
-        ok = zip_fread(f, e.data.data(), st.size) == static_cast<zip_int64_t>(st.size);
-        zip_fclose(f);
+        ok = z.zip_fread(f, e.data.data(), st.size) == static_cast<zip_int64_t>(st.size);
+        z.zip_fclose(f);
         entries.push_back(std::move(e));
     }
-    zip_discard(za);
+    z.zip_discard(za);
     if (!ok) Damaged(name);
     return entries;
 }
 
 std::string WriteZip(const std::vector<Entry>& entries) {
+    const Zip z = LoadedZip();
     zip_error_t err;
-    zip_error_init(&err);
-    zip_source_t* out = zip_source_buffer_create(nullptr, 0, 0, &err);
-    zip_source_keep(out);
-    zip_t* za = zip_open_from_source(out, ZIP_TRUNCATE, &err);
-    zip_error_fini(&err);
+    z.zip_error_init(&err);
+    zip_source_t* out = z.zip_source_buffer_create(nullptr, 0, 0, &err);
+    z.zip_source_keep(out);
+    zip_t* za = z.zip_open_from_source(out, ZIP_TRUNCATE, &err);
+    z.zip_error_fini(&err);
     const auto fail = [&] {
-        zip_source_free(out);
+        z.zip_source_free(out);
         throw IoError("Ошибка записи книги Excel"_cp);
     };
     if (!za) fail();
     for (const Entry& e : entries) {
-        zip_source_t* s = zip_source_buffer(za, e.data.data(), e.data.size(), 0);
-        if (!s || zip_file_add(za, e.name.c_str(), s, ZIP_FL_ENC_UTF_8) < 0) {
-            if (s) zip_source_free(s);
-            zip_discard(za);
+        zip_source_t* s = z.zip_source_buffer(za, e.data.data(), e.data.size(), 0);
+        if (!s || z.zip_file_add(za, e.name.c_str(), s, ZIP_FL_ENC_UTF_8) < 0) {
+            if (s) z.zip_source_free(s);
+            z.zip_discard(za);
             fail();
         }
     }
-    if (zip_close(za) < 0) {
-        zip_discard(za);
+    if (z.zip_close(za) < 0) {
+        z.zip_discard(za);
         fail();
     }
     std::string bytes;
     zip_stat_t st;
-    if (zip_source_stat(out, &st) == 0 && zip_source_open(out) == 0) {
+    if (z.zip_source_stat(out, &st) == 0 && z.zip_source_open(out) == 0) {
         bytes.resize(static_cast<std::size_t>(st.size));
-        const zip_int64_t got = zip_source_read(out, bytes.data(), st.size);
-        zip_source_close(out);
+        const zip_int64_t got = z.zip_source_read(out, bytes.data(), st.size);
+        z.zip_source_close(out);
         if (got != static_cast<zip_int64_t>(st.size)) bytes.clear();
     }
-    zip_source_free(out);
+    z.zip_source_free(out);
     if (bytes.empty()) throw IoError("Ошибка записи книги Excel"_cp);
     return bytes;
 }
@@ -345,8 +409,14 @@ class XlsxApplication : public SpreadsheetApplication {
 
 }  // namespace
 
+std::string UseZipLibrary(std::string soname) {
+    return ZipLibrary().Use(std::move(soname));
+}
+
 std::unique_ptr<SpreadsheetApplication> MakeXlsxApplication(
     fs::path folder, std::function<void(const fs::path&)> shown) {
+    std::string name;
+    if (!ZipLibrary().Get(name)) throw SpreadsheetUnavailable(MissingZip(name));
     return std::make_unique<XlsxApplication>(std::move(folder), std::move(shown));
 }
 
@@ -356,6 +426,9 @@ std::string FilledWorkbook(const std::string&, const ValueBlock&, const std::str
     throw IoError("Книги Excel не поддерживаются этой сборкой"_cp);
 }
 std::vector<std::pair<std::string, std::string>> WorkbookCells(const std::string&) {
+    return {};
+}
+std::string UseZipLibrary(std::string) {
     return {};
 }
 std::unique_ptr<SpreadsheetApplication> MakeXlsxApplication(fs::path,

@@ -27,8 +27,13 @@ std::vector<std::pair<std::string, std::string>> WorkbookCells(const std::string
 std::filesystem::path NewWorkbookPath(const std::filesystem::path& folder,
                                       const std::string& blank);
 
+// The libzip library is opened on the first workbook, by the name the build
+// found unless named here. Returns the name in use before.
+std::string UseZipLibrary(std::string soname);
+
 // The application: Visible(true) writes the workbook into `folder` and hands
 // the file to `shown` (the desktop's opening, or the batch's printing).
+// Throws SpreadsheetUnavailable naming libzip when it does not open.
 std::unique_ptr<SpreadsheetApplication> MakeXlsxApplication(
     std::filesystem::path folder, std::function<void(const std::filesystem::path&)> shown);
 

@@ -387,5 +387,51 @@ TEST(ImportScale, ALongRecordingIsSplitIntoFilesTheLoaderHolds) {
     EXPECT_EQ(c.files[1].vendor[1], "417790.500;;;7;;b");  // 835583 s less 4177925 samples
 }
 
+// The reader's library named otherwise for the life of the object.
+class NetcdfNamed {
+  public:
+    explicit NetcdfNamed(std::string soname) : before_(UseNetcdfLibrary(std::move(soname))) {}
+    ~NetcdfNamed() { UseNetcdfLibrary(before_); }
+
+  private:
+    std::string before_;
+};
+
+struct MissingLibraryCase {
+    std::string name;
+    std::string soname;
+};
+
+class MissingNetcdf : public testing::TestWithParam<MissingLibraryCase> {};
+
+TEST_P(MissingNetcdf, RefusesTheAiaFileWritingNothingAndImportsTheRest) {
+    const MissingLibraryCase& c = GetParam();
+    ProgramFolder folder;
+    const fs::path aia = folder.Put(
+        "a.cdf", test::NetcdfBytes(Ramp(0.2f, {{"detector_unit", "mV"}}), folder.Root() / "r.nc"));
+    const fs::path text = folder.Put("b.csv", "0;1\r\n1;2\r\n2;3\r\n3;4\r\n");
+    const fs::path series = folder.Series("S1");
+    {
+        const NetcdfNamed missing(c.soname);
+        const ImportReport report = ImportFiles({aia, text}, series, 'a');
+        EXPECT_FALSE(report.ioError);
+        ASSERT_EQ(report.messages.size(), 1u);
+        EXPECT_EQ(Utf8(report.messages[0]),
+                  "a.cdf: Не найдена библиотека netCDF (" + c.soname + "): импорт AIA невозможен");
+        ASSERT_EQ(report.written.size(), 1u);
+        std::size_t files = 0;
+        for (const auto& e : fs::directory_iterator(series)) files += e.is_regular_file();
+        EXPECT_EQ(files, 1u);  // the text file's chromatogram only
+    }
+    // The library the build found opens again.
+    EXPECT_EQ(ImportFiles({aia}, series, 'a').written.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Libraries, MissingNetcdf,
+                         testing::Values(MissingLibraryCase{"Absent", "libnetcdf-absent.so.0"},
+                                         // Opens, but has none of the functions.
+                                         MissingLibraryCase{"WithoutTheFunctions", "libm.so.6"}),
+                         test::CaseName());
+
 }  // namespace
 }  // namespace ks

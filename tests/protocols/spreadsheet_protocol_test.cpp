@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,53 @@ TEST_F(SpreadsheetBuild, BlanksThatCannotBeUsedAreRefused) {
     folder_.Put("doc/bad.xlsx", "not a workbook");
     folder_.PutLines("protex.dat", {"bad.xlsx", "5", ""});
     EXPECT_THROW(Build(false), IoError);
+}
+
+// The workbook's library named otherwise for the life of the object.
+class ZipNamed {
+  public:
+    explicit ZipNamed(std::string soname) : before_(UseZipLibrary(std::move(soname))) {}
+    ~ZipNamed() { UseZipLibrary(before_); }
+
+  private:
+    std::string before_;
+};
+
+TEST_F(SpreadsheetBuild, AnApplicationThatCannotStartIsRefusedBeforeAnythingIsWritten) {
+    const struct {
+        const char* name;
+        const char* zipLibrary;  // nullptr: no application at all
+        std::string message;     // UTF-8
+    } cases[] = {
+        {"no application", nullptr, "Не удалось запустить программу электронных таблиц"},
+        {"libzip absent", "libzip-absent.so.0",
+         "Не найдена библиотека libzip (libzip-absent.so.0): протокол в книге Excel невозможен"},
+        // Opens, but has none of the functions.
+        {"libzip without its functions", "libm.so.6",
+         "Не найдена библиотека libzip (libm.so.6): протокол в книге Excel невозможен"},
+    };
+    folder_.PutLines("protex.dat", {"zkl.xlsx", "17", ""});
+    for (const auto& c : cases) {
+        std::optional<ZipNamed> zip;
+        if (c.zipLibrary) zip.emplace(c.zipLibrary);
+        const SpreadsheetStarter start = [&]() -> std::unique_ptr<SpreadsheetApplication> {
+            if (!c.zipLibrary) return nullptr;
+            return MakeXlsxApplication(state_->documentsFolder, {});
+        };
+        prompts_.said.clear();
+        EXPECT_FALSE(BuildExcelProtocol(*state_, FivePeaks(), start, prompts_)) << c.name;
+        ASSERT_EQ(prompts_.said.size(), 1u) << c.name;
+        EXPECT_EQ(Utf8(prompts_.said[0].text), c.message) << c.name;
+        // The journal's number is not taken.
+        EXPECT_EQ(folder_.ReadLinesOf("protex.dat").at(1), "17") << c.name;
+        std::error_code ec;
+        EXPECT_TRUE(!fs::exists(state_->documentsFolder, ec) ||
+                    fs::is_empty(state_->documentsFolder, ec))
+            << c.name;
+    }
+    // The library the build found opens again, and the record takes row 17.
+    EXPECT_EQ(Build()["C17"], "7");
+    EXPECT_EQ(written_.filename(), "zkl_1.xlsx");
 }
 
 }  // namespace
