@@ -90,9 +90,15 @@ std::string Cp1251(std::string_view utf8) {
 std::string Utf8(std::string_view cp1251) {
     std::string out;
     out.reserve(cp1251.size() * 2);
-    for (char c : cp1251) {
-        const auto b = static_cast<std::uint8_t>(c);
-        AppendUtf8(out, b < 0x80 ? char32_t(b) : kHigh[b - 0x80]);
+    std::size_t i = 0;
+    while (i < cp1251.size()) {
+        // Runs of ASCII (digits, blanks, Latin letters) are the same bytes.
+        std::size_t j = i;
+        while (j < cp1251.size() && static_cast<std::uint8_t>(cp1251[j]) < 0x80) ++j;
+        out.append(cp1251.substr(i, j - i));
+        if (j == cp1251.size()) break;
+        AppendUtf8(out, kHigh[static_cast<std::uint8_t>(cp1251[j]) - 0x80]);
+        i = j + 1;
     }
     return out;
 }

@@ -8,16 +8,21 @@
 
 namespace ks {
 
-// rnd: nearest integer, halves to even. Values beyond the range of long long
-// are clamped to it; NaN gives 0.
+// Rnd beyond 2^51 in magnitude, and of NaN.
 long long RndBeyond(double x);
-inline long long Rnd(double x) {
-    // Below 2^51 adding and taking away 1.5 x 2^52 leaves x rounded to a
-    // whole number, halves to even, as nearbyint does in the default mode;
-    // inline, as the per-point loops call it for every point.
+// Rnd of a value known to be below 2^51 in magnitude: adding and taking away
+// 1.5 x 2^52 leaves it rounded to a whole number, halves to even, as
+// nearbyint does in the default mode. No test, so loops that call it
+// vectorise.
+inline long long RndSmall(double x) {
     constexpr double kShift = 6755399441055744.0;
-    if (x < 2251799813685248.0 && x > -2251799813685248.0)
-        return static_cast<long long>((x + kShift) - kShift);
+    return static_cast<long long>((x + kShift) - kShift);
+}
+// rnd: nearest integer, halves to even. Values beyond the range of long long
+// are clamped to it; NaN gives 0. Inline: the per-point loops call it for
+// every point.
+inline long long Rnd(double x) {
+    if (x < 2251799813685248.0 && x > -2251799813685248.0) return RndSmall(x);
     return RndBeyond(x);
 }
 

@@ -35,6 +35,27 @@ class Signal {
             static_cast<std::int16_t>(std::clamp<long long>(v, -32768, 32767));
     }
 
+    // s[p] - b - rnd(k (p - e)) for p = from..to, as its magnitude when
+    // `magnitude`: the line under a peak or a gap taken away.
+    void SubtractLine(int from, int to, long long b, double k, int e, bool magnitude) {
+        if (from >= 1 && to <= n_) {
+            // Inside the signal: no bounds to keep per point. |k (p - e)| is at
+            // most 65535 x 32768, far inside the range where Rnd adds and
+            // takes away its shift.
+            std::int16_t* d = s_.data();
+            for (int p = from; p <= to; ++p) {
+                long long v = d[p] - b - RndSmall(k * (p - e));
+                if (magnitude) v = v < 0 ? -v : v;
+                d[p] = static_cast<std::int16_t>(std::clamp<long long>(v, -32768, 32767));
+            }
+            return;
+        }
+        for (int p = from; p <= to; ++p) {
+            const long long v = (*this)[p] - b - Rnd(k * (p - e));
+            Set(p, magnitude && v < 0 ? -v : v);
+        }
+    }
+
   private:
     std::array<std::int16_t, kMaxPoints + 1>& s_;
     int n_;
@@ -96,7 +117,7 @@ void SubtractBaseline(WorkState& state) {
     if (first != 0) {
         const int b = s[10];
         const double k = static_cast<double>(s[first] - s[10]) / first;
-        for (int p = 1; p <= first - 1; ++p) s.Set(p, s[p] - b - Rnd(k * p));
+        s.SubtractLine(1, first - 1, b, k, 0, false);
     }
 
     int e = 0, b = 0;
@@ -109,7 +130,7 @@ void SubtractBaseline(WorkState& state) {
             if (gf >= ge) {
                 const int gb = s[ge];
                 const double gk = Slope(s, ge, gf);
-                for (int p = ge; p <= gf; ++p) s.Set(p, s[p] - gb - Rnd(gk * (p - ge)));
+                s.SubtractLine(ge, gf, gb, gk, ge, false);
             }
         }
         if (kind == 'B' || kind == 'M') {
@@ -119,10 +140,7 @@ void SubtractBaseline(WorkState& state) {
             k = Slope(s, e, f);
         }
         const int q = IsGroupMember(kind) ? start + 1 : start;
-        for (int p = q; p <= end; ++p) {
-            const long long v = s[p] - b - Rnd(k * (p - e));
-            s.Set(p, v < 0 ? -v : v);
-        }
+        s.SubtractLine(q, end, b, k, e, true);
         t[Ix(i)].startLevel = static_cast<std::int16_t>(s[start]);
         t[Ix(i)].endLevel = static_cast<std::int16_t>(s[end]);
     }
