@@ -731,8 +731,8 @@ struct SeriesSync::Committer {
         bool syncing = false;
     };
     static constexpr int kThreads = 4;
-    static constexpr std::size_t kQueued = 16;            // files under way at most
-    static constexpr std::size_t kQueuedBytes = 4 << 20;  // versions held for them at most
+    static constexpr std::size_t kQueued = 16;              // files under way at most
+    static constexpr std::size_t kQueuedBytes = 256 << 10;  // versions held for them at most
 
     std::mutex m;
     std::condition_variable changed;

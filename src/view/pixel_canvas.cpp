@@ -154,18 +154,21 @@ std::vector<char32_t> CodePoints(std::string_view cp1251) {
 
 PixelCanvas::PixelCanvas(int width, int height)
     : width_(std::max(width, 0)), height_(std::max(height, 0)) {
-    pixels_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4);
+    pixels_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 3);
     Fill(colors::kWhite);
 }
 
+// Three bytes a pixel, red, green and blue, as the picture files take them.
 std::uint32_t PixelCanvas::Get(std::size_t i) const {
-    std::uint32_t v;
-    std::memcpy(&v, pixels_.data() + 4 * i, 4);
-    return v;
+    const std::uint8_t* p = pixels_.data() + 3 * i;
+    return std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
 }
 
 void PixelCanvas::Set(std::size_t i, std::uint32_t v) {
-    std::memcpy(pixels_.data() + 4 * i, &v, 4);
+    std::uint8_t* p = pixels_.data() + 3 * i;
+    p[0] = static_cast<std::uint8_t>(v >> 16);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+    p[2] = static_cast<std::uint8_t>(v);
 }
 
 Color PixelCanvas::At(int x, int y) const {
@@ -175,7 +178,7 @@ Color PixelCanvas::At(int x, int y) const {
 }
 
 void PixelCanvas::Fill(Color c) {
-    const std::size_t n = pixels_.size() / 4;
+    const std::size_t n = pixels_.size() / 3;
     const std::uint32_t v = Pack(c);
     for (std::size_t i = 0; i < n; ++i) Set(i, v);
 }
@@ -215,18 +218,12 @@ std::vector<std::uint8_t> PixelCanvas::TakeRgb(int x, int y, int w, int h) && {
     // one pass from the start moves every pixel before it is overwritten.
     std::size_t out = 0;
     if (x >= 0 && y >= 0 && x + w <= width_ && y + h <= height_) {
-        // Wholly inside: a row at a time, without a test per pixel.
+        // Wholly inside: the rows moved up in place, each a block of bytes.
         std::uint8_t* const p = pixels_.data();
-        for (int row = 0; row < h; ++row) {
-            std::size_t in = 4 * (static_cast<std::size_t>(y + row) * width_ + x);
-            for (int col = 0; col < w; ++col, in += 4, out += 3) {
-                std::uint32_t v;
-                std::memcpy(&v, p + in, 4);
-                p[out] = static_cast<std::uint8_t>(v >> 16);
-                p[out + 1] = static_cast<std::uint8_t>(v >> 8);
-                p[out + 2] = static_cast<std::uint8_t>(v);
-            }
-        }
+        const std::size_t rowBytes = 3 * static_cast<std::size_t>(w);
+        for (int row = 0; row < h; ++row, out += rowBytes)
+            std::memmove(p + out, p + 3 * (static_cast<std::size_t>(y + row) * width_ + x),
+                         rowBytes);
         pixels_.resize(need);
         width_ = height_ = 0;
         return std::move(pixels_);
@@ -237,7 +234,7 @@ std::vector<std::uint8_t> PixelCanvas::TakeRgb(int x, int y, int w, int h) && {
             const int sx = x + col;
             std::uint32_t v = 0xFFFFFF;
             if (sy >= 0 && sy < height_ && sx >= 0 && sx < width_ &&
-                4 * (static_cast<std::size_t>(sy) * width_ + sx) >= out)
+                3 * (static_cast<std::size_t>(sy) * width_ + sx) >= out)
                 v = Get(static_cast<std::size_t>(sy) * static_cast<std::size_t>(width_) +
                         static_cast<std::size_t>(sx));
             pixels_[out++] = static_cast<std::uint8_t>(v >> 16);

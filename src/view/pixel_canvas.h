@@ -49,8 +49,8 @@ class PixelCanvas : public Canvas {
     std::uint32_t Get(std::size_t i) const;
     void Set(std::size_t i, std::uint32_t v);
     int width_, height_;
-    // Four bytes a pixel, 0xRRGGBB in the machine's order; bytes rather than
-    // words so that the storage can become an RGB picture in place.
+    // Three bytes a pixel, red, green, blue: the storage becomes an RGB
+    // picture in place, each row moved as one block.
     std::vector<std::uint8_t> pixels_;
 };
 
