@@ -4,6 +4,7 @@
 #include <climits>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <system_error>
 
 #include "core/cp1251.h"
@@ -230,15 +231,12 @@ std::string GifBytes(const RgbImage& image) {
     // A view is mostly runs of one colour: look the palette up only when the
     // colour changes.
     const std::uint8_t* p = image.rgb.data();
-    auto key = [](const std::uint8_t* q) {
-        return std::uint32_t{q[0]} << 16 | std::uint32_t{q[1]} << 8 | q[2];
-    };
-    std::uint32_t last = key(p);
+    std::uint8_t last[3] = {p[0], p[1], p[2]};
     GifPixelType lastIndex = static_cast<GifPixelType>(NearestSystemColor(image.At(0, 0)));
     for (int y = 0; ok && y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x, p += 3) {
-            if (const std::uint32_t c = key(p); c != last) {
-                last = c;
+            if (p[0] != last[0] || p[1] != last[1] || p[2] != last[2]) {
+                std::memcpy(last, p, 3);
                 lastIndex = static_cast<GifPixelType>(NearestSystemColor(Color{p[0], p[1], p[2]}));
             }
             line[static_cast<std::size_t>(x)] = lastIndex;

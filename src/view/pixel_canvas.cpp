@@ -178,6 +178,10 @@ Color PixelCanvas::At(int x, int y) const {
 }
 
 void PixelCanvas::Fill(Color c) {
+    if (c.r == c.g && c.g == c.b) {
+        std::memset(pixels_.data(), c.r, pixels_.size());  // white, black, greys
+        return;
+    }
     const std::size_t n = pixels_.size() / 3;
     const std::uint32_t v = Pack(c);
     for (std::size_t i = 0; i < n; ++i) Set(i, v);
@@ -270,12 +274,16 @@ void PixelCanvas::FillRect(int left, int top, int right, int bottom) {
     top = std::max(top, 0);
     right = std::min(right, width_);
     bottom = std::min(bottom, height_);
+    if (left >= right || top >= bottom) return;
+    // The first row pixel by pixel, the others copied from it.
     const std::uint32_t c = Pack(brush());
-    for (int y = top; y < bottom; ++y)
-        for (int x = left; x < right; ++x)
-            Set(static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
-                    static_cast<std::size_t>(x),
-                c);
+    const std::size_t first = static_cast<std::size_t>(top) * static_cast<std::size_t>(width_) +
+                              static_cast<std::size_t>(left);
+    for (int x = left; x < right; ++x) Set(first + static_cast<std::size_t>(x - left), c);
+    const std::size_t rowBytes = 3 * static_cast<std::size_t>(right - left);
+    for (int y = top + 1; y < bottom; ++y)
+        std::memcpy(pixels_.data() + 3 * (static_cast<std::size_t>(y) * width_ + left),
+                    pixels_.data() + 3 * first, rowBytes);
 }
 
 void PixelCanvas::Rectangle(int left, int top, int right, int bottom) {
