@@ -15,9 +15,6 @@
 #ifdef KS600_HAVE_JPEG
 #include <jpeglib.h>
 #endif
-#ifdef KS600_HAVE_GIF
-#include <gif_lib.h>
-#endif
 
 namespace ks {
 
@@ -204,56 +201,153 @@ std::string JpegBytes(const RgbImage& image, int) {
 }
 #endif
 
-#ifdef KS600_HAVE_GIF
 namespace {
-int GifAppend(GifFileType* gif, const GifByteType* data, int length) {
-    static_cast<std::string*>(gif->UserData)
-        ->append(reinterpret_cast<const char*>(data), static_cast<std::size_t>(length));
-    return length;
+// The LZW coder of a GIF image, greedy as GIF writers have always been: the
+// longest string already in the table is sent, the table grows by that
+// string and the next pixel, codes widen when the next free code reaches
+// the width's limit, and a full table (4095 codes) is sent a clear code and
+// begins again. Codes are packed from the low bit up into sub-blocks of at
+// most 255 bytes.
+class GifLzw {
+  public:
+    GifLzw(std::string& out, int bitsPerPixel)
+        : out_(out),
+          bits_(bitsPerPixel),
+          clear_(1 << bitsPerPixel),
+          eoi_(clear_ + 1),
+          child_(static_cast<std::size_t>(kCodes) << bitsPerPixel) {
+        out_.push_back(static_cast<char>(bits_));
+        Reset();
+        Send(clear_);
+    }
+    // Pixels below 2^bitsPerPixel.
+    void Put(const std::uint8_t* pixels, std::size_t n) {
+        std::size_t i = 0;
+        if (current_ < 0 && n > 0) current_ = pixels[i++];
+        for (; i < n; ++i) {
+            const int pixel = pixels[i];
+            std::int16_t& next = child_[(static_cast<std::size_t>(current_) << bits_) + pixel];
+            if (next >= 0) {
+                current_ = next;
+                continue;
+            }
+            Send(current_);
+            current_ = pixel;
+            if (free_ >= kCodes - 1) {
+                Send(clear_);
+                Reset();
+            } else {
+                next = static_cast<std::int16_t>(free_);
+                std::fill_n(child_.begin() + (static_cast<std::ptrdiff_t>(free_) << bits_),
+                            std::size_t{1} << bits_, std::int16_t{-1});
+                ++free_;
+            }
+        }
+    }
+    void Finish() {
+        if (current_ >= 0) Send(current_);
+        Send(eoi_);
+        while (shift_ > 0) {
+            Byte(static_cast<std::uint8_t>(word_ & 0xFF));
+            word_ >>= 8;
+            shift_ = shift_ > 8 ? shift_ - 8 : 0;
+        }
+        if (count_ > 0) EndBlock();
+        out_.push_back('\0');
+    }
+
+  private:
+    static constexpr int kCodes = 4096;
+    void Reset() {
+        free_ = eoi_ + 1;
+        width_ = bits_ + 1;
+        limit_ = 1 << width_;
+        // Only the single-pixel strings are in a fresh table.
+        std::fill_n(child_.begin(), static_cast<std::size_t>(clear_) << bits_, std::int16_t{-1});
+    }
+    void Send(int code) {
+        word_ |= static_cast<std::uint32_t>(code) << shift_;
+        shift_ += width_;
+        while (shift_ >= 8) {
+            Byte(static_cast<std::uint8_t>(word_ & 0xFF));
+            word_ >>= 8;
+            shift_ -= 8;
+        }
+        if (free_ >= limit_) limit_ = 1 << ++width_;
+    }
+    void Byte(std::uint8_t b) {
+        if (count_ == 255) EndBlock();
+        block_[count_++] = b;
+    }
+    void EndBlock() {
+        out_.push_back(static_cast<char>(count_));
+        out_.append(reinterpret_cast<const char*>(block_), static_cast<std::size_t>(count_));
+        count_ = 0;
+    }
+
+    std::string& out_;
+    const int bits_, clear_, eoi_;
+    std::vector<std::int16_t> child_;  // code x pixel -> the longer string's code, or -1
+    int free_ = 0, width_ = 0, limit_ = 0;
+    int current_ = -1;  // the string being grown, none before the first pixel
+    std::uint32_t word_ = 0;
+    int shift_ = 0;
+    std::uint8_t block_[255] = {};
+    int count_ = 0;
+};
+
+void PutLe16(std::string& out, int v) {
+    out.push_back(static_cast<char>(v & 0xFF));
+    out.push_back(static_cast<char>((v >> 8) & 0xFF));
 }
 }  // namespace
 
 std::string GifBytes(const RgbImage& image) {
     RequirePixels(image);
-    std::string out;
-    int error = 0;
-    GifFileType* gif = EGifOpen(&out, GifAppend, &error);
-    if (gif == nullptr) throw IoError("Ошибка кодирования изображения GIF"_cp);
-    GifColorType colours[32] = {};
+    if (image.width > 0xFFFF || image.height > 0xFFFF)
+        throw IoError("Ошибка кодирования изображения GIF"_cp);
+    std::string out = "GIF87a";
+    PutLe16(out, image.width);
+    PutLe16(out, image.height);
+    // A global map of 32 entries (2^(4 + 1)), colour resolution 8 bits.
+    out.push_back(static_cast<char>(0xF4));
+    out.push_back('\0');  // background
+    out.push_back('\0');  // aspect
     const auto& palette = SystemPalette();
-    for (std::size_t i = 0; i < palette.size(); ++i)
-        colours[i] = GifColorType{palette[i].r, palette[i].g, palette[i].b};
-    ColorMapObject* map = GifMakeMapObject(32, colours);
-    bool ok = map != nullptr;
-    ok = ok && EGifPutScreenDesc(gif, image.width, image.height, 8, 0, map) == GIF_OK;
-    ok = ok && EGifPutImageDesc(gif, 0, 0, image.width, image.height, false, nullptr) == GIF_OK;
-    std::vector<GifPixelType> line(static_cast<std::size_t>(image.width));
+    for (int i = 0; i < 32; ++i) {
+        const Color c =
+            i < static_cast<int>(palette.size()) ? palette[static_cast<std::size_t>(i)] : Color{};
+        out.push_back(static_cast<char>(c.r));
+        out.push_back(static_cast<char>(c.g));
+        out.push_back(static_cast<char>(c.b));
+    }
+    out.push_back(',');
+    PutLe16(out, 0);
+    PutLe16(out, 0);
+    PutLe16(out, image.width);
+    PutLe16(out, image.height);
+    out.push_back('\0');  // no local map, not interlaced
+    GifLzw lzw(out, 5);
+    std::vector<std::uint8_t> line(static_cast<std::size_t>(image.width));
     // A view is mostly runs of one colour: look the palette up only when the
     // colour changes.
     const std::uint8_t* p = image.rgb.data();
     std::uint8_t last[3] = {p[0], p[1], p[2]};
-    GifPixelType lastIndex = static_cast<GifPixelType>(NearestSystemColor(image.At(0, 0)));
-    for (int y = 0; ok && y < image.height; ++y) {
+    auto lastIndex = static_cast<std::uint8_t>(NearestSystemColor(image.At(0, 0)));
+    for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x, p += 3) {
             if (p[0] != last[0] || p[1] != last[1] || p[2] != last[2]) {
                 std::memcpy(last, p, 3);
-                lastIndex = static_cast<GifPixelType>(NearestSystemColor(Color{p[0], p[1], p[2]}));
+                lastIndex = static_cast<std::uint8_t>(NearestSystemColor(Color{p[0], p[1], p[2]}));
             }
             line[static_cast<std::size_t>(x)] = lastIndex;
         }
-        ok = EGifPutLine(gif, line.data(), image.width) == GIF_OK;
+        lzw.Put(line.data(), line.size());
     }
-    if (map != nullptr) GifFreeMapObject(map);
-    const bool closed = EGifCloseFile(gif, &error) == GIF_OK;
-    if (!ok || !closed) throw IoError("Ошибка кодирования изображения GIF"_cp);
+    lzw.Finish();
+    out.push_back(';');
     return out;
 }
-#else
-std::string GifBytes(const RgbImage& image) {
-    RequirePixels(image);
-    throw IoError("Запись GIF недоступна в этой сборке"_cp);
-}
-#endif
 
 void WritePictureBytes(const std::filesystem::path& path, const std::string& bytes) {
     std::error_code ec;

@@ -174,6 +174,75 @@ TEST_F(PictureFolder, GifHasSystemPaletteAndNearestColours) {
     EXPECT_EQ(read.image.At(1, 1), colors::kRed);
 }
 
+// The GIF coder gives the bytes the GIF library gives for the same palette
+// indexes: pictures of few and of many colours, long runs that fill the code
+// table many times over, and sizes that end codes and blocks anywhere.
+std::string GifByTheLibrary(const RgbImage& image) {
+    std::string out;
+    int error = 0;
+    GifFileType* gif = EGifOpen(
+        &out,
+        [](GifFileType* g, const GifByteType* data, int n) {
+            static_cast<std::string*>(g->UserData)
+                ->append(reinterpret_cast<const char*>(data), static_cast<std::size_t>(n));
+            return n;
+        },
+        &error);
+    GifColorType colours[32] = {};
+    for (std::size_t i = 0; i < SystemPalette().size(); ++i)
+        colours[i] = {SystemPalette()[i].r, SystemPalette()[i].g, SystemPalette()[i].b};
+    ColorMapObject* map = GifMakeMapObject(32, colours);
+    EGifPutScreenDesc(gif, image.width, image.height, 8, 0, map);
+    EGifPutImageDesc(gif, 0, 0, image.width, image.height, false, nullptr);
+    std::vector<GifPixelType> line(static_cast<std::size_t>(image.width));
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x)
+            line[static_cast<std::size_t>(x)] =
+                static_cast<GifPixelType>(NearestSystemColor(image.At(x, y)));
+        EGifPutLine(gif, line.data(), image.width);
+    }
+    GifFreeMapObject(map);
+    EGifCloseFile(gif, &error);
+    return out;
+}
+
+TEST(PictureEncodingTest, GifCoderGivesTheLibrarysBytes) {
+    std::mt19937 gen(7);
+    auto paletteImage = [&](int w, int h, auto colourAt) {
+        RgbImage img(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) img.Set(x, y, colourAt(x, y));
+        return img;
+    };
+    auto anyOf = [&](int n) {
+        return [&, n](int, int) {
+            return SystemPalette()[std::uniform_int_distribution<int>(0, n - 1)(gen)];
+        };
+    };
+    struct Case {
+        const char* name;
+        RgbImage image;
+    } cases[] = {
+        {"onePixel", RgbImage(1, 1)},
+        {"oneColourLarge", RgbImage(1024, 640)},
+        {"twoColoursNoise", paletteImage(301, 97, anyOf(2))},
+        {"allTwentyColoursNoise", paletteImage(640, 480, anyOf(20))},
+        {"stripes",
+         paletteImage(333, 211,
+                      [](int x, int y) {
+                          return SystemPalette()[static_cast<std::size_t>((x / 7 + y / 3) % 20)];
+                      })},
+        {"offPaletteShades", paletteImage(129, 65,
+                                          [](int x, int y) {
+                                              return Color{static_cast<std::uint8_t>(x * 2),
+                                                           static_cast<std::uint8_t>(y * 4),
+                                                           static_cast<std::uint8_t>(x ^ y)};
+                                          })},
+        {"sample", Sample(9, 6)},
+    };
+    for (const auto& c : cases) EXPECT_EQ(GifBytes(c.image), GifByTheLibrary(c.image)) << c.name;
+}
+
 TEST(PictureEncodingTest, EmptyImageIsRefused) {
     const RgbImage empty;
     EXPECT_THROW(BmpBytes(empty), IoError);
