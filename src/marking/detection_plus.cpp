@@ -126,7 +126,13 @@ bool DetectWithNoiseThresholds(const WorkState& state, const NoiseThresholds& th
         int apex = start;
         while (s[Ix(apex)] != top) ++apex;
         const std::int16_t startLevel = s[Ix(start)], endLevel = s[Ix(end)];
-        const int height = s[Ix(apex)] - std::min(startLevel, endLevel);
+        // The height is that above the chord between the boundaries, the
+        // peak's own baseline: a bump on a falling tail stands above its lower
+        // boundary by much of the tail's fall.
+        const double slope = static_cast<double>(endLevel - startLevel) / (end - start);
+        double height = 0;
+        for (int i = start + 1; i < end; ++i)
+            height = std::max(height, s[Ix(i)] - startLevel - slope * (i - start));
         if (height * 10000.0 / 2097152.0 * th.gain < upMin) return true;
         if (p > kMaxPeaks) return false;
         t[Ix(p)].start = static_cast<std::uint16_t>(start);

@@ -219,6 +219,38 @@ INSTANTIATE_TEST_SUITE_P(DetectPeaksPlus, ThresholdsFollowTheNoise,
                                            NoiseCase{"sigma_16", 16}, NoiseCase{"sigma_64", 64}),
                          test::CaseName{});
 
+// The height test is taken above the chord between the boundaries: on a
+// baseline falling 2 units a point, a bump lower than Up min stands above its
+// lower boundary by much of the fall across it, and is still no peak.
+TEST(DetectPeaksPlus, HeightIsTakenAboveTheChord) {
+    const struct {
+        const char* name;
+        double height;
+        int peaks;
+    } cases[] = {
+        {"bump below Up min", 40, 0},
+        {"bump above Up min", 90, 1},
+    };
+    for (const auto& c : cases) {
+        const int n = 2000;
+        Shape shape(n);
+        for (int i = 1; i <= n; ++i) shape.v[static_cast<std::size_t>(i)] = 10000 - 2.0 * i;
+        shape.Gauss(1000, c.height, 8);
+        shape.AddNoise(0.5, 31);
+        auto state = PlusState(n, 60 * kUnitMv);
+        shape.Into(*state);
+        ScriptedPrompts prompts;
+        DetectPeaksPlus(*state, prompts);
+        const PeakTable& t = state->peaks;
+        ASSERT_EQ(t.markCount, c.peaks) << c.name;
+        if (c.peaks == 1) {
+            EXPECT_NEAR(t[1].apex, 1000, 4) << c.name;
+            // The apex - lower boundary test would have taken the low bump.
+            EXPECT_GT(t[1].startLevel - t[1].endLevel, 20) << c.name;
+        }
+    }
+}
+
 // Two peaks with a valley between them: the rise out of the valley ends the
 // first at once at the valley's lowest point, the second starts beside it,
 // and they form a group.

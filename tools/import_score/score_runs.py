@@ -18,7 +18,9 @@ Then the demo series `DATA/demo` with its shipped methods: every table built
 with the methods as shipped and again with their marking line set to each
 further code; per file and in all the relative difference of each area, in %,
 from that of the first code (rows matched by substance name, or by position
-when unnamed), median and worst, and the peaks present on one side only.
+when unnamed), median and worst, and the peaks present on one side only;
+and each code's areas against the generator's true areas
+(`tools/demogen/truth.csv`).
 
 Everything is done in a scratch folder that is removed at the end. Exit
 status 0, or 1 when a program call fails.
@@ -160,6 +162,19 @@ def demo_tables(batch, folder, series):
     return tables
 
 
+def demo_truth():
+    """{(file, substance): true area, mV.s} of the generated demo series."""
+    path = os.path.join(HERE, "..", "demogen", "truth.csv")
+    if not os.path.exists(path):
+        return {}
+    truth = {}
+    for line in open(path, encoding="utf-8").read().splitlines()[1:]:
+        f = line.split(";")
+        if len(f) > 5:
+            truth[(f[0].upper(), f[2])] = float(f[5])
+    return truth
+
+
 def demo_report(batch, scratch, codes):
     folder = fresh_folder(scratch, "demo")
     try:
@@ -192,6 +207,20 @@ def demo_report(batch, scratch, codes):
             print(";".join(["all", str(len(every)), "", "",
                             text(import_score.median([d for d, _ in every]), 2),
                             text(worst[0], 2), worst[1]]))
+        truth = demo_truth()
+        if truth:
+            print()
+            print("demo against the generator's truth (tools/demogen/truth.csv)")
+            print("method;peaks;median_error_%;worst_error_%;worst_peak")
+            for code in codes:
+                errors = [(abs(area - truth[(n.upper(), name)]) / truth[(n.upper(), name)] * 100,
+                           "%s %s" % (n, name))
+                          for n, rows in tables[code].items() for name, area in rows
+                          if (n.upper(), name) in truth and area is not None]
+                worst = max(errors) if errors else (None, "")
+                print(";".join([NAMES.get(code, str(code)), str(len(errors)),
+                                text(import_score.median([e for e, _ in errors]), 2),
+                                text(worst[0], 2), worst[1]]))
     finally:
         shutil.rmtree(folder)
 
