@@ -109,6 +109,9 @@ bool DetectWithNoiseThresholds(const WorkState& state, const NoiseThresholds& th
     int p = 1;
     int start = 0, riseFrom = 0, flat = 0, shallow = 0, firstShallow = 0, persist = kLeastRun;
     int lastEnd = 0;
+    // The level where the signal was last flat: the foot of a rise from the
+    // baseline, or a plateau.
+    int flatLevel = n >= 1 ? s[Ix(1)] : 0;
     // The steepest fall of the peak so far, and the step above which its tail
     // counts as shallow: a fall of less than kTailShare of the steepest.
     int deepest = 0, tailAbove = 0;
@@ -145,6 +148,7 @@ bool DetectWithNoiseThresholds(const WorkState& state, const NoiseThresholds& th
         return true;
     };
     auto step = [&](int k) { return s[Ix(k + h + 1)] - s[Ix(k - h)]; };
+    const int kLast = n - h - 1;
     auto rise = [&](int from) {
         start = std::max({from, lastEnd + 1, 1});
         riseFrom = start;
@@ -161,9 +165,36 @@ bool DetectWithNoiseThresholds(const WorkState& state, const NoiseThresholds& th
         phase = Phase::Falling;
     };
 
+    // Where the peak after a valley starts: beside it, unless the rise out
+    // of it slows down and then steepens again, each by as much as starts a
+    // peak, while still below the level where the signal was last flat. That
+    // first rise was the recovery of a dip under the baseline (a system
+    // peak), and the peak starts where the rise was slowest; above the
+    // baseline it is a shoulder of the peak and stays in it.
+    auto RiseOutOf = [&](int valley) {
+        const int first = std::clamp(valley + h, h + 1, kLast);
+        int most = step(first), least = 0, slowest = 0;
+        bool slowing = false;
+        for (int j = first + 1; j <= kLast; ++j) {
+            const int d = step(j);
+            if (d <= flatAbove) break;  // one front up to the top
+            if (!slowing) {
+                most = std::max(most, d);
+                slowing = most - d > th.startSlope;
+                least = d;
+                slowest = j;
+            } else if (d < least) {
+                least = d;
+                slowest = j;
+            } else if (d - least > th.startSlope) {
+                return s[Ix(slowest)] < flatLevel ? slowest : valley + 1;
+            }
+        }
+        return valley + 1;
+    };
+
     // Step k is the difference across k-h .. k+h+1, centred on k -> k+1.
     bool full = false;
-    const int kLast = n - h - 1;
     for (int k = h + 1; k <= kLast && !full; ++k) {
         // The long stretches of baseline, and of steady falls, in tight loops.
         if (phase == Phase::Idle) {
@@ -204,6 +235,7 @@ bool DetectWithNoiseThresholds(const WorkState& state, const NoiseThresholds& th
                     for (; j > h && j > lastEnd && flatSteps < kLeastRun; --j)
                         flatSteps = step(j) > flatAbove ? 0 : flatSteps + 1;
                     rise(j + flatSteps);
+                    flatLevel = s[Ix(start)];
                     break;
                 }
                 if (phase == Phase::Idle) break;
@@ -225,6 +257,7 @@ bool DetectWithNoiseThresholds(const WorkState& state, const NoiseThresholds& th
                     fall(k);
                 else if (++flat >= th.flatRun) {
                     phase = Phase::Plateau;
+                    flatLevel = s[Ix(k)];
                     shallow = 0;
                 }
                 break;
@@ -236,7 +269,7 @@ bool DetectWithNoiseThresholds(const WorkState& state, const NoiseThresholds& th
                     for (int i = valley + 1; i <= k + h; ++i)
                         if (s[Ix(i)] < s[Ix(valley)]) valley = i;
                     full = !finish(valley);
-                    rise(valley + 1);
+                    rise(RiseOutOf(valley));
                 } else if (d >= fallBelow || d > tailAbove) {
                     if (shallow++ == 0) firstShallow = k;
                     if (shallow >= persist) {

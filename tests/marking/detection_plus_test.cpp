@@ -274,6 +274,48 @@ TEST(DetectPeaksPlus, ValleyEndsAPeakAtOnceAndTheNextStartsBesideIt) {
     EXPECT_NEAR(t[1].end, valley, 3);
 }
 
+// A peak whose fall runs on into a dip under the baseline (a system peak
+// recovering slowly), and a peak on the recovery: the recovery is no part of
+// it, it starts where the recovery is slowest, past the dip's bottom. A
+// shoulder on the front of a peak rises the same way out of a valley, but
+// above the baseline: it stays in the peak, which starts beside the valley.
+TEST(DetectPeaksPlus, RiseOutOfAValley) {
+    const struct {
+        const char* name;
+        double firstAt, dip, shoulder, secondAt;
+        int startFrom, startTo;  // of the second peak; 0: beside the valley
+    } cases[] = {
+        {"recovery of a dip", 300, -2000, 0, 420, 375, 395},
+        {"shoulder above the baseline", 360, 0, 600, 424, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const int n = 1000;
+        Shape shape(n);
+        shape.Gauss(c.firstAt, 1000, 10);
+        for (int i = 1; i <= n; ++i) {
+            const double x = i - 355.0;
+            shape.v[static_cast<std::size_t>(i)] +=
+                c.dip * (x < 0 ? std::exp(-0.5 * x * x / 36) : std::exp(-x / 40));
+        }
+        shape.Gauss(400, c.shoulder, 8);
+        shape.Gauss(c.secondAt, 3000, 8);
+        shape.AddNoise(1.0, 41);
+        auto state = PlusState(n, 1.0);
+        shape.Into(*state);
+        ScriptedPrompts prompts;
+        DetectPeaksPlus(*state, prompts);
+        const PeakTable& t = state->peaks;
+        ASSERT_EQ(t.markCount, 2) << c.name;
+        EXPECT_NEAR(t[2].apex, c.secondAt, 3) << c.name;
+        if (c.startFrom == 0) {
+            EXPECT_EQ(t[2].start, t[1].end + 1) << c.name;
+        } else {
+            EXPECT_GE(t[2].start, c.startFrom) << c.name;
+            EXPECT_LE(t[2].start, c.startTo) << c.name;
+        }
+    }
+}
+
 // A rise that turns flat for longer than the minimum width and then falls
 // is still one peak: a top cut off flat (a steep fall after it) and the
 // rounded top of a broad, low peak (a fall that lasts).
