@@ -133,10 +133,16 @@ bool DetectWithNoiseThresholds(const WorkState& state, const NoiseThresholds& th
         // peak's own baseline: a bump on a falling tail stands above its lower
         // boundary by much of the tail's fall.
         const double slope = static_cast<double>(endLevel - startLevel) / (end - start);
-        double height = 0;
-        for (int i = start + 1; i < end; ++i)
-            height = std::max(height, s[Ix(i)] - startLevel - slope * (i - start));
-        if (height * 10000.0 / 2097152.0 * th.gain < upMin) return true;
+        const double mvPerUnit = 10000.0 / 2097152.0 * th.gain;
+        auto above = [&](int i) {
+            return (s[Ix(i)] - startLevel - slope * (i - start)) * mvPerUnit >= upMin;
+        };
+        // The highest point mostly stands highest above the chord too.
+        if (!above(apex)) {
+            int i = start + 1;
+            while (i < end && !above(i)) ++i;
+            if (i >= end) return true;
+        }
         if (p > kMaxPeaks) return false;
         t[Ix(p)].start = static_cast<std::uint16_t>(start);
         t[Ix(p)].end = static_cast<std::uint16_t>(end);
