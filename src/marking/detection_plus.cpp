@@ -293,8 +293,13 @@ bool DetectWithNoiseThresholds(const WorkState& state, const NoiseThresholds& th
         }
     }
     // A peak still falling when the recording ends was seen whole enough to
-    // be marked up to the last point.
-    if (!full && phase == Phase::Falling) full = !finish(n);
+    // be marked up to the last point once it has come at least halfway back
+    // down; less, and it is the drift of the baseline into the end.
+    if (!full && phase == Phase::Falling) {
+        std::int16_t top = s[Ix(start)];
+        for (int i = start + 1; i <= n; ++i) top = std::max(top, s[Ix(i)]);
+        if (2 * (top - s[Ix(n)]) >= top - s[Ix(start)]) full = !finish(n);
+    }
     t.markCount = p - 1;
     return !full;
 }

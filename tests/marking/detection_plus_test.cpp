@@ -348,20 +348,23 @@ TEST(DetectPeaksPlus, FlatTopFollowedByAFallIsOnePeak) {
 // once its fall is 0.4 % of the peak's steepest, some 830 points on and a
 // few more to see it last, though it stays steeper than the noise band
 // until about 1020 points on; a peak still falling at the last point is
-// marked up to it.
+// marked up to it once it has fallen halfway, and not before.
 TEST(DetectPeaksPlus, TailsEndThePeak) {
     const struct {
         const char* name;
         int n;
+        double apexAt;
+        int peaks;
         int endFrom, endTo;
     } cases[] = {
-        {"long tail within the recording", 3000, 1300, 1450},
-        {"still falling at the end", 700, 700, 700},
+        {"long tail within the recording", 3000, 500, 1, 1300, 1450},
+        {"still falling at the end", 700, 500, 1, 700, 700},
+        {"barely falling at the end", 700, 690, 0, 0, 0},
     };
     for (const auto& c : cases) {
         Shape shape(c.n);
         for (int i = 1; i <= c.n; ++i) {
-            const double x = i - 500.0;
+            const double x = i - c.apexAt;
             shape.v[static_cast<std::size_t>(i)] =
                 x < 0 ? 20000 * std::exp(-0.5 * x * x / 400) : 20000 * std::exp(-x / 150);
         }
@@ -371,7 +374,8 @@ TEST(DetectPeaksPlus, TailsEndThePeak) {
         ScriptedPrompts prompts;
         DetectPeaksPlus(*state, prompts);
         const PeakTable& t = state->peaks;
-        ASSERT_EQ(t.markCount, 1) << c.name;
+        ASSERT_EQ(t.markCount, c.peaks) << c.name;
+        if (c.peaks == 0) continue;
         EXPECT_GE(t[1].end, c.endFrom) << c.name;
         EXPECT_LE(t[1].end, c.endTo) << c.name;
     }
