@@ -112,6 +112,7 @@ bool DetectWithNoiseThresholds(const WorkState& state, const NoiseThresholds& th
     // The level where the signal was last flat: the foot of a rise from the
     // baseline, or a plateau.
     int flatLevel = n >= 1 ? s[Ix(1)] : 0;
+    bool plateaued = false;  // the present peak's rise turned flat
     // The steepest fall of the peak so far, and the step above which its tail
     // counts as shallow: a fall of less than kTailShare of the steepest.
     int deepest = 0, tailAbove = 0;
@@ -129,6 +130,16 @@ bool DetectWithNoiseThresholds(const WorkState& state, const NoiseThresholds& th
         int apex = start;
         while (s[Ix(apex)] != top) ++apex;
         const std::int16_t startLevel = s[Ix(start)], endLevel = s[Ix(end)];
+        // A rise to a plateau is a peak when it falls back at least halfway to
+        // where it rose from, and not deeper below that than the plateau
+        // stands above it; else it was a step of the baseline (a drift up, a
+        // step before a dip). So is a peak still falling at the end of the
+        // recording that has not come halfway back down. The rise was from
+        // the point before the start when that is lower (out of a valley in
+        // a single point).
+        const int foot = std::min(startLevel, s[Ix(std::max(start - 1, 1))]);
+        if ((plateaued || end == n) && 2 * (top - endLevel) < top - foot) return true;
+        if (plateaued && foot - endLevel > top - foot) return true;
         // The height is that above the chord between the boundaries, the
         // peak's own baseline: a bump on a falling tail stands above its lower
         // boundary by much of the tail's fall.
@@ -159,6 +170,7 @@ bool DetectWithNoiseThresholds(const WorkState& state, const NoiseThresholds& th
         start = std::max({from, lastEnd + 1, 1});
         riseFrom = start;
         flat = 0;
+        plateaued = false;
         phase = Phase::Rising;
     };
     auto fall = [&](int k) {
@@ -263,6 +275,7 @@ bool DetectWithNoiseThresholds(const WorkState& state, const NoiseThresholds& th
                     fall(k);
                 else if (++flat >= th.flatRun) {
                     phase = Phase::Plateau;
+                    plateaued = true;
                     flatLevel = s[Ix(k)];
                     shallow = 0;
                 }
@@ -293,13 +306,8 @@ bool DetectWithNoiseThresholds(const WorkState& state, const NoiseThresholds& th
         }
     }
     // A peak still falling when the recording ends was seen whole enough to
-    // be marked up to the last point once it has come at least halfway back
-    // down; less, and it is the drift of the baseline into the end.
-    if (!full && phase == Phase::Falling) {
-        std::int16_t top = s[Ix(start)];
-        for (int i = start + 1; i <= n; ++i) top = std::max(top, s[Ix(i)]);
-        if (2 * (top - s[Ix(n)]) >= top - s[Ix(start)]) full = !finish(n);
-    }
+    // be marked up to the last point (once it has come halfway back down).
+    if (!full && phase == Phase::Falling) full = !finish(n);
     t.markCount = p - 1;
     return !full;
 }

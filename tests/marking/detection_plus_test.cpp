@@ -344,6 +344,54 @@ TEST(DetectPeaksPlus, FlatTopFollowedByAFallIsOnePeak) {
     }
 }
 
+// A rise to a plateau is a peak when the plateau falls back (a top cut off
+// flat). When it falls back less than halfway, or on deeper below the foot
+// than the plateau stands above it, the rise was a step of the baseline (then
+// another step, or a dip), and there is no peak. A top off-scale from the
+// point after a valley rose from the valley, not from its own first point.
+TEST(DetectPeaksPlus, PlateauThenAFall) {
+    enum Kind { kStepThenDip, kStepThenStepDown, kOffScale };
+    const struct {
+        const char* name;
+        Kind kind;
+        int peaks;
+    } cases[] = {
+        {"step up, flat, then a deep dip", kStepThenDip, 0},
+        {"step up, flat, then a third of it down", kStepThenStepDown, 0},
+        {"off-scale top straight out of a valley", kOffScale, 2},
+    };
+    for (const auto& c : cases) {
+        const int n = 1200;
+        Shape shape(n);
+        if (c.kind == kOffScale) shape.Gauss(300, 1000, 10);
+        auto sigmoid = [](double x) { return 1 / (1 + std::exp(-x / 10)); };
+        for (int i = 1; i <= n; ++i) {
+            double& y = shape.v[static_cast<std::size_t>(i)];
+            if (c.kind == kStepThenDip)
+                y = 100 * sigmoid(i - 300) - 3000 * std::exp(-0.5 * (i - 700) * (i - 700) / 225.0);
+            else if (c.kind == kStepThenStepDown)
+                y = 1000 * sigmoid(i - 300) - 300 * sigmoid(i - 700);
+            else if (i >= 330)
+                y = i < 360 ? 3000 : y + 3000 * std::exp(-(i - 360) / 10.0);
+        }
+        // The steps are quantised only, as a quiet detector gives them;
+        // off-scale, the top is exactly flat.
+        if (c.kind == kOffScale) {
+            shape.AddNoise(1.0, 51, 1, 329);
+            shape.AddNoise(1.0, 52, 360, n);
+        }
+        auto state = PlusState(n, 1.0);
+        shape.Into(*state);
+        ScriptedPrompts prompts;
+        DetectPeaksPlus(*state, prompts);
+        const PeakTable& t = state->peaks;
+        ASSERT_EQ(t.markCount, c.peaks) << c.name;
+        if (c.peaks == 0) continue;
+        EXPECT_EQ(t[2].start, t[1].end + 1) << c.name;
+        EXPECT_GT(t[2].end, 380) << c.name;
+    }
+}
+
 // Tails: a long exponential tail (time constant 150 points) ends the peak
 // once its fall is 0.4 % of the peak's steepest, some 830 points on and a
 // few more to see it last, though it stays steeper than the noise band
