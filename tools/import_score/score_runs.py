@@ -33,6 +33,7 @@ import subprocess
 import sys
 import tempfile
 
+sys.dont_write_bytecode = True  # nothing written beside the tool
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import import_score  # noqa: E402
 
