@@ -109,6 +109,10 @@ bool DetectWithNoiseThresholds(const WorkState& state, const NoiseThresholds& th
     int p = 1;
     int start = 0, riseFrom = 0, flat = 0, shallow = 0, firstShallow = 0, persist = kLeastRun;
     int lastEnd = 0;
+    // The level where the signal was last flat: the foot of a rise from the
+    // baseline, or a plateau.
+    int flatLevel = n >= 1 ? s[Ix(1)] : 0;
+    bool plateaued = false;  // the present peak's rise turned flat
     // The steepest fall of the peak so far, and the step above which its tail
     // counts as shallow: a fall of less than kTailShare of the steepest.
     int deepest = 0, tailAbove = 0;
@@ -126,8 +130,30 @@ bool DetectWithNoiseThresholds(const WorkState& state, const NoiseThresholds& th
         int apex = start;
         while (s[Ix(apex)] != top) ++apex;
         const std::int16_t startLevel = s[Ix(start)], endLevel = s[Ix(end)];
-        const int height = s[Ix(apex)] - std::min(startLevel, endLevel);
-        if (height * 10000.0 / 2097152.0 * th.gain < upMin) return true;
+        // A rise to a plateau is a peak when it falls back at least halfway to
+        // where it rose from, and not deeper below that than the plateau
+        // stands above it; else it was a step of the baseline (a drift up, a
+        // step before a dip). So is a peak still falling at the end of the
+        // recording that has not come halfway back down. The rise was from
+        // the point before the start when that is lower (out of a valley in
+        // a single point).
+        const int foot = std::min(startLevel, s[Ix(std::max(start - 1, 1))]);
+        if ((plateaued || end == n) && 2 * (top - endLevel) < top - foot) return true;
+        if (plateaued && foot - endLevel > top - foot) return true;
+        // The height is that above the chord between the boundaries, the
+        // peak's own baseline: a bump on a falling tail stands above its lower
+        // boundary by much of the tail's fall.
+        const double slope = static_cast<double>(endLevel - startLevel) / (end - start);
+        const double mvPerUnit = 10000.0 / 2097152.0 * th.gain;
+        auto above = [&](int i) {
+            return (s[Ix(i)] - startLevel - slope * (i - start)) * mvPerUnit >= upMin;
+        };
+        // The highest point mostly stands highest above the chord too.
+        if (!above(apex)) {
+            int i = start + 1;
+            while (i < end && !above(i)) ++i;
+            if (i >= end) return true;
+        }
         if (p > kMaxPeaks) return false;
         t[Ix(p)].start = static_cast<std::uint16_t>(start);
         t[Ix(p)].end = static_cast<std::uint16_t>(end);
@@ -139,10 +165,12 @@ bool DetectWithNoiseThresholds(const WorkState& state, const NoiseThresholds& th
         return true;
     };
     auto step = [&](int k) { return s[Ix(k + h + 1)] - s[Ix(k - h)]; };
+    const int kLast = n - h - 1;
     auto rise = [&](int from) {
         start = std::max({from, lastEnd + 1, 1});
         riseFrom = start;
         flat = 0;
+        plateaued = false;
         phase = Phase::Rising;
     };
     auto fall = [&](int k) {
@@ -155,9 +183,36 @@ bool DetectWithNoiseThresholds(const WorkState& state, const NoiseThresholds& th
         phase = Phase::Falling;
     };
 
+    // Where the peak after a valley starts: beside it, unless the rise out
+    // of it slows down and then steepens again, each by as much as starts a
+    // peak, while still below the level where the signal was last flat. That
+    // first rise was the recovery of a dip under the baseline (a system
+    // peak), and the peak starts where the rise was slowest; above the
+    // baseline it is a shoulder of the peak and stays in it.
+    auto RiseOutOf = [&](int valley) {
+        const int first = std::clamp(valley + h, h + 1, kLast);
+        int most = step(first), least = 0, slowest = 0;
+        bool slowing = false;
+        for (int j = first + 1; j <= kLast; ++j) {
+            const int d = step(j);
+            if (d <= flatAbove) break;  // one front up to the top
+            if (!slowing) {
+                most = std::max(most, d);
+                slowing = most - d > th.startSlope;
+                least = d;
+                slowest = j;
+            } else if (d < least) {
+                least = d;
+                slowest = j;
+            } else if (d - least > th.startSlope) {
+                return s[Ix(slowest)] < flatLevel ? slowest : valley + 1;
+            }
+        }
+        return valley + 1;
+    };
+
     // Step k is the difference across k-h .. k+h+1, centred on k -> k+1.
     bool full = false;
-    const int kLast = n - h - 1;
     for (int k = h + 1; k <= kLast && !full; ++k) {
         // The long stretches of baseline, and of steady falls, in tight loops.
         if (phase == Phase::Idle) {
@@ -198,6 +253,7 @@ bool DetectWithNoiseThresholds(const WorkState& state, const NoiseThresholds& th
                     for (; j > h && j > lastEnd && flatSteps < kLeastRun; --j)
                         flatSteps = step(j) > flatAbove ? 0 : flatSteps + 1;
                     rise(j + flatSteps);
+                    flatLevel = s[Ix(start)];
                     break;
                 }
                 if (phase == Phase::Idle) break;
@@ -219,6 +275,8 @@ bool DetectWithNoiseThresholds(const WorkState& state, const NoiseThresholds& th
                     fall(k);
                 else if (++flat >= th.flatRun) {
                     phase = Phase::Plateau;
+                    plateaued = true;
+                    flatLevel = s[Ix(k)];
                     shallow = 0;
                 }
                 break;
@@ -230,7 +288,7 @@ bool DetectWithNoiseThresholds(const WorkState& state, const NoiseThresholds& th
                     for (int i = valley + 1; i <= k + h; ++i)
                         if (s[Ix(i)] < s[Ix(valley)]) valley = i;
                     full = !finish(valley);
-                    rise(valley + 1);
+                    rise(RiseOutOf(valley));
                 } else if (d >= fallBelow || d > tailAbove) {
                     if (shallow++ == 0) firstShallow = k;
                     if (shallow >= persist) {
@@ -248,7 +306,7 @@ bool DetectWithNoiseThresholds(const WorkState& state, const NoiseThresholds& th
         }
     }
     // A peak still falling when the recording ends was seen whole enough to
-    // be marked up to the last point.
+    // be marked up to the last point (once it has come halfway back down).
     if (!full && phase == Phase::Falling) full = !finish(n);
     t.markCount = p - 1;
     return !full;

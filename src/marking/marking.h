@@ -27,9 +27,13 @@ void DetectPeaks(WorkState& state, Prompts& prompts);
 // of the peak's steepest (a long tail); a rise steeper than the start
 // threshold ends it at once, the next peak starting beside it. A flat run
 // while rising stops the rise after about the minimum width, so a flat
-// stretch does not join what is before it to the next peak. A peak still
-// falling at the last point is marked up to it. The 255 limit is warned
-// about as DetectPeaks does.
+// stretch does not join what is before it to the next peak. The height test
+// is taken above the chord between the boundaries. Out of a valley that is
+// the recovery of a dip under the baseline the next peak starts where the
+// rise is slowest; a rise to a plateau that does not fall back halfway, or
+// falls on into a dip deeper than it rose, is a step of the baseline and no
+// peak. A peak still falling at the last point is marked up to it once it
+// has fallen halfway. The 255 limit is warned about as DetectPeaks does.
 void DetectPeaksPlus(WorkState& state, Prompts& prompts);
 
 // The thresholds of "Авто+" on the current signal, in units of the lagged

@@ -219,6 +219,38 @@ INSTANTIATE_TEST_SUITE_P(DetectPeaksPlus, ThresholdsFollowTheNoise,
                                            NoiseCase{"sigma_16", 16}, NoiseCase{"sigma_64", 64}),
                          test::CaseName{});
 
+// The height test is taken above the chord between the boundaries: on a
+// baseline falling 2 units a point, a bump lower than Up min stands above its
+// lower boundary by much of the fall across it, and is still no peak.
+TEST(DetectPeaksPlus, HeightIsTakenAboveTheChord) {
+    const struct {
+        const char* name;
+        double height;
+        int peaks;
+    } cases[] = {
+        {"bump below Up min", 40, 0},
+        {"bump above Up min", 90, 1},
+    };
+    for (const auto& c : cases) {
+        const int n = 2000;
+        Shape shape(n);
+        for (int i = 1; i <= n; ++i) shape.v[static_cast<std::size_t>(i)] = 10000 - 2.0 * i;
+        shape.Gauss(1000, c.height, 8);
+        shape.AddNoise(0.5, 31);
+        auto state = PlusState(n, 60 * kUnitMv);
+        shape.Into(*state);
+        ScriptedPrompts prompts;
+        DetectPeaksPlus(*state, prompts);
+        const PeakTable& t = state->peaks;
+        ASSERT_EQ(t.markCount, c.peaks) << c.name;
+        if (c.peaks == 1) {
+            EXPECT_NEAR(t[1].apex, 1000, 4) << c.name;
+            // The apex - lower boundary test would have taken the low bump.
+            EXPECT_GT(t[1].startLevel - t[1].endLevel, 20) << c.name;
+        }
+    }
+}
+
 // Two peaks with a valley between them: the rise out of the valley ends the
 // first at once at the valley's lowest point, the second starts beside it,
 // and they form a group.
@@ -240,6 +272,48 @@ TEST(DetectPeaksPlus, ValleyEndsAPeakAtOnceAndTheNextStartsBesideIt) {
         std::min_element(state->workSignal.begin() + 420, state->workSignal.begin() + 450) -
         state->workSignal.begin();
     EXPECT_NEAR(t[1].end, valley, 3);
+}
+
+// A peak whose fall runs on into a dip under the baseline (a system peak
+// recovering slowly), and a peak on the recovery: the recovery is no part of
+// it, it starts where the recovery is slowest, past the dip's bottom. A
+// shoulder on the front of a peak rises the same way out of a valley, but
+// above the baseline: it stays in the peak, which starts beside the valley.
+TEST(DetectPeaksPlus, RiseOutOfAValley) {
+    const struct {
+        const char* name;
+        double firstAt, dip, shoulder, secondAt;
+        int startFrom, startTo;  // of the second peak; 0: beside the valley
+    } cases[] = {
+        {"recovery of a dip", 300, -2000, 0, 420, 375, 395},
+        {"shoulder above the baseline", 360, 0, 600, 424, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const int n = 1000;
+        Shape shape(n);
+        shape.Gauss(c.firstAt, 1000, 10);
+        for (int i = 1; i <= n; ++i) {
+            const double x = i - 355.0;
+            shape.v[static_cast<std::size_t>(i)] +=
+                c.dip * (x < 0 ? std::exp(-0.5 * x * x / 36) : std::exp(-x / 40));
+        }
+        shape.Gauss(400, c.shoulder, 8);
+        shape.Gauss(c.secondAt, 3000, 8);
+        shape.AddNoise(1.0, 41);
+        auto state = PlusState(n, 1.0);
+        shape.Into(*state);
+        ScriptedPrompts prompts;
+        DetectPeaksPlus(*state, prompts);
+        const PeakTable& t = state->peaks;
+        ASSERT_EQ(t.markCount, 2) << c.name;
+        EXPECT_NEAR(t[2].apex, c.secondAt, 3) << c.name;
+        if (c.startFrom == 0) {
+            EXPECT_EQ(t[2].start, t[1].end + 1) << c.name;
+        } else {
+            EXPECT_GE(t[2].start, c.startFrom) << c.name;
+            EXPECT_LE(t[2].start, c.startTo) << c.name;
+        }
+    }
 }
 
 // A rise that turns flat for longer than the minimum width and then falls
@@ -270,24 +344,75 @@ TEST(DetectPeaksPlus, FlatTopFollowedByAFallIsOnePeak) {
     }
 }
 
+// A rise to a plateau is a peak when the plateau falls back (a top cut off
+// flat). When it falls back less than halfway, or on deeper below the foot
+// than the plateau stands above it, the rise was a step of the baseline (then
+// another step, or a dip), and there is no peak. A top off-scale from the
+// point after a valley rose from the valley, not from its own first point.
+TEST(DetectPeaksPlus, PlateauThenAFall) {
+    enum Kind { kStepThenDip, kStepThenStepDown, kOffScale };
+    const struct {
+        const char* name;
+        Kind kind;
+        int peaks;
+    } cases[] = {
+        {"step up, flat, then a deep dip", kStepThenDip, 0},
+        {"step up, flat, then a third of it down", kStepThenStepDown, 0},
+        {"off-scale top straight out of a valley", kOffScale, 2},
+    };
+    for (const auto& c : cases) {
+        const int n = 1200;
+        Shape shape(n);
+        if (c.kind == kOffScale) shape.Gauss(300, 1000, 10);
+        auto sigmoid = [](double x) { return 1 / (1 + std::exp(-x / 10)); };
+        for (int i = 1; i <= n; ++i) {
+            double& y = shape.v[static_cast<std::size_t>(i)];
+            if (c.kind == kStepThenDip)
+                y = 100 * sigmoid(i - 300) - 3000 * std::exp(-0.5 * (i - 700) * (i - 700) / 225.0);
+            else if (c.kind == kStepThenStepDown)
+                y = 1000 * sigmoid(i - 300) - 300 * sigmoid(i - 700);
+            else if (i >= 330)
+                y = i < 360 ? 3000 : y + 3000 * std::exp(-(i - 360) / 10.0);
+        }
+        // The steps are quantised only, as a quiet detector gives them;
+        // off-scale, the top is exactly flat.
+        if (c.kind == kOffScale) {
+            shape.AddNoise(1.0, 51, 1, 329);
+            shape.AddNoise(1.0, 52, 360, n);
+        }
+        auto state = PlusState(n, 1.0);
+        shape.Into(*state);
+        ScriptedPrompts prompts;
+        DetectPeaksPlus(*state, prompts);
+        const PeakTable& t = state->peaks;
+        ASSERT_EQ(t.markCount, c.peaks) << c.name;
+        if (c.peaks == 0) continue;
+        EXPECT_EQ(t[2].start, t[1].end + 1) << c.name;
+        EXPECT_GT(t[2].end, 380) << c.name;
+    }
+}
+
 // Tails: a long exponential tail (time constant 150 points) ends the peak
 // once its fall is 0.4 % of the peak's steepest, some 830 points on and a
 // few more to see it last, though it stays steeper than the noise band
 // until about 1020 points on; a peak still falling at the last point is
-// marked up to it.
+// marked up to it once it has fallen halfway, and not before.
 TEST(DetectPeaksPlus, TailsEndThePeak) {
     const struct {
         const char* name;
         int n;
+        double apexAt;
+        int peaks;
         int endFrom, endTo;
     } cases[] = {
-        {"long tail within the recording", 3000, 1300, 1450},
-        {"still falling at the end", 700, 700, 700},
+        {"long tail within the recording", 3000, 500, 1, 1300, 1450},
+        {"still falling at the end", 700, 500, 1, 700, 700},
+        {"barely falling at the end", 700, 690, 0, 0, 0},
     };
     for (const auto& c : cases) {
         Shape shape(c.n);
         for (int i = 1; i <= c.n; ++i) {
-            const double x = i - 500.0;
+            const double x = i - c.apexAt;
             shape.v[static_cast<std::size_t>(i)] =
                 x < 0 ? 20000 * std::exp(-0.5 * x * x / 400) : 20000 * std::exp(-x / 150);
         }
@@ -297,7 +422,8 @@ TEST(DetectPeaksPlus, TailsEndThePeak) {
         ScriptedPrompts prompts;
         DetectPeaksPlus(*state, prompts);
         const PeakTable& t = state->peaks;
-        ASSERT_EQ(t.markCount, 1) << c.name;
+        ASSERT_EQ(t.markCount, c.peaks) << c.name;
+        if (c.peaks == 0) continue;
         EXPECT_GE(t[1].end, c.endFrom) << c.name;
         EXPECT_LE(t[1].end, c.endTo) << c.name;
     }
