@@ -150,6 +150,10 @@ std::optional<int> BuildAll(WorkState& state, Prompts& prompts,
     int status = 0;
     while (true) {
         const int before = state.batchIndex;
+        // The next file of the series is read while this one is built.
+        if (state.batchIndex < state.batchCount &&
+            Ix(state.batchIndex + 1) < state.batchList.size())
+            ReadAhead(FsPath(state.batchList[Ix(state.batchIndex + 1)]));
         PeakTableBuild(state, prompts);
         if (count <= 1) break;
         if (state.batchCount <= 1) {

@@ -214,12 +214,111 @@ struct SeriesFiles {
     }
 };
 
+namespace {
+// Reads a file whole on a thread of its own while the caller goes on: one
+// file at a time, asked for by name, handed over when that name is opened.
+class ReadAheadThread {
+  public:
+    ReadAheadThread() : thread_([this] { Run(); }) {}
+    ~ReadAheadThread() {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    void Ask(const std::string& path) {
+        std::unique_lock<std::mutex> lock(m_);
+        changed_.wait(lock, [&] { return !busy_; });
+        asked_ = path;
+        done_ = KeptFile{};
+        busy_ = true;
+        changed_.notify_all();
+    }
+    // The file read for `path`, once read; empty when it was not asked for
+    // (or could not be read whole).
+    KeptFile Take(const std::string& path) {
+        std::unique_lock<std::mutex> lock(m_);
+        if (asked_ != path) return {};
+        changed_.wait(lock, [&] { return !busy_; });
+        asked_.clear();
+        return std::move(done_);
+    }
+
+  private:
+    void Run() {
+        std::unique_lock<std::mutex> lock(m_);
+        for (;;) {
+            changed_.wait(lock, [&] { return stopping_ || busy_; });
+            if (stopping_) return;
+            const std::string path = asked_;
+            lock.unlock();
+            KeptFile read = ReadWhole(path);
+            lock.lock();
+            done_ = std::move(read);
+            busy_ = false;
+            changed_.notify_all();
+        }
+    }
+    static KeptFile ReadWhole(const std::string& path) {
+        KeptFile k;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return k;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kKeptFileLimit) {
+            auto bytes = std::make_shared<WholeFile>();
+            bytes->size = static_cast<std::size_t>(st.st_size);
+            bytes->data = std::make_unique_for_overwrite<char[]>(bytes->size);
+            std::size_t got = 0;
+            while (got < bytes->size) {
+                const ssize_t n = ::pread(fd, bytes->data.get() + got, bytes->size - got,
+                                          static_cast<off_t>(got));
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) break;
+                got += static_cast<std::size_t>(n);
+            }
+            if (got == bytes->size) k = KeptFile{path, st, std::move(bytes)};
+        }
+        ::close(fd);
+        return k;
+    }
+
+    std::mutex m_;
+    std::condition_variable changed_;
+    std::string asked_;
+    KeptFile done_;
+    bool busy_ = false, stopping_ = false;
+    std::thread thread_;
+};
+
+std::unique_ptr<ReadAheadThread>& Ahead() {
+    static std::unique_ptr<ReadAheadThread> ahead;
+    return ahead;
+}
+
+// A read ahead of this file becomes the file kept: a reader of it that
+// follows takes those bytes while the file is still the one read.
+void TakeReadAhead(const fs::path& path) {
+    if (!Ahead()) return;
+    KeptFile read = Ahead()->Take(path.native());
+    if (read.bytes) Kept() = std::move(read);
+}
+}  // namespace
+
+void ReadAhead(const fs::path& path) {
+    if (Cache().depth == 0) return;
+    if (!Ahead()) Ahead() = std::make_unique<ReadAheadThread>();
+    Ahead()->Ask(path.native());
+}
+
 ReadCache::ReadCache() {
     ++Cache().depth;
 }
 
 ReadCache::~ReadCache() {
     if (--Cache().depth == 0) {
+        Ahead().reset();
         Cache().files.clear();
         Cache().bytes = 0;
         Kept() = KeptFile{};
@@ -1077,6 +1176,7 @@ std::filesystem::path DefaultDocumentsFolder() {
 FileReader::FileReader(const fs::path& path) : path_(path) {
     SeriesFiles::Settle(path);
     struct stat st {};
+    if (Cache().depth > 0) TakeReadAhead(path);
     if (Cache().depth > 0 && ::stat(path.c_str(), &st) == 0) {
         if ((whole_ = KeptBytes(path, st))) {
             size_ = static_cast<long long>(whole_->size);

@@ -255,6 +255,11 @@ class ReadCache {
     ReadCache& operator=(const ReadCache&) = delete;
 };
 
+// Inside a ReadCache: starts reading a file whole on a thread of its own, so
+// that a FileReader of it that follows finds its bytes read (used while the
+// file is still the one read). One file ahead at a time.
+void ReadAhead(const fs::path& path);
+
 // The documents folder: "~/ksdoc" (or "c:\ksdoc" on Windows).
 std::filesystem::path DefaultDocumentsFolder();
 

@@ -274,6 +274,32 @@ TEST_F(FilesTest, AChromatogramReadWholeIsReplacedBesideTheSeries) {
     EXPECT_EQ(names(), std::vector<std::string>{"H1A.hrm"});
 }
 
+// A file read ahead is what a reader finds only while it is still that
+// file: replaced, or written over in place, after the read ahead, the reader
+// gets the new bytes.
+TEST_F(FilesTest, AFileReadAheadIsTheFileAsItIsWhenOpened) {
+    const ReadCache once;
+    auto readAll = [](const fs::path& p) {
+        FileReader r(p);
+        std::string got(static_cast<std::size_t>(r.SizeBytes()), '\0');
+        got.resize(r.ReadAt(0, got.data(), got.size()));
+        return got;
+    };
+    const fs::path a = Put("H1A.hrm", std::string(3000, 'a'));
+    const fs::path b = Put("H2A.hrm", std::string(3000, 'b'));
+    ReadAhead(a);
+    EXPECT_EQ(readAll(a), std::string(3000, 'a'));
+    ReadAhead(b);
+    Put("H2A.hrm.new", "replaced");
+    fs::rename(dir_ / "H2A.hrm.new", b);
+    EXPECT_EQ(readAll(b), "replaced");
+    ReadAhead(a);
+    ReadAhead(b);  // the read of a is let go
+    std::ofstream(a, std::ios::binary | std::ios::trunc) << "written over";
+    EXPECT_EQ(readAll(a), "written over");
+    EXPECT_EQ(readAll(b), "replaced");
+}
+
 // An append is one write: a failed one leaves the file as it was.
 TEST_F(FilesTest, AFailedAppendLeavesTheFileAsItWas) {
     const fs::path p = Put("arc.txt", "row 1\r\n");
