@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/work_state.h"
+#include "view/picture_files.h"
 #include "view/pixel_canvas.h"
 #include "view/redraw_view.h"
 
@@ -68,5 +69,18 @@ void BM_FillImageOnce(benchmark::State& bs) {
     }
 }
 BENCHMARK(BM_FillImageOnce)->Unit(benchmark::kMicrosecond);
+
+// The GIF of a drawn view of a table build's picture size (1024 x 640).
+void BM_GifOfTheView(benchmark::State& bs) {
+    auto s = FullView();
+    ks::PixelCanvas canvas(1024, 640);
+    ks::ViewReset(*s, ks::ViewAreaOf(1024, 640, 0));
+    ks::RedrawView(*s, canvas);
+    ks::RgbImage image(1024, 640);
+    for (int y = 0; y < 640; ++y)
+        for (int x = 0; x < 1024; ++x) image.Set(x, y, canvas.At(x, y));
+    for (auto _ : bs) benchmark::DoNotOptimize(ks::GifBytes(image));
+}
+BENCHMARK(BM_GifOfTheView)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -215,7 +215,9 @@ class GifLzw {
           bits_(bitsPerPixel),
           clear_(1 << bitsPerPixel),
           eoi_(clear_ + 1),
-          child_(static_cast<std::size_t>(kCodes) << bitsPerPixel) {
+          child_(static_cast<std::size_t>(kCodes) << bitsPerPixel),
+          runs_(static_cast<std::size_t>(kCodes) << bitsPerPixel, std::int16_t{-1}),
+          longestRun_(static_cast<std::size_t>(1) << bitsPerPixel, 1) {
         out_.push_back(static_cast<char>(bits_));
         Reset();
         Send(clear_);
@@ -223,26 +225,56 @@ class GifLzw {
     // Pixels below 2^bitsPerPixel.
     void Put(const std::uint8_t* pixels, std::size_t n) {
         std::size_t i = 0;
-        if (current_ < 0 && n > 0) current_ = pixels[i++];
+        if (current_ < 0 && n > 0) {
+            current_ = pixels[i++];
+            runPixel_ = current_;
+            runLength_ = 1;
+        }
+        // The string's state in locals: the loop keeps it in registers.
+        int current = current_, runPixel = runPixel_, runLength = runLength_;
+        std::int16_t* const child = child_.data();
+        const std::int16_t* const runs = runs_.data();
         for (; i < n; ++i) {
             const int pixel = pixels[i];
-            std::int16_t& next = child_[(static_cast<std::size_t>(current_) << bits_) + pixel];
+            if (pixel == runPixel && runLength > 0 && runLength + 1 < kCodes) {
+                // A run of one pixel value grows through the codes of its
+                // lengths, looked up by length: no wait on the last lookup.
+                const std::int16_t code = runs[static_cast<std::size_t>(pixel) * kCodes +
+                                               static_cast<std::size_t>(runLength + 1)];
+                if (code >= 0) {
+                    current = code;
+                    ++runLength;
+                    continue;
+                }
+            }
+            std::int16_t& next = child[(static_cast<std::size_t>(current) << bits_) + pixel];
             if (next >= 0) {
-                current_ = next;
+                current = next;
+                runLength = 0;
                 continue;
             }
-            Send(current_);
-            current_ = pixel;
+            Send(current);
             if (free_ >= kCodes - 1) {
                 Send(clear_);
                 Reset();
             } else {
                 next = static_cast<std::int16_t>(free_);
-                std::fill_n(child_.begin() + (static_cast<std::ptrdiff_t>(free_) << bits_),
+                if (pixel == runPixel && runLength > 0) {
+                    RunCode(pixel, runLength + 1) = next;
+                    longestRun_[static_cast<std::size_t>(pixel)] =
+                        std::max(longestRun_[static_cast<std::size_t>(pixel)], runLength + 1);
+                }
+                std::fill_n(child + (static_cast<std::ptrdiff_t>(free_) << bits_),
                             std::size_t{1} << bits_, std::int16_t{-1});
                 ++free_;
             }
+            current = pixel;
+            runPixel = pixel;
+            runLength = 1;
         }
+        current_ = current;
+        runPixel_ = runPixel;
+        runLength_ = runLength;
     }
     void Finish() {
         if (current_ >= 0) Send(current_);
@@ -264,6 +296,17 @@ class GifLzw {
         limit_ = 1 << width_;
         // Only the single-pixel strings are in a fresh table.
         std::fill_n(child_.begin(), static_cast<std::size_t>(clear_) << bits_, std::int16_t{-1});
+        for (int p = 0; p < clear_; ++p) {
+            int& longest = longestRun_[static_cast<std::size_t>(p)];
+            for (int k = 2; k <= longest; ++k) RunCode(p, k) = -1;
+            RunCode(p, 1) = static_cast<std::int16_t>(p);
+            longest = 1;
+        }
+    }
+    // The code of the string of `length` pixels `pixel`, -1 when not in the
+    // table.
+    std::int16_t& RunCode(int pixel, int length) {
+        return runs_[static_cast<std::size_t>(pixel) * kCodes + static_cast<std::size_t>(length)];
     }
     void Send(int code) {
         word_ |= static_cast<std::uint32_t>(code) << shift_;
@@ -287,7 +330,10 @@ class GifLzw {
 
     std::string& out_;
     const int bits_, clear_, eoi_;
-    std::vector<std::int16_t> child_;  // code x pixel -> the longer string's code, or -1
+    std::vector<std::int16_t> child_;    // code x pixel -> the longer string's code, or -1
+    std::vector<std::int16_t> runs_;     // pixel x length -> the code of that run, or -1
+    std::vector<int> longestRun_;        // the longest run of each pixel in the table
+    int runPixel_ = -1, runLength_ = 0;  // the string being grown as a run, length 0 if not one
     int free_ = 0, width_ = 0, limit_ = 0;
     int current_ = -1;  // the string being grown, none before the first pixel
     std::uint32_t word_ = 0;
@@ -331,14 +377,31 @@ std::string GifBytes(const RgbImage& image) {
     std::vector<std::uint8_t> line(static_cast<std::size_t>(image.width));
     // A view is mostly runs of one colour: look the palette up only when the
     // colour changes.
+    // A view is mostly runs of one colour and has few colours: the palette
+    // is looked up when the colour changes, through a small table of the
+    // colours met.
+    struct Seen {
+        std::uint32_t key = 0xFFFFFFFF;  // no colour
+        std::uint8_t index = 0;
+    };
+    std::vector<Seen> seen(256);
+    auto indexOf = [&](const std::uint8_t* q) {
+        const std::uint32_t key = std::uint32_t{q[0]} << 16 | std::uint32_t{q[1]} << 8 | q[2];
+        Seen& s = seen[(key ^ (key >> 8) ^ (key >> 16)) & 0xFF];
+        if (s.key != key) {
+            s.key = key;
+            s.index = static_cast<std::uint8_t>(NearestSystemColor(Color{q[0], q[1], q[2]}));
+        }
+        return s.index;
+    };
     const std::uint8_t* p = image.rgb.data();
     std::uint8_t last[3] = {p[0], p[1], p[2]};
-    auto lastIndex = static_cast<std::uint8_t>(NearestSystemColor(image.At(0, 0)));
+    std::uint8_t lastIndex = indexOf(p);
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x, p += 3) {
             if (p[0] != last[0] || p[1] != last[1] || p[2] != last[2]) {
                 std::memcpy(last, p, 3);
-                lastIndex = static_cast<std::uint8_t>(NearestSystemColor(Color{p[0], p[1], p[2]}));
+                lastIndex = indexOf(p);
             }
             line[static_cast<std::size_t>(x)] = lastIndex;
         }
