@@ -23,11 +23,12 @@ std::int16_t WordAt(const char* bytes) {
 }
 
 void PutWords(std::string& out, const std::int16_t* words, std::size_t n) {
-    const std::size_t at = out.size();
-    out.resize(at + 2 * n);
     if constexpr (std::endian::native == std::endian::little) {
-        if (n > 0) std::memcpy(out.data() + at, words, 2 * n);
+        // The words' bytes as they stand: appended, never zeroed first.
+        if (n > 0) out.append(reinterpret_cast<const char*>(words), 2 * n);
     } else {
+        const std::size_t at = out.size();
+        out.resize(at + 2 * n);
         for (std::size_t k = 0; k < n; ++k) {
             const auto u = static_cast<std::uint16_t>(words[k]);
             out[at + 2 * k] = static_cast<char>(u & 0xFF);
