@@ -807,9 +807,10 @@ SeriesSync*& OpenSeriesSync() {
 }
 }  // namespace
 
-// A few threads that sync the analyst's files of a series and rename them
-// into place, so that the disk's latency overlaps the processing and the
-// syncs of several files go to the disk together.
+// A few threads that write and sync the analyst's files of a series and
+// rename them into place, so that the disk's latency overlaps the processing
+// and the syncs of several files go to the disk together. The folders are
+// synced once all is in place.
 struct SeriesSync::Committer {
     // A scratch file written here (fd) or, with fd -1, the bytes of a new
     // version to be written to a scratch file made by the thread.
@@ -822,13 +823,6 @@ struct SeriesSync::Committer {
         bool keepMode = false;
         std::optional<FileTime> date;
     };
-    // The renames into one folder and its syncs: one sync of the folder makes
-    // every rename done before it last, so the threads share it.
-    struct Folder {
-        fs::path path;
-        unsigned long long renamed = 0, synced = 0;
-        bool syncing = false;
-    };
     static constexpr int kThreads = 4;
     static constexpr std::size_t kQueued = 16;              // files under way at most
     static constexpr std::size_t kQueuedBytes = 256 << 10;  // versions held for them at most
@@ -837,8 +831,8 @@ struct SeriesSync::Committer {
     std::condition_variable changed;
     std::deque<Item> queue;
     std::size_t queuedBytes = 0;
-    std::vector<fs::path> busy;  // targets taken by a thread, not yet renamed
-    std::vector<Folder> folders;
+    std::vector<fs::path> busy;     // targets taken by a thread, not yet renamed
+    std::vector<fs::path> renamed;  // folders renamed into since their last sync
     std::optional<IoError> failure;
     bool stopping = false;
     std::vector<std::thread> threads;
@@ -887,34 +881,6 @@ struct SeriesSync::Committer {
         }
         return std::nullopt;
     }
-    Folder& FolderOf(const fs::path& path) {
-        for (auto& f : folders)
-            if (f.path == path) return f;
-        folders.push_back({path});
-        return folders.back();
-    }
-    // Called locked after a rename into the folder: returns once a sync of
-    // the folder begun after that rename has ended.
-    void SyncAfterRename(std::unique_lock<std::mutex>& lock, const fs::path& path) {
-        const unsigned long long mine = ++FolderOf(path).renamed;
-        for (;;) {
-            Folder& f = FolderOf(path);
-            if (f.synced >= mine) return;
-            if (f.syncing) {
-                changed.wait(lock);
-                continue;
-            }
-            f.syncing = true;
-            const unsigned long long upTo = f.renamed;
-            lock.unlock();
-            SyncFolder(path);
-            lock.lock();
-            Folder& g = FolderOf(path);
-            g.synced = upTo;
-            g.syncing = false;
-            changed.notify_all();
-        }
-    }
     void Run() {
         std::unique_lock<std::mutex> lock(m);
         for (;;) {
@@ -929,7 +895,11 @@ struct SeriesSync::Committer {
             std::optional<IoError> failed = Put(item);
             std::string().swap(item.bytes);
             lock.lock();
-            if (!failed) SyncAfterRename(lock, item.target.parent_path());
+            if (!failed) {
+                const fs::path folder = item.target.parent_path();
+                if (std::find(renamed.begin(), renamed.end(), folder) == renamed.end())
+                    renamed.push_back(folder);
+            }
             if (failed && !failure) failure = failed;
             busy.erase(std::find(busy.begin(), busy.end(), item.target));
             changed.notify_all();
@@ -950,6 +920,15 @@ struct SeriesSync::Committer {
         std::unique_lock<std::mutex> lock(m);
         changed.wait(lock,
                      [&] { return target ? !Pending(*target) : queue.empty() && busy.empty(); });
+        if (!target) {
+            // Every file is in place: one sync of each folder makes the
+            // renames last (the series' run is told done only after it).
+            std::vector<fs::path> folders;
+            folders.swap(renamed);
+            lock.unlock();
+            for (const auto& f : folders) SyncFolder(f);
+            lock.lock();
+        }
         if (failure) {
             const IoError e = *failure;
             failure.reset();

@@ -203,9 +203,10 @@ void AppendBytes(const fs::path& path, std::string_view bytes,
 // series leaves each such file as it was before or as the series left it,
 // never torn. Sync() ends the series (also done when the scope closes).
 // The analyst's files are synced before they replace the old version, as
-// always; inside a series that sync and the rename after it run beside the
-// processing of the next file (this module's own reads and writes of such a
-// file wait for its rename). One at a time.
+// always; inside a series their new versions are written, synced and renamed
+// beside the processing of the next file (this module's own reads and writes
+// of such a file wait for its rename), and each folder they were renamed
+// into is synced once, when the series ends. One at a time.
 class SeriesSync {
   public:
     SeriesSync();
