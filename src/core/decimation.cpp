@@ -303,30 +303,33 @@ KS_AVX512 inline void Avx512Width8Step(const std::int16_t* src, std::int16_t* ds
     _mm512_storeu_si512(dst, _mm512_permutexvar_epi16(order, _mm512_packs_epi32(q[0], q[1])));
 }
 
-// Runs a step of `Groups` groups of width 8 over the block; the last, short
-// step goes through zeroed copies so that no word past the block is read and
-// no point past r.last written.
+// The last, short step of width 8 goes through zeroed copies, so that no word
+// past the block is read and no point past r.last written.
 template <int Groups, void (*Step)(const std::int16_t*, std::int16_t*)>
-inline int Width8Steps(std::int16_t* out, const GroupRange& r, const std::int16_t* block) {
-    int j = r.first;
-    for (; j + Groups - 1 <= r.last; j += Groups)
-        Step(block + static_cast<std::ptrdiff_t>(j - 1) * 8, out + r.base + j);
+int Width8Tail(std::int16_t* out, const GroupRange& r, int j, const std::int16_t* block) {
     if (j <= r.last) {
         const int n = r.last - j + 1;
         std::int16_t src[Groups * 8] = {}, dst[Groups];
         std::copy_n(block + static_cast<std::ptrdiff_t>(j - 1) * 8, n * 8, src);
         Step(src, dst);
         std::copy_n(dst, n, out + r.base + j);
-        j = r.last + 1;
     }
-    return j;
+    return r.last + 1;
 }
 
+// The whole steps are written out in each kernel so that the step is inlined
+// into a loop of its own instruction set.
 KS_AVX2 int Avx2Width8(std::int16_t* out, const GroupRange& r, const std::int16_t* block) {
-    return Width8Steps<16, Avx2Width8Step>(out, r, block);
+    int j = r.first;
+    for (; j + 15 <= r.last; j += 16)
+        Avx2Width8Step(block + static_cast<std::ptrdiff_t>(j - 1) * 8, out + r.base + j);
+    return Width8Tail<16, Avx2Width8Step>(out, r, j, block);
 }
 KS_AVX512 int Avx512Width8(std::int16_t* out, const GroupRange& r, const std::int16_t* block) {
-    return Width8Steps<32, Avx512Width8Step>(out, r, block);
+    int j = r.first;
+    for (; j + 31 <= r.last; j += 32)
+        Avx512Width8Step(block + static_cast<std::ptrdiff_t>(j - 1) * 8, out + r.base + j);
+    return Width8Tail<32, Avx512Width8Step>(out, r, j, block);
 }
 
 // Other widths from 3 to 16: a step takes the groups that fit in 64 words,
@@ -389,6 +392,18 @@ KS_AVX512 int Avx512Lanes(std::int16_t* out, const GroupRange& r, const std::int
                                  _mm512_cvtepi32_epi16(q));
     }
     return r.last + 1;
+}
+
+// Points 1..pointCount less z, 32 at a time, the last step masked.
+KS_AVX512 int Avx512OffsetCorrect(std::int16_t* signal, int pointCount, int z) {
+    const __m512i zero = _mm512_set1_epi16(static_cast<std::int16_t>(z));
+    for (int p = 1; p <= pointCount; p += 32) {
+        const int n = std::min(32, pointCount - p + 1);
+        const auto mask = static_cast<__mmask32>((std::uint64_t{1} << n) - 1);
+        const __m512i v = _mm512_maskz_loadu_epi16(mask, signal + p);
+        _mm512_mask_storeu_epi16(signal + p, mask, _mm512_subs_epi16(v, zero));
+    }
+    return pointCount + 1;
 }
 
 template <int W>
@@ -606,6 +621,10 @@ void OffsetCorrect(std::array<std::int16_t, kMaxPoints + 1>& signal, int pointCo
     // Whole numbers: limiting is all the truncation there is to do, and a
     // 16-bit subtraction that saturates is exactly that.
     int p = 1;
+#if defined(KS_X86_KERNELS)
+    if (FastestKernel() == DecimationKernel::Avx512)
+        p = Avx512OffsetCorrect(signal.data(), pointCount, z);
+#endif
 #if defined(__SSE2__)
     const __m128i zero = _mm_set1_epi16(static_cast<std::int16_t>(z));
     for (; p + 7 <= pointCount; p += 8) {

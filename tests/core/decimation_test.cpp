@@ -214,6 +214,20 @@ TEST(Decimation, OffsetMakesPointEightZeroWithinLimits) {
     EXPECT_EQ((*s)[4], -2768);
     EXPECT_EQ((*s)[11], 5);  // past pointCount: untouched
 
+    // A longer signal: every point shifted, limits kept, nothing past the
+    // count touched.
+    auto u = Blank(5);
+    (*u)[8] = -30000;
+    (*u)[40] = 10000;
+    (*u)[99] = 3000;
+    OffsetCorrect(*u, 99);
+    EXPECT_EQ((*u)[8], 0);
+    EXPECT_EQ((*u)[40], 32767);
+    EXPECT_EQ((*u)[64], 30005);
+    EXPECT_EQ((*u)[99], 32767);
+    EXPECT_EQ((*u)[100], 5);
+    EXPECT_EQ((*u)[0], 5);
+
     // Fewer than eight points: nothing to take as zero, nothing shifted.
     auto t = Blank(5);
     (*t)[8] = 100;
