@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cmath>
 #include <utility>
@@ -189,41 +190,47 @@ int Sse2Groups(std::int16_t* out, const GroupRange& r, const std::int16_t* block
 
 #if defined(KS_X86_KERNELS)
 #define KS_AVX2 __attribute__((target("avx2,fma")))
-#define KS_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl")))
+// The helpers and steps go into the loops of their kernels whatever their size.
+#define KS_AVX2_INLINE inline __attribute__((target("avx2,fma"), always_inline))
+#define KS_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
+#define KS_AVX512_INLINE \
+    inline __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"), always_inline))
 
-// A trimmed sum of w - 2 samples divided by w - 2 and cut toward zero. The
-// quotient has a fraction of 0, 1/d, ..., (d - 1)/d; the single-precision
-// product with 1/d is within 1/256 of it (sums stay below 2^19), so a guard
-// of half a step, with the sign of the sum, keeps the cut on the right
-// whole number. The tests try every sum of width 8.
-KS_AVX2 inline __m256i Avx2Quotient(__m256i t, float inverse, float guard) {
-    const __m256 f = _mm256_cvtepi32_ps(t);
-    const __m256 g = _mm256_or_ps(_mm256_and_ps(f, _mm256_set1_ps(-0.0f)), _mm256_set1_ps(guard));
-    return _mm256_cvttps_epi32(_mm256_fmadd_ps(f, _mm256_set1_ps(inverse), g));
+// 1/d rounded up to single precision.
+constexpr float InverseUp(int d) {
+    float c = 1.0f / static_cast<float>(d);
+    if (static_cast<double>(c) * d < 1.0)
+        c = std::bit_cast<float>(std::bit_cast<std::uint32_t>(c) + 1);
+    return c;
 }
 
-KS_AVX512 inline __m512i Avx512Quotient(__m512i t, float inverse, float guard) {
-    const __m512 f = _mm512_cvtepi32_ps(t);
-    // (f & sign) | guard in one instruction.
-    const __m512i g =
-        _mm512_ternarylogic_epi32(_mm512_castps_si512(f), _mm512_set1_epi32(INT32_MIN),
-                                  _mm512_castps_si512(_mm512_set1_ps(guard)), 0xEA);
-    return _mm512_cvttps_epi32(_mm512_fmadd_ps(f, _mm512_set1_ps(inverse), _mm512_castsi512_ps(g)));
+// A trimmed sum t of d = w - 2 samples divided by d and cut toward zero, as
+// the integer division does. |t| < 2^19 is exact in single precision, and
+// t x c, c = InverseUp(d), lies at or beyond t / d in size but within
+// 2^15 x 2^-23 = 1/256 of it, short of the next whole number by at least
+// 1/14 - 1/256 (the largest fraction is (d - 1)/d); rounding the product
+// cannot cross a whole number either, so cutting it gives the quotient.
+// The tests try every sum of width 8 and the extreme ones of the others.
+KS_AVX2_INLINE __m256i Avx2Quotient(__m256i t, float inverseUp) {
+    return _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(t), _mm256_set1_ps(inverseUp)));
+}
+KS_AVX512_INLINE __m512i Avx512Quotient(__m512i t, float inverseUp) {
+    return _mm512_cvttps_epi32(_mm512_mul_ps(_mm512_cvtepi32_ps(t), _mm512_set1_ps(inverseUp)));
 }
 
-KS_AVX2 inline __m256i Avx2Even(__m256i a, __m256i b) {
+KS_AVX2_INLINE __m256i Avx2Even(__m256i a, __m256i b) {
     return _mm256_castps_si256(
         _mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
 }
-KS_AVX2 inline __m256i Avx2Odd(__m256i a, __m256i b) {
+KS_AVX2_INLINE __m256i Avx2Odd(__m256i a, __m256i b) {
     return _mm256_castps_si256(
         _mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), _MM_SHUFFLE(3, 1, 3, 1)));
 }
-KS_AVX512 inline __m512i Avx512Even(__m512i a, __m512i b) {
+KS_AVX512_INLINE __m512i Avx512Even(__m512i a, __m512i b) {
     return _mm512_castps_si512(
         _mm512_shuffle_ps(_mm512_castsi512_ps(a), _mm512_castsi512_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
 }
-KS_AVX512 inline __m512i Avx512Odd(__m512i a, __m512i b) {
+KS_AVX512_INLINE __m512i Avx512Odd(__m512i a, __m512i b) {
     return _mm512_castps_si512(
         _mm512_shuffle_ps(_mm512_castsi512_ps(a), _mm512_castsi512_ps(b), _MM_SHUFFLE(3, 1, 3, 1)));
 }
@@ -237,7 +244,7 @@ KS_AVX512 inline __m512i Avx512Odd(__m512i a, __m512i b) {
 //   2. pairs of those by even and odd 32-bit words: 2 candidates (1 sum) in
 //      the 32-bit word i of each lane for row i (rows 0..3, then 4..7);
 //   3. the two 16-bit candidates of each 32-bit word compared by shifts.
-KS_AVX2 inline void Avx2Width8Step(const std::int16_t* src, std::int16_t* dst) {
+KS_AVX2_INLINE void Avx2Width8Step(const std::int16_t* src, std::int16_t* dst) {
     const __m256i ones = _mm256_set1_epi16(1);
     __m256i lo[4], hi[4], sum[4];
     for (int i = 0; i < 4; ++i) {
@@ -261,17 +268,26 @@ KS_AVX2 inline void Avx2Width8Step(const std::int16_t* src, std::int16_t* dst) {
                                                _mm256_srai_epi32(_mm256_slli_epi32(l, 16), 16));
         const __m256i most = _mm256_max_epi32(_mm256_srai_epi32(m, 16),
                                               _mm256_srai_epi32(_mm256_slli_epi32(m, 16), 16));
-        q[h] =
-            Avx2Quotient(_mm256_sub_epi32(s, _mm256_add_epi32(least, most)), 1.0f / 6, 1.0f / 12);
+        q[h] = Avx2Quotient(_mm256_sub_epi32(s, _mm256_add_epi32(least, most)), InverseUp(6));
     }
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_packs_epi32(q[0], q[1]));
 }
 
+constexpr std::array<std::uint8_t, 64> kWidth8Order = [] {
+    std::array<std::uint8_t, 64> order{};
+    for (int g = 0; g < 32; ++g)
+        for (int half = 0; half < 2; ++half)
+            order[static_cast<std::size_t>(2 * g + half)] = static_cast<std::uint8_t>(
+                (g / 4 >= 4 ? 64 : 0) + 16 * (g % 4) + 4 * (g / 4 % 4) + half);
+    return order;
+}();
+
 // Width 8, 32 groups (256 words). Row k (k = 0..7) is the register of words
 // 32k..32k+31, groups 4k..4k+3, one a 128-bit lane; the reduction is that of
-// the AVX2 kernel. Lane L of the packed result holds group 4p + L in word p,
-// which one word permutation puts in order.
-KS_AVX512 inline void Avx512Width8Step(const std::int16_t* src, std::int16_t* dst) {
+// the AVX2 kernel. Lane L of the two quotient registers holds group 4i + L
+// in 32-bit word i, then group 16 + 4i + L: one byte permutation of both
+// registers puts their lower halves in order.
+KS_AVX512_INLINE void Avx512Width8Step(const std::int16_t* src, std::int16_t* dst) {
     const __m512i ones = _mm512_set1_epi16(1);
     __m512i lo[4], hi[4], sum[4];
     for (int i = 0; i < 4; ++i) {
@@ -290,46 +306,52 @@ KS_AVX512 inline void Avx512Width8Step(const std::int16_t* src, std::int16_t* ds
                                      Avx512Odd(hi[2 * h], hi[2 * h + 1]));
         const __m512i s = _mm512_add_epi32(Avx512Even(sum[2 * h], sum[2 * h + 1]),
                                            Avx512Odd(sum[2 * h], sum[2 * h + 1]));
-        // Both halves of each 32-bit word become the extreme; the upper one
-        // is taken sign-extended.
-        l = _mm512_srai_epi32(_mm512_min_epi16(l, _mm512_rol_epi32(l, 16)), 16);
-        m = _mm512_srai_epi32(_mm512_max_epi16(m, _mm512_rol_epi32(m, 16)), 16);
-        q[h] = Avx512Quotient(_mm512_sub_epi32(s, _mm512_add_epi32(l, m)), 1.0f / 6, 1.0f / 12);
+        // Both halves of each 32-bit word become the extreme; the least in
+        // the lower and the most in the upper half are added by madd.
+        l = _mm512_min_epi16(l, _mm512_rol_epi32(l, 16));
+        m = _mm512_max_epi16(m, _mm512_rol_epi32(m, 16));
+        const __m512i extremes = _mm512_madd_epi16(_mm512_mask_blend_epi16(0xAAAAAAAA, l, m), ones);
+        q[h] = Avx512Quotient(_mm512_sub_epi32(s, extremes), InverseUp(6));
     }
-    // Output word g is packed word (g % 4) x 8 + g / 4.
-    const __m512i order =
-        _mm512_set_epi16(31, 23, 15, 7, 30, 22, 14, 6, 29, 21, 13, 5, 28, 20, 12, 4, 27, 19, 11, 3,
-                         26, 18, 10, 2, 25, 17, 9, 1, 24, 16, 8, 0);
-    _mm512_storeu_si512(dst, _mm512_permutexvar_epi16(order, _mm512_packs_epi32(q[0], q[1])));
+    // Group g is 32-bit word 4 (g % 4) + g / 4 of q[0] for g / 4 < 4, of
+    // q[1] for the others: its lower half goes to output word g.
+    _mm512_storeu_si512(
+        dst, _mm512_permutex2var_epi8(q[0], _mm512_loadu_si512(kWidth8Order.data()), q[1]));
 }
 
 // The last, short step of width 8 goes through zeroed copies, so that no word
 // past the block is read and no point past r.last written.
-template <int Groups, void (*Step)(const std::int16_t*, std::int16_t*)>
-int Width8Tail(std::int16_t* out, const GroupRange& r, int j, const std::int16_t* block) {
-    if (j <= r.last) {
-        const int n = r.last - j + 1;
-        std::int16_t src[Groups * 8] = {}, dst[Groups];
+template <int Groups>
+struct Width8Rest {
+    std::int16_t src[Groups * 8] = {}, dst[Groups] = {};
+    int j, n;
+    Width8Rest(const std::int16_t* block, const GroupRange& r, int first)
+        : j(first), n(r.last - first + 1) {
         std::copy_n(block + static_cast<std::ptrdiff_t>(j - 1) * 8, n * 8, src);
-        Step(src, dst);
-        std::copy_n(dst, n, out + r.base + j);
     }
-    return r.last + 1;
-}
+    int Finish(std::int16_t* out, const GroupRange& r) const {
+        std::copy_n(dst, n, out + r.base + j);
+        return r.last + 1;
+    }
+};
 
-// The whole steps are written out in each kernel so that the step is inlined
-// into a loop of its own instruction set.
 KS_AVX2 int Avx2Width8(std::int16_t* out, const GroupRange& r, const std::int16_t* block) {
     int j = r.first;
     for (; j + 15 <= r.last; j += 16)
         Avx2Width8Step(block + static_cast<std::ptrdiff_t>(j - 1) * 8, out + r.base + j);
-    return Width8Tail<16, Avx2Width8Step>(out, r, j, block);
+    if (j > r.last) return j;
+    Width8Rest<16> rest(block, r, j);
+    Avx2Width8Step(rest.src, rest.dst);
+    return rest.Finish(out, r);
 }
 KS_AVX512 int Avx512Width8(std::int16_t* out, const GroupRange& r, const std::int16_t* block) {
     int j = r.first;
     for (; j + 31 <= r.last; j += 32)
         Avx512Width8Step(block + static_cast<std::ptrdiff_t>(j - 1) * 8, out + r.base + j);
-    return Width8Tail<32, Avx512Width8Step>(out, r, j, block);
+    if (j > r.last) return j;
+    Width8Rest<32> rest(block, r, j);
+    Avx512Width8Step(rest.src, rest.dst);
+    return rest.Finish(out, r);
 }
 
 // Other widths from 3 to 16: a step takes the groups that fit in 64 words,
@@ -386,8 +408,8 @@ KS_AVX512 int Avx512Lanes(std::int16_t* out, const GroupRange& r, const std::int
         }
         l = _mm512_srai_epi32(_mm512_min_epi16(l, _mm512_rol_epi32(l, 16)), 16);
         m = _mm512_srai_epi32(_mm512_max_epi16(m, _mm512_rol_epi32(m, 16)), 16);
-        const __m512i q = Avx512Quotient(_mm512_sub_epi32(s, _mm512_add_epi32(l, m)),
-                                         1.0f / (W - 2), 0.5f / (W - 2));
+        const __m512i q =
+            Avx512Quotient(_mm512_sub_epi32(s, _mm512_add_epi32(l, m)), InverseUp(W - 2));
         _mm256_mask_storeu_epi16(out + r.base + j, static_cast<__mmask16>((1u << n) - 1),
                                  _mm512_cvtepi32_epi16(q));
     }
@@ -478,7 +500,7 @@ bool Supported(DecimationKernel kernel) {
         case DecimationKernel::Avx512:
 #if defined(KS_X86_KERNELS)
             return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                   __builtin_cpu_supports("avx512vl");
+                   __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
 #else
             return false;
 #endif
