@@ -15,11 +15,15 @@
 #define KS_X86_KERNELS 1
 // GCC 12 takes the deliberately undefined registers of these headers for
 // uninitialised ones when optimising.
+#if !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
+#if !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 #elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -386,13 +390,14 @@ KS_AVX512 int Avx512Lanes(std::int16_t* out, const GroupRange& r, const std::int
     const __m512i ones = _mm512_set1_epi16(1);
     const __m512i lastWeight = _mm512_loadu_si512(kLayout.lastWeight);
     const __mmask32 upper = static_cast<__mmask32>((std::uint64_t{1} << (kWords - 32)) - 1);
+    std::int16_t rest[64];
     for (int j = r.first; j <= r.last; j += Layout::kGroups) {
         const int n = std::min(Layout::kGroups, r.last - j + 1);
         const std::int16_t* src = block + static_cast<std::ptrdiff_t>(j - 1) * W;
-        std::int16_t copy[64] = {};
         if (n < Layout::kGroups) {
-            std::copy_n(src, n * W, copy);
-            src = copy;
+            // The short last step from a copy: no word past the block read.
+            std::fill(std::copy_n(src, n * W, rest), std::end(rest), std::int16_t{0});
+            src = rest;
         }
         const __m512i a = _mm512_loadu_si512(src);
         const __m512i b = _mm512_maskz_loadu_epi16(upper, src + 32);
@@ -406,10 +411,10 @@ KS_AVX512 int Avx512Lanes(std::int16_t* out, const GroupRange& r, const std::int
             s = _mm512_add_epi32(s,
                                  _mm512_madd_epi16(t, p + 1 == Layout::kPairs ? lastWeight : ones));
         }
-        l = _mm512_srai_epi32(_mm512_min_epi16(l, _mm512_rol_epi32(l, 16)), 16);
-        m = _mm512_srai_epi32(_mm512_max_epi16(m, _mm512_rol_epi32(m, 16)), 16);
-        const __m512i q =
-            Avx512Quotient(_mm512_sub_epi32(s, _mm512_add_epi32(l, m)), InverseUp(W - 2));
+        l = _mm512_min_epi16(l, _mm512_rol_epi32(l, 16));
+        m = _mm512_max_epi16(m, _mm512_rol_epi32(m, 16));
+        const __m512i extremes = _mm512_madd_epi16(_mm512_mask_blend_epi16(0xAAAAAAAA, l, m), ones);
+        const __m512i q = Avx512Quotient(_mm512_sub_epi32(s, extremes), InverseUp(W - 2));
         _mm256_mask_storeu_epi16(out + r.base + j, static_cast<__mmask16>((1u << n) - 1),
                                  _mm512_cvtepi32_epi16(q));
     }
