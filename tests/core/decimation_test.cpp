@@ -271,38 +271,20 @@ void PutSum(std::int16_t* g, int w, long long s) {
     for (int k = 0; k < d; ++k) g[k + 1] = static_cast<std::int16_t>(base + (k < rest ? 1 : 0));
 }
 
-std::vector<std::int16_t> KernelBlock(const std::string& kind, int w) {
-    std::vector<std::int16_t> block(kBlockWords);
-    std::uint32_t seed = 977u * static_cast<std::uint32_t>(w);
-    for (int k = 0; k < kBlockWords; ++k) {
-        seed = seed * 1664525u + 1013904223u;
-        const auto noise = static_cast<std::int16_t>(seed >> 16);
-        auto& v = block[static_cast<std::size_t>(k)];
-        if (kind == "noise")
-            v = noise;
-        else if (kind == "all -32768")
-            v = -32768;
-        else if (kind == "all 32767")
-            v = 32767;
-        else if (kind == "alternating extremes")
-            v = k % 2 ? 32767 : -32768;
-        else if (kind == "repeated extremes in noise")
-            v = noise % 3 == 0 ? (noise > 0 ? 32767 : -32768) : noise;
-        else if (kind == "quiet baseline")
-            v = static_cast<std::int16_t>(100 + noise % 7);
+// Word k of a block, given a noise word.
+using WordOf = std::int16_t (*)(int k, std::int16_t noise);
+
+// Groups whose trimmed sums lie at the rounding edges of the division:
+// quotients near zero and near both limits, remainders 0, +-1 and +-(d - 1),
+// kept within the sums a group can have.
+void PutRoundingEdges(std::vector<std::int16_t>& block, int w) {
+    const long long quotients[] = {0, 1, -1, 2, -2, 32767, -32768, 32766, -32767, 12345};
+    const int d = w - 2;
+    const long long remainders[] = {0, 1, -1, d - 1, 1 - d};
+    for (int j = 0; (j + 1) * w <= kBlockWords; ++j) {
+        const long long s = quotients[j % 10] * d + remainders[(j / 10) % 5];
+        PutSum(block.data() + j * w, w, std::clamp<long long>(s, -32768LL * d, 32767LL * d));
     }
-    if (kind == "sums at the rounding edges") {
-        // Quotients near zero and near both limits, remainders 0, +-1 and
-        // +-(d - 1); kept within the sums a group can have.
-        const long long quotients[] = {0, 1, -1, 2, -2, 32767, -32768, 32766, -32767, 12345};
-        const int d = w - 2;
-        const long long remainders[] = {0, 1, -1, d - 1, 1 - d};
-        for (int j = 0; (j + 1) * w <= kBlockWords; ++j) {
-            const long long s = quotients[j % 10] * d + remainders[(j / 10) % 5];
-            PutSum(block.data() + j * w, w, std::clamp<long long>(s, -32768LL * d, 32767LL * d));
-        }
-    }
-    return block;
 }
 
 // The points the rule stores from one block, others left as they were.
@@ -325,17 +307,35 @@ std::unique_ptr<Signal> ByTheRule(int w, int b, const std::vector<std::int16_t>&
 }
 
 TEST_P(DecimationKernels, MatchTheGroupRuleOnEveryKindOfBlock) {
-    const char* kinds[] = {"noise",
-                           "all -32768",
-                           "all 32767",
-                           "alternating extremes",
-                           "repeated extremes in noise",
-                           "quiet baseline",
-                           "sums at the rounding edges"};
+    struct Kind {
+        const char* name;
+        WordOf word;
+    };
+    const Kind kinds[] = {
+        {"noise", [](int, std::int16_t n) { return n; }},
+        {"all -32768", [](int, std::int16_t) { return std::int16_t{-32768}; }},
+        {"all 32767", [](int, std::int16_t) { return std::int16_t{32767}; }},
+        {"alternating extremes",
+         [](int k, std::int16_t) { return static_cast<std::int16_t>(k % 2 ? 32767 : -32768); }},
+        {"repeated extremes in noise",
+         [](int, std::int16_t n) {
+             return n % 3 == 0 ? static_cast<std::int16_t>(n > 0 ? 32767 : -32768) : n;
+         }},
+        {"quiet baseline",
+         [](int, std::int16_t n) { return static_cast<std::int16_t>(100 + n % 7); }},
+        {"sums at the rounding edges", nullptr},
+    };
     auto got = Blank();
-    for (const char* kind : kinds) {
+    for (const Kind& kind : kinds) {
         for (int w = 3; w <= 20; ++w) {
-            const auto block = KernelBlock(kind, w);
+            std::vector<std::int16_t> block(kBlockWords);
+            std::uint32_t seed = 977u * static_cast<std::uint32_t>(w);
+            for (int k = 0; k < kBlockWords; ++k) {
+                seed = seed * 1664525u + 1013904223u;
+                const auto noise = static_cast<std::int16_t>(seed >> 16);
+                block[static_cast<std::size_t>(k)] = kind.word ? kind.word(k, noise) : noise;
+            }
+            if (!kind.word) PutRoundingEdges(block, w);
             const int perBlock = kBlockWords / w;
             // Block 0 with its header group, a middle block, and the block
             // that reaches point 32768.
@@ -346,8 +346,9 @@ TEST_P(DecimationKernels, MatchTheGroupRuleOnEveryKindOfBlock) {
                                   33 * w,      47 * w + w - 1,  20 + w};
             for (int b : {0, 1, lastBlock}) {
                 for (int count : counts) {
-                    SCOPED_TRACE(std::string(kind) + ", w = " + std::to_string(w) + ", block " +
-                                 std::to_string(b) + ", " + std::to_string(count) + " words");
+                    SCOPED_TRACE(std::string(kind.name) + ", w = " + std::to_string(w) +
+                                 ", block " + std::to_string(b) + ", " + std::to_string(count) +
+                                 " words");
                     got->fill(-7);
                     DecimateBlockWith(GetParam(), *got, w, b, block.data(), count);
                     const auto want = ByTheRule(w, b, block, count, -7);
