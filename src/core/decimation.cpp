@@ -433,6 +433,8 @@ KS_AVX512 int Avx512OffsetCorrect(std::int16_t* signal, int pointCount, int z) {
     return pointCount + 1;
 }
 
+// AVX2 has no word permutation across its lanes: widths other than 8 keep
+// the SSE2 gathering.
 template <int W>
 int Avx2Groups(std::int16_t* out, const GroupRange& r, const std::int16_t* block) {
     if constexpr (W == 8)
