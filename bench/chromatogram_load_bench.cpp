@@ -6,11 +6,15 @@
 #include <fstream>
 #include <memory>
 #include <random>
+#include <array>
+#include <algorithm>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "hrm_bytes.h"
 #include "road/chromatogram_load.h"
+#include "core/decimation.h"
 #include "core/files.h"
 #include "core/prompts.h"
 
@@ -110,6 +114,43 @@ void BM_ReadLong(benchmark::State& st) {
 void BM_ReadLongBlocks(benchmark::State& st) {
     ReadBlocks(st, Files().long_);
 }
+
+// The decimation alone, per kernel: the blocks of one hour at 16 Hz
+// (57 600 samples after the header), decimated at width w.
+void DecimateHour(benchmark::State& st, ks::DecimationKernel kernel, int w) {
+    constexpr int kSamples = 57600;
+    std::mt19937 gen(7);
+    std::normal_distribution<double> noise(0, 20);
+    std::vector<std::int16_t> words(20 + kSamples);
+    for (auto& v : words) v = static_cast<std::int16_t>(1000 + noise(gen));
+    const int blocks = static_cast<int>((words.size() + ks::kBlockWords - 1) / ks::kBlockWords);
+    words.resize(static_cast<std::size_t>(blocks) * ks::kBlockWords);
+    auto signal = std::make_unique<std::array<std::int16_t, ks::kMaxPoints + 1>>();
+    for (auto _ : st) {
+        for (int b = 0; b < blocks; ++b) {
+            const int count = std::min<int>(ks::kBlockWords, 20 + kSamples - b * ks::kBlockWords);
+            ks::DecimateBlockWith(kernel, *signal, w, b, words.data() + b * ks::kBlockWords, count);
+        }
+        benchmark::DoNotOptimize((*signal)[1]);
+    }
+    st.SetItemsProcessed(static_cast<std::int64_t>(st.iterations()) * kSamples);
+}
+
+const bool kDecimationRegistered = [] {
+    const std::pair<ks::DecimationKernel, const char*> kernels[] = {
+        {ks::DecimationKernel::Portable, "portable"},
+        {ks::DecimationKernel::Sse2, "sse2"},
+        {ks::DecimationKernel::Avx2, "avx2"},
+        {ks::DecimationKernel::Avx512, "avx512"}};
+    for (const auto& [kernel, name] : kernels) {
+        if (!ks::KernelAvailable(kernel)) continue;
+        for (int w : {3, 5, 8, 12, 16})
+            benchmark::RegisterBenchmark(
+                ("BM_DecimateHour/" + std::string(name) + "/" + std::to_string(w)).c_str(),
+                [kernel, w](benchmark::State& st) { DecimateHour(st, kernel, w); });
+    }
+    return true;
+}();
 
 BENCHMARK(BM_LoadHour);
 BENCHMARK(BM_ReadHour);

@@ -24,6 +24,20 @@ double CombineGroup(const std::int16_t* group, int w);
 void DecimateBlock(std::array<std::int16_t, kMaxPoints + 1>& signal, int w, int b,
                    const std::int16_t* block, int count);
 
+// The instruction sets the block decimation has a kernel for, oldest first.
+// Each gives exactly the portable result; the fastest the processor runs is
+// chosen once.
+enum class DecimationKernel { Portable, Sse2, Avx2, Avx512 };
+
+// Whether this build has the kernel and this processor runs it.
+bool KernelAvailable(DecimationKernel kernel);
+DecimationKernel FastestKernel();
+
+// DecimateBlock through the given kernel; one not available goes the
+// portable way.
+void DecimateBlockWith(DecimationKernel kernel, std::array<std::int16_t, kMaxPoints + 1>& signal,
+                       int w, int b, const std::int16_t* block, int count);
+
 // Same index rule, the combined value subtracted (the result wraps on 16 bits).
 void SubtractBlock(std::array<std::int16_t, kMaxPoints + 1>& signal, int w, int b,
                    const std::int16_t* block, int count);

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/decimation.h"
@@ -210,6 +214,20 @@ TEST(Decimation, OffsetMakesPointEightZeroWithinLimits) {
     EXPECT_EQ((*s)[4], -2768);
     EXPECT_EQ((*s)[11], 5);  // past pointCount: untouched
 
+    // A longer signal: every point shifted, limits kept, nothing past the
+    // count touched.
+    auto u = Blank(5);
+    (*u)[8] = -30000;
+    (*u)[40] = 10000;
+    (*u)[99] = 3000;
+    OffsetCorrect(*u, 99);
+    EXPECT_EQ((*u)[8], 0);
+    EXPECT_EQ((*u)[40], 32767);
+    EXPECT_EQ((*u)[64], 30005);
+    EXPECT_EQ((*u)[99], 32767);
+    EXPECT_EQ((*u)[100], 5);
+    EXPECT_EQ((*u)[0], 5);
+
     // Fewer than eight points: nothing to take as zero, nothing shifted.
     auto t = Blank(5);
     (*t)[8] = 100;
@@ -231,6 +249,160 @@ TEST(Decimation, PointsWithinFollowTheBlockGrouping) {
     for (const auto& c : cases)
         EXPECT_EQ(PointsWithin(c.w, c.words), c.points) << c.w << " " << c.words;
 }
+
+// Each kernel, forced, against the group rule: the trimmed mean cut toward
+// zero, point i = b x P + j - 20 div w, the group that begins in the header
+// combined from its samples only.
+class DecimationKernels : public testing::TestWithParam<DecimationKernel> {
+  protected:
+    void SetUp() override {
+        if (!KernelAvailable(GetParam())) GTEST_SKIP() << "not run by this processor";
+    }
+};
+
+// A group of w samples whose trimmed sum is s: -32768 first, 32767 last, the
+// rest spread as evenly as whole numbers allow.
+void PutSum(std::int16_t* g, int w, long long s) {
+    const int d = w - 2;
+    const long long base = s >= 0 ? s / d : -((-s + d - 1) / d);
+    const long long rest = s - base * d;
+    g[0] = -32768;
+    g[w - 1] = 32767;
+    for (int k = 0; k < d; ++k) g[k + 1] = static_cast<std::int16_t>(base + (k < rest ? 1 : 0));
+}
+
+// Word k of a block, given a noise word.
+using WordOf = std::int16_t (*)(int k, std::int16_t noise);
+
+// Groups whose trimmed sums lie at the rounding edges of the division:
+// quotients near zero and near both limits, remainders 0, +-1 and +-(d - 1),
+// kept within the sums a group can have.
+void PutRoundingEdges(std::vector<std::int16_t>& block, int w) {
+    const long long quotients[] = {0, 1, -1, 2, -2, 32767, -32768, 32766, -32767, 12345};
+    const int d = w - 2;
+    const long long remainders[] = {0, 1, -1, d - 1, 1 - d};
+    for (int j = 0; (j + 1) * w <= kBlockWords; ++j) {
+        const long long s = quotients[j % 10] * d + remainders[(j / 10) % 5];
+        PutSum(block.data() + j * w, w, std::clamp<long long>(s, -32768LL * d, 32767LL * d));
+    }
+}
+
+// The points the rule stores from one block, others left as they were.
+std::unique_ptr<Signal> ByTheRule(int w, int b, const std::vector<std::int16_t>& block, int count,
+                                  std::int16_t fill) {
+    auto s = Blank(fill);
+    const int perBlock = kBlockWords / w;
+    for (int j = 1; j <= std::min(count, kBlockWords) / w; ++j) {
+        const long long i = static_cast<long long>(b) * perBlock + j - 20 / w;
+        if (i < 1 || i > kMaxPoints) continue;
+        const std::int16_t* g = block.data() + (j - 1) * w;
+        int n = w;
+        if (b == 0 && j == 20 / w + 1 && 20 % w != 0) {
+            n = j * w - 20;
+            g = block.data() + 20;
+        }
+        (*s)[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(CombineGroup(g, n));
+    }
+    return s;
+}
+
+TEST_P(DecimationKernels, MatchTheGroupRuleOnEveryKindOfBlock) {
+    struct Kind {
+        const char* name;
+        WordOf word;
+    };
+    const Kind kinds[] = {
+        {"noise", [](int, std::int16_t n) { return n; }},
+        {"all -32768", [](int, std::int16_t) { return std::int16_t{-32768}; }},
+        {"all 32767", [](int, std::int16_t) { return std::int16_t{32767}; }},
+        {"alternating extremes",
+         [](int k, std::int16_t) { return static_cast<std::int16_t>(k % 2 ? 32767 : -32768); }},
+        {"repeated extremes in noise",
+         [](int, std::int16_t n) {
+             return n % 3 == 0 ? static_cast<std::int16_t>(n > 0 ? 32767 : -32768) : n;
+         }},
+        {"quiet baseline",
+         [](int, std::int16_t n) { return static_cast<std::int16_t>(100 + n % 7); }},
+        {"sums at the rounding edges", nullptr},
+    };
+    auto got = Blank();
+    for (const Kind& kind : kinds) {
+        for (int w = 3; w <= 20; ++w) {
+            std::vector<std::int16_t> block(kBlockWords);
+            std::uint32_t seed = 977u * static_cast<std::uint32_t>(w);
+            for (int k = 0; k < kBlockWords; ++k) {
+                seed = seed * 1664525u + 1013904223u;
+                const auto noise = static_cast<std::int16_t>(seed >> 16);
+                block[static_cast<std::size_t>(k)] = kind.word ? kind.word(k, noise) : noise;
+            }
+            if (!kind.word) PutRoundingEdges(block, w);
+            const int perBlock = kBlockWords / w;
+            // Block 0 with its header group, a middle block, and the block
+            // that reaches point 32768.
+            const int lastBlock = (kMaxPoints + 20 / w) / perBlock;
+            // Whole blocks and short ones whose groups leave a partial step
+            // of every kernel: 1..47 groups past whole vectors.
+            const int counts[] = {kBlockWords, kBlockWords - 1, 1001,  w, 3 * w + 1, 17 * w, 31 * w,
+                                  33 * w,      47 * w + w - 1,  20 + w};
+            for (int b : {0, 1, lastBlock}) {
+                for (int count : counts) {
+                    SCOPED_TRACE(std::string(kind.name) + ", w = " + std::to_string(w) +
+                                 ", block " + std::to_string(b) + ", " + std::to_string(count) +
+                                 " words");
+                    got->fill(-7);
+                    DecimateBlockWith(GetParam(), *got, w, b, block.data(), count);
+                    const auto want = ByTheRule(w, b, block, count, -7);
+                    if (std::memcmp(got->data(), want->data(), sizeof(Signal)) == 0) continue;
+                    for (int i = 0; i <= kMaxPoints; ++i)
+                        ASSERT_EQ((*got)[static_cast<std::size_t>(i)],
+                                  (*want)[static_cast<std::size_t>(i)])
+                            << "point " << i;
+                }
+            }
+        }
+    }
+}
+
+TEST_P(DecimationKernels, DivideEveryTrimmedSumTowardZero) {
+    // Every sum of width 8, the usual width; for the others every eleventh
+    // and all within 4096 of either limit, where the division is least exact.
+    for (int w = 3; w <= 16; ++w) {
+        const int d = w - 2;
+        const long long lowest = -32768LL * d, highest = 32767LL * d;
+        std::vector<long long> sums;
+        for (long long s = lowest; s <= highest; ++s)
+            if (w == 8 || s % 11 == 0 || s < lowest + 4096 || s > highest - 4096) sums.push_back(s);
+        const int perBlock = kBlockWords / w;
+        std::vector<std::int16_t> block(kBlockWords);
+        auto got = Blank();
+        for (std::size_t first = 0; first < sums.size(); first += perBlock) {
+            const int n = static_cast<int>(std::min<std::size_t>(perBlock, sums.size() - first));
+            for (int j = 0; j < n; ++j) PutSum(block.data() + j * w, w, sums[first + j]);
+            DecimateBlockWith(GetParam(), *got, w, 1, block.data(), n * w);
+            for (int j = 0; j < n; ++j)
+                ASSERT_EQ((*got)[static_cast<std::size_t>(perBlock + j + 1 - 20 / w)],
+                          sums[first + j] / d)
+                    << "w = " << w << ", sum " << sums[first + j];
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, DecimationKernels,
+                         testing::Values(DecimationKernel::Portable, DecimationKernel::Sse2,
+                                         DecimationKernel::Avx2, DecimationKernel::Avx512),
+                         [](const testing::TestParamInfo<DecimationKernel>& info) {
+                             switch (info.param) {
+                                 case DecimationKernel::Portable:
+                                     return std::string("Portable");
+                                 case DecimationKernel::Sse2:
+                                     return std::string("Sse2");
+                                 case DecimationKernel::Avx2:
+                                     return std::string("Avx2");
+                                 case DecimationKernel::Avx512:
+                                     return std::string("Avx512");
+                             }
+                             return std::string("Unknown");
+                         });
 
 }  // namespace
 }  // namespace ks
