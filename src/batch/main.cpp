@@ -1,11 +1,19 @@
 // ks600batch: the road of one analysis without windows, for automation. Run in
 // a program folder (SPACE, DATA, doc below the current directory).
 #include <cstdio>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <string>
 
 #include "batch/commands.h"
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+    // The few threads of a table run (syncing, reading ahead, drawing) share
+    // one heap: a heap a thread would keep a run that must stay small.
+    mallopt(M_ARENA_MAX, 1);
+#endif
     const std::string usage =
         "usage: ks600batch signal FILE.hrm\n"
         "       ks600batch marks FILE.hrm\n"

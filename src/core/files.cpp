@@ -856,6 +856,7 @@ struct SeriesSync::Committer {
                 item.fd = CreateScratch(item.target.parent_path(), item.scratchName, item.keepMode,
                                         item.mode, item.scratch);
                 WriteAll(item.fd, item.scratch, item.bytes);
+                std::string().swap(item.bytes);  // let go before the long wait of the sync
             } catch (const IoError& e) {
                 if (item.fd >= 0) {
                     ::close(item.fd);
