@@ -126,6 +126,15 @@ std::int16_t ChromatogramReader::Word(long long pos) {
 std::vector<std::int16_t> ChromatogramReader::Words(long long pos, long long n) {
     std::vector<std::int16_t> out;
     if (n <= 0) return out;
+    if constexpr (std::endian::native == std::endian::little) {
+        // From a file read whole: copied once, not zeroed first.
+        if (const std::int16_t* words = file_.WholeWords()) {
+            if (pos < 0 || pos >= size_) return out;
+            const long long m = std::min(n, size_ - pos);
+            out.assign(words + pos, words + pos + m);
+            return out;
+        }
+    }
     out.resize(static_cast<std::size_t>(n));
     const int got = Read(pos, out.data(), static_cast<int>(n));
     out.resize(static_cast<std::size_t>(got));

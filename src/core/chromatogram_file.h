@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -75,11 +76,22 @@ class ChromatogramReader {
 
     // The file from word 0 on in blocks of kBlockWords words (the last one
     // may be shorter), at most `blocks` of them: each(index, words, count)
-    // may change the words and returns false to stop. The blocks are fetched
+    // reads the words and returns false to stop. The blocks are fetched
     // a run of them per read: a system call per 4 KB would cost more than the
     // decimation itself.
     template <typename Each>
     void Blocks(long long blocks, Each each) {
+        if constexpr (std::endian::native == std::endian::little) {
+            // A file read whole gives its blocks where they lie.
+            if (const std::int16_t* words = file_.WholeWords()) {
+                for (long long b = 0; b < blocks && b * kBlockWords < size_; ++b) {
+                    const int count =
+                        static_cast<int>(std::min<long long>(kBlockWords, size_ - b * kBlockWords));
+                    if (!each(b, words + b * kBlockWords, count)) return;
+                }
+                return;
+            }
+        }
         constexpr int kBlocksPerRead = 16;
         // Filled by the reads only: not zeroed first.
         if (!run_)

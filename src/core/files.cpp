@@ -268,12 +268,11 @@ class ReadAheadThread {
         struct stat st {};
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kKeptFileLimit) {
             auto bytes = std::make_shared<WholeFile>();
-            bytes->size = static_cast<std::size_t>(st.st_size);
-            bytes->data = std::make_unique_for_overwrite<char[]>(bytes->size);
+            bytes->Allocate(static_cast<std::size_t>(st.st_size));
             std::size_t got = 0;
             while (got < bytes->size) {
-                const ssize_t n = ::pread(fd, bytes->data.get() + got, bytes->size - got,
-                                          static_cast<off_t>(got));
+                const ssize_t n =
+                    ::pread(fd, bytes->Data() + got, bytes->size - got, static_cast<off_t>(got));
                 if (n < 0 && errno == EINTR) continue;
                 if (n <= 0) break;
                 got += static_cast<std::size_t>(n);
@@ -1173,9 +1172,8 @@ FileReader::FileReader(const fs::path& path) : path_(path) {
     if (Cache().depth == 0 || !S_ISREG(st.st_mode) || size_ > kKeptFileLimit) return;
     // Read whole, once, and kept for the steps that look at it again.
     auto bytes = std::make_shared<WholeFile>();
-    bytes->size = static_cast<std::size_t>(size_);
-    bytes->data = std::make_unique_for_overwrite<char[]>(bytes->size);
-    if (ReadAt(0, bytes->data.get(), bytes->size) != bytes->size) return;
+    bytes->Allocate(static_cast<std::size_t>(size_));
+    if (ReadAt(0, bytes->Data(), bytes->size) != bytes->size) return;
     Kept() = KeptFile{path.native(), st, bytes};
     whole_ = std::move(bytes);
     ::close(fd_);
@@ -1190,7 +1188,7 @@ std::size_t FileReader::ReadAt(long long offset, char* out, std::size_t n) {
     if (whole_) {
         if (offset < 0 || offset >= size_) return 0;
         const std::size_t got = std::min<std::size_t>(n, static_cast<std::size_t>(size_ - offset));
-        std::memcpy(out, whole_->data.get() + offset, got);
+        std::memcpy(out, whole_->Data() + offset, got);
         return got;
     }
     std::size_t got = 0;

@@ -39,11 +39,19 @@ constexpr char kPathSeparator = '\\';
 constexpr char kPathSeparator = '/';
 #endif
 
-// A file's bytes as read whole, uninitialised until read.
+// A file's bytes as read whole, uninitialised until read. The storage is
+// 16-bit words, so that a chromatogram's words can be taken from it as they
+// are; bytes are a view of it.
 struct WholeFile {
-    std::unique_ptr<char[]> data;
-    std::size_t size = 0;
-    std::string_view View() const { return {data.get(), size}; }
+    std::unique_ptr<std::int16_t[]> words;
+    std::size_t size = 0;  // in bytes
+    void Allocate(std::size_t bytes) {
+        size = bytes;
+        words = std::make_unique_for_overwrite<std::int16_t[]>((bytes + 1) / 2);
+    }
+    char* Data() { return reinterpret_cast<char*>(words.get()); }
+    const char* Data() const { return reinterpret_cast<const char*>(words.get()); }
+    std::string_view View() const { return {Data(), size}; }
 };
 
 // A file opened for reading at any position: each read goes to the file at
@@ -64,6 +72,9 @@ class FileReader {
     // Up to n bytes from offset on; returns how many were read (fewer at the
     // end of the file).
     std::size_t ReadAt(long long offset, char* out, std::size_t n);
+    // The file's bytes as 16-bit words when it was read whole (inside a
+    // ReadCache), valid while this reader lives; null otherwise.
+    const std::int16_t* WholeWords() const { return whole_ ? whole_->words.get() : nullptr; }
 
   private:
     fs::path path_;
