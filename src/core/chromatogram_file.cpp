@@ -394,23 +394,61 @@ bool ReadChromatogram(WorkState& state, Prompts& prompts, bool keepTimeWindow) {
     return true;
 }
 
+namespace {
+// True when the file holds exactly the record a marking save would write:
+// the same count and magnification, the same marks and filter word, and
+// nothing after them. Its rewrite would then give the same bytes and the
+// date the file has. Any doubt (a damaged or unreadable file) says false, so
+// that the rewrite tells it as it always has.
+bool MarkingStored(const fs::path& path, std::int16_t count, std::int16_t magnification,
+                   const std::vector<MarkWords>& marks, std::int16_t finalWord) {
+    try {
+        // A file made read-only is refused by the rewrite, as always.
+        std::error_code ec;
+        const auto perms = fs::status(path, ec).permissions();
+        constexpr auto kWrite =
+            fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+        if (ec || (perms & kWrite) == fs::perms::none) return false;
+        ChromatogramReader file(path);
+        if (file.SizeBytes() % 2 != 0) return false;
+        const ChromatogramLayout lay = file.Layout();
+        if (lay.marks != count || lay.marksStart + 3 * lay.marks + 1 != file.Size()) return false;
+        if (file.Word(18) != count || file.Word(19) != magnification) return false;
+        const auto tail = file.Words(lay.marksStart, 3 * lay.marks + 1);
+        if (static_cast<long long>(tail.size()) != 3 * lay.marks + 1) return false;
+        for (std::size_t k = 0; k < marks.size(); ++k)
+            if (tail[3 * k] != marks[k].start || tail[3 * k + 1] != marks[k].end ||
+                tail[3 * k + 2] != marks[k].kind)
+                return false;
+        return tail.back() == finalWord;
+    } catch (const IoError&) {
+        return false;
+    }
+}
+}  // namespace
+
 void SaveMarking(WorkState& state) {
     const fs::path path = FsPath(state.currentFileName);
     const int count = std::clamp(state.peaks.markCount, 0, kMaxPeaks);
     std::int16_t magnification = ClampTrunc16(state.view.magnification);
     if (magnification == 0) magnification = 1;
+    std::vector<MarkWords> marks;
+    marks.reserve(static_cast<std::size_t>(count));
+    for (int k = 1; k <= count; ++k) {
+        const auto i = static_cast<std::size_t>(k);
+        marks.push_back(
+            {static_cast<std::int16_t>(state.peaks[i].start),
+             static_cast<std::int16_t>(state.peaks[i].end),
+             static_cast<std::int16_t>(static_cast<unsigned char>(state.peaks[i].kind))});
+    }
+    const std::int16_t finalWord = state.params.filterTimeConstant;
+    if (MarkingStored(path, static_cast<std::int16_t>(count), magnification, marks, finalWord))
+        return;
     Rewrite(path, [&](ChromatogramRecord& r) {
         r.header[18] = static_cast<std::int16_t>(count);
         r.header[19] = magnification;
-        r.marks.clear();
-        for (int k = 1; k <= count; ++k) {
-            const auto i = static_cast<std::size_t>(k);
-            r.marks.push_back(
-                {static_cast<std::int16_t>(state.peaks[i].start),
-                 static_cast<std::int16_t>(state.peaks[i].end),
-                 static_cast<std::int16_t>(static_cast<unsigned char>(state.peaks[i].kind))});
-        }
-        r.finalWord = state.params.filterTimeConstant;
+        r.marks = marks;
+        r.finalWord = finalWord;
     });
 }
 

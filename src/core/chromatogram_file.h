@@ -60,6 +60,7 @@ class ChromatogramReader {
     explicit ChromatogramReader(const std::filesystem::path& path);
 
     long long Size() const { return size_; }
+    long long SizeBytes() const { return file_.SizeBytes(); }
     const std::filesystem::path& Path() const { return file_.Path(); }
 
     // Reads up to n words from word pos on; returns how many were read

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <functional>
 
 #include <array>
 #include <chrono>
@@ -466,6 +468,70 @@ TEST_F(ChromatogramFileTest, SaveMarkingReplacesTheMarksAndKeepsTheDate) {
     EXPECT_EQ(none[19], 1);
     EXPECT_EQ(none.size(), 20u + 3000 + 3 + 1);
     EXPECT_EQ(none.back(), 375);
+}
+
+// Saving the marking the file already holds leaves the file as it is (its
+// inode and dates too); anything else in it that the save would change --
+// a mark, the filter word, an odd byte at the end -- is rewritten, and a
+// read-only file is refused as before.
+TEST_F(ChromatogramFileTest, SavingTheStoredMarkingLeavesTheFileAlone) {
+    struct Case {
+        const char* name;
+        std::function<void(Chrom&)> change;  // the file made different from the save
+        bool readOnly;
+        bool rewritten;
+    } cases[] = {
+        {"same", [](Chrom&) {}, false, false},
+        {"markMoved", [](Chrom& c) { c.marks[1][1] = 99; }, false, true},
+        {"kindChanged", [](Chrom& c) { c.marks[0][2] = 'B'; }, false, true},
+        {"filterWord", [](Chrom& c) { c.finalWord = 250; }, false, true},
+        {"magnification", [](Chrom& c) { c.header[19] = 3; }, false, true},
+        {"oddByteAtTheEnd", [](Chrom&) {}, false, true},
+        {"readOnly", [](Chrom&) {}, true, true},
+    };
+    for (const auto& k : cases) {
+        Chrom c(16, Ramp(500));
+        c.comment = "abc";
+        c.header[19] = 1;
+        c.marks = {{10, 20, 'M'}, {30, 40, 'M'}};
+        c.finalWord = 500;
+        k.change(c);
+        const fs::path p = Write(c);
+        const bool odd = std::string(k.name) == "oddByteAtTheEnd";
+        if (odd) std::ofstream(p, std::ios::binary | std::ios::app) << "x";
+        if (k.readOnly) fs::permissions(p, fs::perms::owner_read);
+        const std::string before = FileBytes(p);
+        struct stat was {};
+        ::stat(p.c_str(), &was);
+        state_->currentFileName = CpName(p);
+        state_->peaks.markCount = 2;
+        state_->peaks[1].start = 10, state_->peaks[1].end = 20, state_->peaks[1].kind = 'M';
+        state_->peaks[2].start = 30, state_->peaks[2].end = 40, state_->peaks[2].kind = 'M';
+        state_->params.filterTimeConstant = 500;
+        state_->view.magnification = 1;
+        if (k.readOnly) {
+            EXPECT_THROW(SaveMarking(*state_), IoError) << k.name;
+            fs::permissions(p, fs::perms::owner_all);
+            continue;
+        }
+        SaveMarking(*state_);
+        struct stat now {};
+        ::stat(p.c_str(), &now);
+        const bool untouched = now.st_ino == was.st_ino &&
+                               now.st_ctim.tv_nsec == was.st_ctim.tv_nsec &&
+                               now.st_ctim.tv_sec == was.st_ctim.tv_sec;
+        EXPECT_EQ(!untouched, k.rewritten) << k.name;
+        if (!k.rewritten) {
+            EXPECT_EQ(FileBytes(p), before) << k.name;
+        }
+        if (odd) continue;  // the rewrite drops the odd byte
+        Chrom saved(16, Ramp(500));
+        saved.comment = "abc";
+        saved.header[19] = 1;
+        saved.marks = {{10, 20, 'M'}, {30, 40, 'M'}};
+        saved.finalWord = 500;
+        EXPECT_EQ(FileWords(p), saved.Build()) << k.name;
+    }
 }
 
 TEST_F(ChromatogramFileTest, WriteCommentKeepsMarksAndFinalWord) {
