@@ -10,6 +10,7 @@
 #include <QInputDialog>
 #include <QProgressDialog>
 #include <QGridLayout>
+#include <QTimer>
 #include <QToolButton>
 #include <QKeyEvent>
 #include <QHeaderView>
@@ -345,7 +346,9 @@ void MainWindow::StartUp() {
     state_.helpContext = ks::help::kStartUp;
     state_.chromatogramLoaded = false;
     state_.viewMode = ks::ViewMode::NoChromatogram;
-    ui::ReadPrinterResolution(state_);
+    // Asking the print system for the printer takes a while: it is done once
+    // the window is up, before any command can be given.
+    QTimer::singleShot(0, this, [this] { ui::ReadPrinterResolution(state_); });
     ApplyCommandStates();
 }
 

@@ -1,9 +1,11 @@
 #include "ui/qt_canvas.h"
 
 #include <QFontMetrics>
+#include <QImage>
 #include <QPaintEngine>
 #include <QPen>
 #include <string>
+#include <utility>
 
 #include "ui/qt_text.h"
 
@@ -66,7 +68,39 @@ void QtCanvas::ApplyFont() {
     painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
+// A one-pixel line at 45 degrees in copy mode on a 32-bit image, with no
+// clip or transform: its pixels set directly, as the painter would set them.
+// The decorative blank view is thousands of these.
+bool QtCanvas::DrawDiagonal(int x1, int y1, int x2, int y2) {
+    const int dx = x2 - x1, dy = y2 - y1;
+    if (dx == 0 || (dx != dy && dx != -dy) || pen().width > 1 || pen().mode != ks::PenMode::Copy)
+        return false;
+    QPaintDevice* device = painter_.device();
+    if (device == nullptr || device->devType() != QInternal::Image || painter_.hasClipping() ||
+        !painter_.transform().isIdentity())
+        return false;
+    auto* image = static_cast<QImage*>(device);
+    if (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32 &&
+        image->format() != QImage::Format_ARGB32_Premultiplied)
+        return false;
+    const QRgb colour = ToQColor(pen().color).rgb();
+    // The painter draws such a line from its left end and leaves out the right.
+    if (dx < 0) {
+        std::swap(x1, x2);
+        std::swap(y1, y2);
+    }
+    const int sx = 1, sy = y2 > y1 ? 1 : -1;
+    const int n = x2 - x1;
+    const int w = image->width(), h = image->height();
+    const qsizetype stride = image->bytesPerLine() / 4;
+    auto* bits = reinterpret_cast<QRgb*>(image->bits());
+    for (int k = 0, x = x1, y = y1; k < n; ++k, x += sx, y += sy)
+        if (x >= 0 && y >= 0 && x < w && y < h) bits[y * stride + x] = colour;
+    return true;
+}
+
 void QtCanvas::DrawLine(int x1, int y1, int x2, int y2) {
+    if (DrawDiagonal(x1, y1, x2, y2)) return;
     ApplyPen();
     painter_.drawLine(x1, y1, x2, y2);
 }

@@ -39,6 +39,7 @@ class QtCanvas : public ks::Canvas {
     void DrawLine(int x1, int y1, int x2, int y2) override;
 
   private:
+    bool DrawDiagonal(int x1, int y1, int x2, int y2);
     void ApplyPen();
     void ApplyFont();
     QPainter& painter_;

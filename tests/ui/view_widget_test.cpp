@@ -6,6 +6,7 @@
 #include <QResizeEvent>
 
 #include <QImage>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include "ui/qt_canvas.h"
 #include "ui/view_widget.h"
 #include "view/recording_canvas.h"
+#include "view/redraw_view.h"
 
 namespace {
 
@@ -212,6 +214,35 @@ TEST(QtCanvas, XorAndNotXorLinesUndoThemselves) {
     // Not-XOR of red over 123456: ~(FF0000 ^ 123456) = 12CBA9.
     EXPECT_EQ(Px(img, 10, 25), 0x12CBA9u);
     EXPECT_EQ(Px(img, 20, 25), 0x123456u);  // a line's last pixel is left out
+}
+
+// Lines at 45 degrees are set pixel by pixel on an image: the pixels the
+// painter itself sets (a clip to the whole image makes it draw them), in
+// every direction, past the image's edges, and the whole blank view.
+TEST(QtCanvas, DiagonalLinesAreThePaintersOwn) {
+    auto draw = [](bool painterDraws, auto lines) {
+        QImage img(300, 200, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter painter(&img);
+        if (painterDraws) painter.setClipRect(QRect(0, 0, 300, 200));
+        ui::QtCanvas c(painter);
+        lines(c);
+        painter.end();
+        return img;
+    };
+    auto someLines = [](ks::Canvas& c) {
+        const int ends[][4] = {{10, 10, 60, 60},   {60, 10, 10, 60},    {150, 150, 100, 100},
+                               {150, 20, 200, 70}, {-20, 50, 40, -10},  {280, 180, 330, 230},
+                               {5, 5, 6, 6},       {100, 100, 100, 100}};
+        for (const auto& e : ends) {
+            c.SetPenColor(ks::Color{static_cast<std::uint8_t>(e[0] & 0xFF), 40, 200});
+            c.MoveTo(e[0], e[1]);
+            c.LineTo(e[2], e[3]);
+        }
+    };
+    EXPECT_EQ(draw(false, someLines), draw(true, someLines));
+    auto blank = [](ks::Canvas& c) { ks::DrawBlankView(c, 300, 200); };
+    EXPECT_EQ(draw(false, blank), draw(true, blank));
 }
 
 TEST(QtCanvas, RectangleCoversLeftToRightLessOne) {
