@@ -39,14 +39,20 @@ class Signal {
     // `magnitude`: the line under a peak or a gap taken away.
     void SubtractLine(int from, int to, long long b, double k, int e, bool magnitude) {
         if (from >= 1 && to <= n_) {
-            // Inside the signal: no bounds to keep per point. |k (p - e)| is at
-            // most 65535 x 32768, far inside the range where Rnd adds and
-            // takes away its shift.
+            // Inside the signal: no bounds to keep per point, and the
+            // arithmetic in doubles, where every value here is a whole number
+            // held exactly, so the loop vectorises. |k (p - e)| is at most
+            // 65535 x 32768, far inside the range where adding and taking
+            // away 1.5 x 2^52 rounds it as Rnd does.
+            constexpr double kShift = 6755399441055744.0;
             std::int16_t* d = s_.data();
+            const double base = static_cast<double>(b);
             for (int p = from; p <= to; ++p) {
-                long long v = d[p] - b - RndSmall(k * (p - e));
-                if (magnitude) v = v < 0 ? -v : v;
-                d[p] = static_cast<std::int16_t>(std::clamp<long long>(v, -32768, 32767));
+                const double line = (k * (p - e) + kShift) - kShift;
+                double v = static_cast<double>(d[p]) - base - line;
+                if (magnitude) v = std::fabs(v);
+                v = std::min(std::max(v, -32768.0), 32767.0);
+                d[p] = static_cast<std::int16_t>(static_cast<int>(v));
             }
             return;
         }
