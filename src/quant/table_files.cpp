@@ -7,6 +7,7 @@
 #include "core/fields.h"
 #include "core/files.h"
 #include "core/hooks.h"
+#include "core/io_error.h"
 #include "core/numbers.h"
 #include "quant/peak_row.h"
 #include "quant/peak_table.h"
@@ -71,11 +72,39 @@ void WriteTableFile(WorkState& state) {
     WriteTableLines(state, TableFilePath(state), TableFileLines(state));
 }
 
-void AppendSeriesArchive(const WorkState& state, bool firstOfSeries) {
-    const std::vector<std::string> table = ReadLines(TableFilePath(state));
-    const std::filesystem::path path = SeriesArchivePath(state);
+namespace {
+// The rows of the table file after its first `skip` lines, each ended by
+// CR LF. A file whose every line already ends so gives its bytes as they are.
+std::string RowsAfter(const std::string& table, int skip) {
+    std::size_t from = 0;
+    for (int k = 0; k < skip && from < table.size(); ++k) {
+        const std::size_t nl = table.find('\n', from);
+        from = nl == std::string::npos ? table.size() : nl + 1;
+    }
+    const std::string_view rest = std::string_view(table).substr(from);
+    bool crLf = rest.empty() || rest.back() == '\n';
+    for (std::size_t nl = rest.find('\n'); crLf && nl != std::string_view::npos;
+         nl = rest.find('\n', nl + 1))
+        crLf = nl > 0 && rest[nl - 1] == '\r';
+    if (crLf) return std::string(rest);
+    const std::vector<std::string> lines = SplitLines(table);
     std::string rows;
-    for (std::size_t k = firstOfSeries ? 1 : 4; k < table.size(); ++k) rows += table[k] + "\r\n";
+    for (std::size_t k = static_cast<std::size_t>(skip); k < lines.size(); ++k)
+        rows += lines[k] + "\r\n";
+    return rows;
+}
+}  // namespace
+
+void AppendSeriesArchive(const WorkState& state, bool firstOfSeries) {
+    const std::filesystem::path path = SeriesArchivePath(state);
+    std::string table;
+    try {
+        table = ReadBytes(TableFilePath(state));
+    } catch (const IoError&) {
+        (void)ReadLines(TableFilePath(state));  // tells a missing table as the lines' reader does
+        throw;
+    }
+    const std::string rows = RowsAfter(table, firstOfSeries ? 1 : 4);
     // The first file of a series begins the archive anew; each further one
     // adds its rows at the end, so that a series costs what its rows do.
     if (firstOfSeries)

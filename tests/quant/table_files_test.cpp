@@ -104,6 +104,30 @@ TEST_F(TableFiles, SeriesArchiveStartsFromTheTableAndAppendsRowsOnly) {
     EXPECT_EQ(FileBytes(dir_ / "arc.txt"), "row1\r\nrow2\r\n");
 }
 
+// Whatever ends the table file's lines, the archive gets them as lines
+// ended by CR LF: a line ended by LF alone, a last line without an end, a
+// carriage return inside a line, a table shorter than its heading.
+TEST_F(TableFiles, ArchiveRowsAreTheTablesLinesEndedByCrLf) {
+    struct Case {
+        const char* name;
+        std::string table, first, further;
+    } cases[] = {
+        {"crLf", "t\r\n-\r\nh\r\n-\r\nr1\r\n", "-\r\nh\r\n-\r\nr1\r\n", "r1\r\n"},
+        {"lfAlone", "t\n-\nh\r\n-\r\nr1\nr2\r\n", "-\r\nh\r\n-\r\nr1\r\nr2\r\n", "r1\r\nr2\r\n"},
+        {"noLastEnd", "t\r\n-\r\nh\r\n-\r\nr1", "-\r\nh\r\n-\r\nr1\r\n", "r1\r\n"},
+        {"crInsideALine", "t\r\n-\r\nh\r\n-\r\nr\r1\r\r\n", "-\r\nh\r\n-\r\nr\r1\r\r\n",
+         "r\r1\r\r\n"},
+        {"headingOnly", "t\r\n-\r\n", "-\r\n", ""},
+    };
+    for (const auto& c : cases) {
+        Write(dir_ / "tabl.txt", c.table);
+        AppendSeriesArchive(*s_, true);
+        EXPECT_EQ(FileBytes(dir_ / "arc.txt"), c.first) << c.name;
+        AppendSeriesArchive(*s_, false);
+        EXPECT_EQ(FileBytes(dir_ / "arc.txt"), c.first + c.further) << c.name;
+    }
+}
+
 TEST_F(TableFiles, SummaryCellsAreCutByTheFileColumns) {
     EXPECT_EQ(SummaryTable(*s_).rows.size(), 1u);  // no archive: headings only
     const std::string named =
