@@ -77,7 +77,7 @@ bool QtCanvas::DrawDiagonal(int x1, int y1, int x2, int y2) {
         return false;
     QPaintDevice* device = painter_.device();
     if (device == nullptr || device->devType() != QInternal::Image || painter_.hasClipping() ||
-        !painter_.transform().isIdentity())
+        !painter_.deviceTransform().isIdentity())
         return false;
     auto* image = static_cast<QImage*>(device);
     if (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32 &&
