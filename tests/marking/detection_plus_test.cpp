@@ -74,6 +74,15 @@ struct Shape {
     }
 };
 
+// The shape detected with "Авто+" (Up min in mV) on a state of its length.
+std::unique_ptr<WorkState> Detected(const Shape& shape, double upMinMv) {
+    auto state = PlusState(static_cast<int>(shape.v.size()) - 1, upMinMv);
+    shape.Into(*state);
+    ScriptedPrompts prompts;
+    DetectPeaksPlus(*state, prompts);
+    return state;
+}
+
 // A broad peak (height 3000, deviation 50 points, apex 1000) whose falling
 // flank stops for a flat, noisy step 40 points past the apex and then goes
 // on down: the step is no end, the peak is marked down to its foot.
@@ -129,10 +138,7 @@ TEST(DetectPeaksPlus, DipThenExactlyFlatThenPeakIsNotMergedAndPositive) {
     shape.Gauss(700, 1500, 20);
     shape.AddNoise(2.0, 11, 1, 399);
     shape.AddNoise(2.0, 12, 601, n);
-    auto state = PlusState(n, 1.0);
-    shape.Into(*state);
-    ScriptedPrompts prompts;
-    DetectPeaksPlus(*state, prompts);
+    auto state = Detected(shape, 1.0);
     ExtremumStep(*state);
 
     const PeakTable& t = state->peaks;
@@ -237,10 +243,7 @@ TEST(DetectPeaksPlus, HeightIsTakenAboveTheChord) {
         for (int i = 1; i <= n; ++i) shape.v[static_cast<std::size_t>(i)] = 10000 - 2.0 * i;
         shape.Gauss(1000, c.height, 8);
         shape.AddNoise(0.5, 31);
-        auto state = PlusState(n, 60 * kUnitMv);
-        shape.Into(*state);
-        ScriptedPrompts prompts;
-        DetectPeaksPlus(*state, prompts);
+        auto state = Detected(shape, 60 * kUnitMv);
         const PeakTable& t = state->peaks;
         ASSERT_EQ(t.markCount, c.peaks) << c.name;
         if (c.peaks == 1) {
@@ -260,10 +263,7 @@ TEST(DetectPeaksPlus, ValleyEndsAPeakAtOnceAndTheNextStartsBesideIt) {
     shape.Gauss(400, 1000, 15);
     shape.Gauss(470, 800, 15);
     shape.AddNoise(2.0, 5);
-    auto state = PlusState(n, 1.0);
-    shape.Into(*state);
-    ScriptedPrompts prompts;
-    DetectPeaksPlus(*state, prompts);
+    auto state = Detected(shape, 1.0);
     const PeakTable& t = state->peaks;
     ASSERT_EQ(t.markCount, 2);
     EXPECT_EQ(test::Kinds(t), "BE");
@@ -300,10 +300,7 @@ TEST(DetectPeaksPlus, RiseOutOfAValley) {
         shape.Gauss(400, c.shoulder, 8);
         shape.Gauss(c.secondAt, 3000, 8);
         shape.AddNoise(1.0, 41);
-        auto state = PlusState(n, 1.0);
-        shape.Into(*state);
-        ScriptedPrompts prompts;
-        DetectPeaksPlus(*state, prompts);
+        auto state = Detected(shape, 1.0);
         const PeakTable& t = state->peaks;
         ASSERT_EQ(t.markCount, 2) << c.name;
         EXPECT_NEAR(t[2].apex, c.secondAt, 3) << c.name;
@@ -333,10 +330,7 @@ TEST(DetectPeaksPlus, FlatTopFollowedByAFallIsOnePeak) {
         shape.Gauss(1000, c.height, c.width);
         for (double& y : shape.v) y = std::min(y, c.clip);
         shape.AddNoise(3.0, 21);
-        auto state = PlusState(n, 1.0);
-        shape.Into(*state);
-        ScriptedPrompts prompts;
-        DetectPeaksPlus(*state, prompts);
+        auto state = Detected(shape, 1.0);
         const PeakTable& t = state->peaks;
         ASSERT_EQ(t.markCount, 1) << c.name;
         EXPECT_LT(t[1].start, 1000 - 1.5 * c.width) << c.name;
@@ -380,10 +374,7 @@ TEST(DetectPeaksPlus, PlateauThenAFall) {
             shape.AddNoise(1.0, 51, 1, 329);
             shape.AddNoise(1.0, 52, 360, n);
         }
-        auto state = PlusState(n, 1.0);
-        shape.Into(*state);
-        ScriptedPrompts prompts;
-        DetectPeaksPlus(*state, prompts);
+        auto state = Detected(shape, 1.0);
         const PeakTable& t = state->peaks;
         ASSERT_EQ(t.markCount, c.peaks) << c.name;
         if (c.peaks == 0) continue;
@@ -417,10 +408,7 @@ TEST(DetectPeaksPlus, TailsEndThePeak) {
                 x < 0 ? 20000 * std::exp(-0.5 * x * x / 400) : 20000 * std::exp(-x / 150);
         }
         shape.AddNoise(0.5, 17);
-        auto state = PlusState(c.n, 1.0);
-        shape.Into(*state);
-        ScriptedPrompts prompts;
-        DetectPeaksPlus(*state, prompts);
+        auto state = Detected(shape, 1.0);
         const PeakTable& t = state->peaks;
         ASSERT_EQ(t.markCount, c.peaks) << c.name;
         if (c.peaks == 0) continue;
