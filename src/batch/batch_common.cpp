@@ -17,13 +17,18 @@ void Say(const std::string& text) {
     std::fputs(line.c_str(), stderr);
 }
 
+// A message comes after the writes of the steps before it, as the order of
+// the steps has it: a queued write that fails is told first.
 void StderrPrompts::Info(const std::string& text) {
+    SettleQueuedWrites();
     Say(text);
 }
 void StderrPrompts::Warning(const std::string& text) {
+    SettleQueuedWrites();
     Say(text);
 }
 bool StderrPrompts::Confirm(const std::string& text) {
+    SettleQueuedWrites();
     Say(text);
     return answer_;
 }

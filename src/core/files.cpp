@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <atomic>
 #include <deque>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -979,9 +980,125 @@ void SeriesSync::HandBytes(const fs::path& target, const std::string& scratchNam
 }
 
 void SeriesSync::Settle(const fs::path& file) {
+    if (!queued_.empty() && !applying_) ApplyQueued(&file);
     if (!committer_ || committer_->Idle()) return;
     const fs::path name = SameName(file);
     committer_->Wait(&name);
+}
+
+// One thread that makes the bytes of queued writes, one after the other.
+struct SeriesSync::Maker {
+    std::mutex m;
+    std::condition_variable changed;
+    std::deque<std::packaged_task<std::string()>> tasks;
+    bool stopping = false;
+    std::thread thread{[this] { Run(); }};
+
+    ~Maker() {
+        {
+            std::lock_guard<std::mutex> lock(m);
+            stopping = true;
+        }
+        changed.notify_all();
+        thread.join();
+    }
+    std::atomic<int> waiting{0};  // tasks not yet taken
+
+    void Run() {
+        std::unique_lock<std::mutex> lock(m);
+        for (;;) {
+            if (tasks.empty() && !stopping) {
+                // A series queues its next bytes a fraction of a millisecond
+                // later: a thread that sleeps takes longer than that to wake.
+                lock.unlock();
+                const auto until =
+                    std::chrono::steady_clock::now() + std::chrono::microseconds(500);
+                while (waiting.load(std::memory_order_acquire) == 0 &&
+                       std::chrono::steady_clock::now() < until)
+                    std::this_thread::yield();
+                lock.lock();
+            }
+            changed.wait(lock, [&] { return stopping || !tasks.empty(); });
+            if (tasks.empty()) return;
+            std::packaged_task<std::string()> task = std::move(tasks.front());
+            tasks.pop_front();
+            waiting.fetch_sub(1, std::memory_order_relaxed);
+            lock.unlock();
+            task();
+            lock.lock();
+        }
+    }
+    std::shared_future<std::string> Add(std::function<std::string()> make) {
+        std::packaged_task<std::string()> task(std::move(make));
+        std::shared_future<std::string> made = task.get_future().share();
+        {
+            std::lock_guard<std::mutex> lock(m);
+            tasks.push_back(std::move(task));
+            waiting.fetch_add(1, std::memory_order_release);
+        }
+        changed.notify_one();
+        return made;
+    }
+};
+
+struct SeriesSync::QueuedWrite {
+    std::vector<fs::path> files;
+    std::shared_future<std::string> made;
+    std::function<void(const std::string&)> write;
+
+    bool Touches(const fs::path& file) const {
+        // The name first: most touches are of other files, and that needs
+        // no look at the disk.
+        const fs::path name = file.filename();
+        return std::any_of(files.begin(), files.end(), [&](const fs::path& f) {
+            return f.filename() == name && (f == file || SameName(f) == SameName(file));
+        });
+    }
+};
+
+void SeriesSync::ApplyQueued(const fs::path* file) {
+    std::size_t count = queued_.size();
+    if (file) {
+        while (count > 0 && !queued_[count - 1].Touches(*file)) --count;
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+        QueuedWrite next = std::move(queued_.front());
+        queued_.erase(queued_.begin());
+        applying_ = true;
+        try {
+            next.write(next.made.get());
+        } catch (...) {
+            applying_ = false;
+            queued_.clear();
+            throw;
+        }
+        applying_ = false;
+    }
+}
+
+std::shared_future<std::string> QueueWrite(std::vector<fs::path> files,
+                                           std::function<std::string()> make,
+                                           std::function<void(const std::string&)> write) {
+    SeriesSync* series = SeriesSync::Open();
+    if (!series) {
+        std::promise<std::string> made;
+        made.set_value(make());
+        std::shared_future<std::string> bytes = made.get_future().share();
+        write(bytes.get());
+        return bytes;
+    }
+    if (!series->maker_) series->maker_ = std::make_unique<SeriesSync::Maker>();
+    SeriesSync::QueuedWrite queued;
+    queued.files = std::move(files);
+    queued.made = series->maker_->Add(std::move(make));
+    queued.write = std::move(write);
+    series->queued_.push_back(std::move(queued));
+    return series->queued_.back().made;
+}
+
+void SettleQueuedWrites() {
+    if (SeriesSync* series = SeriesSync::Open(); series && !series->applying_)
+        series->ApplyQueued(nullptr);
 }
 
 SeriesSync::SeriesSync() : outer_(OpenSeriesSync()) {
@@ -991,7 +1108,7 @@ SeriesSync::SeriesSync() : outer_(OpenSeriesSync()) {
 SeriesSync::~SeriesSync() {
     try {
         Sync();
-    } catch (const IoError&) {
+    } catch (...) {
         // Closing without Sync() is the failure path: what can be synced is.
     }
     OpenSeriesSync() = outer_;
@@ -1049,6 +1166,13 @@ void SeriesSync::WriteOut(fs::path file) {
 
 void SeriesSync::Sync() {
     std::optional<IoError> failure;
+    // The writes queued come first: they were asked for before the series
+    // ended.
+    try {
+        ApplyQueued(nullptr);
+    } catch (const IoError& e) {
+        failure = e;
+    }
     if (committer_) {
         try {
             committer_->Wait(nullptr);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -232,6 +233,10 @@ class SeriesSync {
     friend class SafeWrite;
     friend void AppendBytes(const fs::path&, std::string_view, Durability);
     friend struct SeriesFiles;
+    friend std::shared_future<std::string> QueueWrite(std::vector<fs::path>,
+                                                      std::function<std::string()>,
+                                                      std::function<void(const std::string&)>);
+    friend void SettleQueuedWrites();
     static SeriesSync* Open();
     void Later(const fs::path& file);
     std::string* Held(const fs::path& file);
@@ -240,12 +245,18 @@ class SeriesSync {
     void WriteOut(fs::path file);
 
     struct Committer;
+    struct Maker;
+    struct QueuedWrite;
     void Settle(const fs::path& file);
+    void ApplyQueued(const fs::path* file);
     void Hand(int fd, const fs::path& scratch, const fs::path& target);
     void HandBytes(const fs::path& target, const std::string& scratchName, unsigned mode,
                    bool keepMode, std::optional<FileTime> date, std::string bytes);
 
     std::unique_ptr<Committer> committer_;
+    std::unique_ptr<Maker> maker_;
+    std::vector<QueuedWrite> queued_;  // in the order queued
+    bool applying_ = false;
     std::vector<fs::path> files_;
     std::vector<fs::path> folders_;
     std::vector<std::pair<fs::path, std::string>> held_;
@@ -253,6 +264,21 @@ class SeriesSync {
     bool writingOut_ = false;
     SeriesSync* outer_ = nullptr;
 };
+
+// Inside a SeriesSync: the new bytes of working files made on a thread of the
+// series while this one goes on with the next steps. `make` runs there and
+// may touch nothing but what it holds (no file, nothing shared); `write` gets
+// its bytes on this thread, in the order the writes were queued: before this
+// module next touches one of `files` (a read, a write, a date), at
+// SettleQueuedWrites(), and when the series ends. A failure of either is
+// thrown then, and the writes queued after it are dropped: the files end as if
+// the run had stopped where it failed. Outside a SeriesSync `write(make())` is
+// done at once. Returns the bytes made, for a later step that needs them.
+std::shared_future<std::string> QueueWrite(std::vector<fs::path> files,
+                                           std::function<std::string()> make,
+                                           std::function<void(const std::string&)> write);
+// Does the writes queued so far. Throws what they throw.
+void SettleQueuedWrites();
 
 // While one is open, a text file read whole (ReadLines, ReadLinesIfExists,
 // ReadBytes) is read from the disk once: later reads get the bytes read then,

@@ -14,41 +14,90 @@ std::filesystem::path MarkingArchivePath(const WorkState& state) {
     return SettingsFolder(state) / "pics";
 }
 
-std::string MarkingArchiveLine(const WorkState& state, int i) {
+namespace {
+// What a peak line is made of, taken from the state at once: the line itself
+// can then be formed on another thread.
+struct ArchivedPeak {
+    int start = 0, apex = 0, end = 0;
+    char kind = 'M';
+    int rise = 0;
+};
+
+struct LineScale {
+    double f = 0, w = 0, millivolts = 0;
+};
+
+ArchivedPeak ArchivedPeakOf(const WorkState& state, int i) {
     const PeakTable& t = state.peaks;
-    const double f = state.samplingFrequency;
-    const double w = state.decimationWidth;
-    auto hundredths = [&](int point) {
-        return RightAlign(IntText(f > 0 ? Rnd(w * 100 * point / f) : 0), 8);
-    };
     auto at = [&](int point) {
         return static_cast<int>(state.workSignal[Ix(std::clamp(point, 0, kMaxPoints))]);
     };
-    const int apex = t[Ix(i)].apex;
-    const int rise = std::max(at(apex) - at(t[Ix(i)].start), at(apex) - at(t[Ix(i)].end));
-    return hundredths(t[Ix(i)].start) + hundredths(apex) + hundredths(t[Ix(i)].end) +
-           t[Ix(i)].kind + WideNumberText(rise * MillivoltsPerUnit(state), 9, 3);
+    ArchivedPeak p;
+    p.start = t[Ix(i)].start;
+    p.apex = t[Ix(i)].apex;
+    p.end = t[Ix(i)].end;
+    p.kind = t[Ix(i)].kind;
+    p.rise = std::max(at(p.apex) - at(p.start), at(p.apex) - at(p.end));
+    return p;
+}
+
+LineScale LineScaleOf(const WorkState& state) {
+    return {state.samplingFrequency, static_cast<double>(state.decimationWidth),
+            MillivoltsPerUnit(state)};
+}
+
+std::string ArchiveLine(const ArchivedPeak& p, const LineScale& scale) {
+    auto hundredths = [&](int point) {
+        return RightAlign(IntText(scale.f > 0 ? Rnd(scale.w * 100 * point / scale.f) : 0), 8);
+    };
+    return hundredths(p.start) + hundredths(p.apex) + hundredths(p.end) + p.kind +
+           WideNumberText(p.rise * scale.millivolts, 9, 3);
+}
+}  // namespace
+
+std::string MarkingArchiveLine(const WorkState& state, int i) {
+    return ArchiveLine(ArchivedPeakOf(state, i), LineScaleOf(state));
 }
 
 void StoreMarkingArchive(WorkState& state) {
-    const std::string header = BuildCalibrationHeader(state);
-    const ConditionsKey key = ConditionsKeyOf(header);
-    const std::filesystem::path path = MarkingArchivePath(state);
-    SafeWrite out(path, "z", Durability::Regenerated);
-    out.WriteLine(header);
+    struct Record {
+        std::string header;
+        LineScale scale;
+        std::vector<ArchivedPeak> peaks;
+    } record;
+    record.header = BuildCalibrationHeader(state);
+    record.scale = LineScaleOf(state);
     const int n = std::clamp(state.peaks.markCount, 0, kMaxPeaks);
-    for (int i = 1; i <= n; ++i) out.WriteLine(MarkingArchiveLine(state, i));
-
-    // The older records follow, line by line, but for the one of these
-    // conditions; a missing archive has none.
-    bool leftOut = false;
-    ForEachLine(path, [&](std::string_view line) {
-        if (!line.empty() && line[0] == '#')
-            leftOut = line.size() >= key.size() && line.substr(0, key.size()) == key;
-        if (!leftOut) out.WriteLine(line);
-        return true;
-    });
-    out.Commit();
+    record.peaks.reserve(static_cast<std::size_t>(n));
+    for (int i = 1; i <= n; ++i) record.peaks.push_back(ArchivedPeakOf(state, i));
+    const ConditionsKey key = ConditionsKeyOf(record.header);
+    const std::filesystem::path path = MarkingArchivePath(state);
+    // The new record's lines are formed while the build goes on; the archive
+    // is rewritten with them in the order of the steps.
+    QueueWrite(
+        {path},
+        [record = std::move(record)] {
+            std::string lines = record.header + "\r\n";
+            for (const ArchivedPeak& p : record.peaks) {
+                lines += ArchiveLine(p, record.scale);
+                lines += "\r\n";
+            }
+            return lines;
+        },
+        [path, key](const std::string& lines) {
+            SafeWrite out(path, "z", Durability::Regenerated);
+            out.Write(lines);
+            // The older records follow, line by line, but for the one of
+            // these conditions; a missing archive has none.
+            bool leftOut = false;
+            ForEachLine(path, [&](std::string_view line) {
+                if (!line.empty() && line[0] == '#')
+                    leftOut = line.size() >= key.size() && line.substr(0, key.size()) == key;
+                if (!leftOut) out.WriteLine(line);
+                return true;
+            });
+            out.Commit();
+        });
 }
 
 MarkingArchivePeak ParseMarkingArchiveLine(std::string_view line) {

@@ -27,13 +27,6 @@ std::string TableBytes(const std::vector<std::string>& lines) {
     return bytes;
 }
 
-// Table files are replaced through "tablr.txt" in the program folder.
-void WriteTableLines(const WorkState& state, const std::filesystem::path& target,
-                     const std::vector<std::string>& lines) {
-    WriteViaScratch(target, state.programFolder / "tablr.txt", TableBytes(lines), std::nullopt,
-                    Durability::Regenerated);
-}
-
 }  // namespace
 
 std::filesystem::path TableFilePath(const WorkState& state) {
@@ -68,8 +61,22 @@ std::vector<std::string> TableFileLines(WorkState& state) {
     return lines;
 }
 
-void WriteTableFile(WorkState& state) {
-    WriteTableLines(state, TableFilePath(state), TableFileLines(state));
+std::shared_future<std::string> WriteTableFile(WorkState& state) {
+    // What the lines change in the state is changed here; the lines
+    // themselves are formed from a copy while the run goes on.
+    PrepareAreaShares(state);
+    if (state.params.quantMethod == QuantMethod::InternalStandard)
+        ComputeInternalStandardFactor(state);
+    auto copy = std::make_shared<WorkState>(state);
+    copy->hooks = nullptr;
+    // Table files are replaced through "tablr.txt" in the program folder.
+    const std::filesystem::path target = TableFilePath(state);
+    const std::filesystem::path scratch = state.programFolder / "tablr.txt";
+    return QueueWrite(
+        {target}, [copy = std::move(copy)] { return TableBytes(TableFileLines(*copy)); },
+        [target, scratch](const std::string& bytes) {
+            WriteViaScratch(target, scratch, bytes, std::nullopt, Durability::Regenerated);
+        });
 }
 
 namespace {
@@ -93,10 +100,19 @@ std::string RowsAfter(const std::string& table, int skip) {
         rows += lines[k] + "\r\n";
     return rows;
 }
+
+void ArchiveRows(const std::filesystem::path& archive, const std::filesystem::path& scratch,
+                 bool firstOfSeries, const std::string& rows) {
+    // The first file of a series begins the archive anew; each further one
+    // adds its rows at the end, so that a series costs what its rows do.
+    if (firstOfSeries)
+        WriteViaScratch(archive, scratch, rows, std::nullopt, Durability::Regenerated);
+    else
+        AppendBytes(archive, rows, Durability::Regenerated);
+}
 }  // namespace
 
 void AppendSeriesArchive(const WorkState& state, bool firstOfSeries) {
-    const std::filesystem::path path = SeriesArchivePath(state);
     std::string table;
     try {
         table = ReadBytes(TableFilePath(state));
@@ -104,14 +120,21 @@ void AppendSeriesArchive(const WorkState& state, bool firstOfSeries) {
         (void)ReadLines(TableFilePath(state));  // tells a missing table as the lines' reader does
         throw;
     }
-    const std::string rows = RowsAfter(table, firstOfSeries ? 1 : 4);
-    // The first file of a series begins the archive anew; each further one
-    // adds its rows at the end, so that a series costs what its rows do.
-    if (firstOfSeries)
-        WriteViaScratch(path, state.programFolder / "tablr.txt", rows, std::nullopt,
-                        Durability::Regenerated);
-    else
-        AppendBytes(path, rows, Durability::Regenerated);
+    ArchiveRows(SeriesArchivePath(state), state.programFolder / "tablr.txt", firstOfSeries,
+                RowsAfter(table, firstOfSeries ? 1 : 4));
+}
+
+void AppendSeriesArchive(const WorkState& state, bool firstOfSeries,
+                         const std::shared_future<std::string>& table) {
+    // The rows come from the table's bytes as they are written, not read
+    // back: the table's write may still be queued.
+    const std::filesystem::path archive = SeriesArchivePath(state);
+    const std::filesystem::path scratch = state.programFolder / "tablr.txt";
+    QueueWrite(
+        {archive}, [table, skip = firstOfSeries ? 1 : 4] { return RowsAfter(table.get(), skip); },
+        [archive, scratch, firstOfSeries](const std::string& rows) {
+            ArchiveRows(archive, scratch, firstOfSeries, rows);
+        });
 }
 
 GridRow GridHeadings() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <future>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -29,13 +30,17 @@ std::string TableFileTitle(const WorkState& state);
 // standard's factor first (both change the state).
 std::vector<std::string> TableFileLines(WorkState& state);
 
-// Rewrites "tabl.txt" (through "tablr.txt").
-void WriteTableFile(WorkState& state);
+// Rewrites "tabl.txt" (through "tablr.txt"); inside a series of the files
+// module the write is queued (QueueWrite). Returns the file's new bytes.
+std::shared_future<std::string> WriteTableFile(WorkState& state);
 
 // "arc.txt": the first file of a series starts it with "tabl.txt" less its
 // first line; every further one appends "tabl.txt" less its first 4 lines.
-// A missing "arc.txt" is taken as empty.
+// A missing "arc.txt" is taken as empty. The second form takes the table's
+// bytes as WriteTableFile gave them, and queues its write as that does.
 void AppendSeriesArchive(const WorkState& state, bool firstOfSeries);
+void AppendSeriesArchive(const WorkState& state, bool firstOfSeries,
+                         const std::shared_future<std::string>& table);
 
 // Texts of the peak grid: row 0 the headings, then one row per peak, ten
 // cells each; the caption and the label above it.

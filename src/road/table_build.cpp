@@ -30,6 +30,9 @@ void PeakTableBuild(WorkState& state, Prompts& prompts) {
         char& k = t[Ix(i)].kind;
         if (k != 'B' && k != 'E' && k != 'G') k = 'M';
     }
+    // The working files of the file before are in place before this one's
+    // are touched (in a series they may still be queued).
+    SettleQueuedWrites();
     SaveMarking(state);
     StoreMarkingArchive(state);
 
@@ -54,7 +57,7 @@ void PeakTableBuild(WorkState& state, Prompts& prompts) {
         SaveComment(state, comment);
     }
 
-    WriteTableFile(state);
+    const std::shared_future<std::string> table = WriteTableFile(state);
     // The table holds only the peaks detection had room for: say so again
     // with the table it shows.
     if (!state.markingLimitNote.empty()) prompts.Warning(state.markingLimitNote);
@@ -65,7 +68,7 @@ void PeakTableBuild(WorkState& state, Prompts& prompts) {
         hooks.TableBuilt(state, false);
         return;
     }
-    AppendSeriesArchive(state, state.batchIndex <= 1);
+    AppendSeriesArchive(state, state.batchIndex <= 1, table);
     // The next file of the series; one refused as empty is passed over.
     while (state.batchIndex < state.batchCount &&
            Ix(state.batchIndex + 1) < state.batchList.size()) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -213,6 +214,87 @@ TEST_F(FilesTest, ASeriesHoldsItsWorkingFilesUntilItEnds) {
     for (const auto& e : fs::directory_iterator(dir_)) names.push_back(CpName(e.path().filename()));
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"H1A.hrm", "arc.txt", "tabl.txt"}));
+}
+
+// Bytes queued for working files are made on another thread and written in
+// the order queued: before the file is next touched, when asked, or when the
+// series ends. Outside a series they are made and written at once.
+TEST_F(FilesTest, QueuedWritesAreDoneInTheirOrderBeforeTheirFileIsTouched) {
+    const fs::path table = Put("tabl.txt", "before\r\n");
+    const fs::path archive = Put("arc.txt", "row 0\r\n");
+    const fs::path other = Put("pasp.txt", "other\r\n");
+    const auto here = std::this_thread::get_id();
+    auto write = [](const fs::path& p) {
+        return [p](const std::string& bytes) { AppendBytes(p, bytes, Durability::Regenerated); };
+    };
+    {
+        SeriesSync series;
+        std::thread::id maker;
+        const auto made = QueueWrite(
+            {table},
+            [&maker] {
+                maker = std::this_thread::get_id();
+                return std::string("file 1\r\n");
+            },
+            write(table));
+        QueueWrite(
+            {archive}, [made] { return "rows of " + made.get(); }, write(archive));
+        QueueWrite(
+            {table}, [] { return std::string("file 2\r\n"); }, write(table));
+        // Another file is read as it is; this one waits for both its writes.
+        EXPECT_EQ(ReadLines(other), std::vector<std::string>{"other"});
+        EXPECT_EQ(ReadLines(table), (std::vector<std::string>{"before", "file 1", "file 2"}));
+        EXPECT_NE(maker, here);
+        // The archive's write was queued before the table's second one.
+        EXPECT_EQ(ReadBytes(archive), "row 0\r\nrows of file 1\r\n");
+        QueueWrite(
+            {archive}, [] { return std::string("row 2\r\n"); }, write(archive));
+        SettleQueuedWrites();
+        EXPECT_EQ(ReadBytes(archive), "row 0\r\nrows of file 1\r\nrow 2\r\n");
+        QueueWrite(
+            {archive}, [] { return std::string("row 3\r\n"); }, write(archive));
+        // Untouched, it waits for the end of the series.
+        EXPECT_EQ(Get(archive), "row 0\r\nrows of file 1\r\nrow 2\r\n");
+    }
+    EXPECT_EQ(Get(archive), "row 0\r\nrows of file 1\r\nrow 2\r\nrow 3\r\n");
+    EXPECT_EQ(Get(table), "before\r\nfile 1\r\nfile 2\r\n");
+    std::thread::id maker;
+    const auto alone = QueueWrite(
+        {table},
+        [&maker] {
+            maker = std::this_thread::get_id();
+            return std::string("alone\r\n");
+        },
+        write(table));
+    EXPECT_EQ(maker, here);
+    EXPECT_EQ(alone.get(), "alone\r\n");
+    EXPECT_EQ(Get(table), "before\r\nfile 1\r\nfile 2\r\nalone\r\n");
+}
+
+// A queued write that fails is told at the next touch of its file (or when
+// the series ends); the writes queued after it are dropped, those before it
+// are done: the files end as if the run had stopped there.
+TEST_F(FilesTest, AFailedQueuedWriteDropsTheWritesAfterIt) {
+    const fs::path table = Put("tabl.txt", "before\r\n");
+    const fs::path archive = Put("arc.txt", "row 0\r\n");
+    auto append = [](const fs::path& p) {
+        return [p](const std::string& bytes) { AppendBytes(p, bytes, Durability::Regenerated); };
+    };
+    auto fail = [](const std::string&) { throw IoError("ошибка записи файла"_cp, "arc.txt"); };
+    auto text = [](std::string t) { return [t] { return t; }; };
+    {
+        SeriesSync series;
+        QueueWrite({table}, text("file 1\r\n"), append(table));
+        QueueWrite({archive}, text("lost\r\n"), fail);
+        QueueWrite({table}, text("file 2\r\n"), append(table));
+        EXPECT_THROW(ReadLines(archive), IoError);
+        EXPECT_EQ(ReadLines(table), (std::vector<std::string>{"before", "file 1"}));
+        QueueWrite({table}, text("file 3\r\n"), append(table));
+        QueueWrite({archive}, text("lost\r\n"), fail);
+        EXPECT_THROW(series.Sync(), IoError);
+    }
+    EXPECT_EQ(Get(table), "before\r\nfile 1\r\nfile 3\r\n");
+    EXPECT_EQ(Get(archive), "row 0\r\n");
 }
 
 // An analyst's file that cannot be put in place in a series is told at the
