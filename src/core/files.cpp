@@ -1096,6 +1096,10 @@ std::shared_future<std::string> QueueWrite(std::vector<fs::path> files,
     return series->queued_.back().made;
 }
 
+bool QueueingWrites() {
+    return OpenSeriesSync() != nullptr;
+}
+
 void SettleQueuedWrites() {
     if (SeriesSync* series = SeriesSync::Open(); series && !series->applying_)
         series->ApplyQueued(nullptr);

@@ -279,6 +279,9 @@ std::shared_future<std::string> QueueWrite(std::vector<fs::path> files,
                                            std::function<void(const std::string&)> write);
 // Does the writes queued so far. Throws what they throw.
 void SettleQueuedWrites();
+// True inside a SeriesSync, where QueueWrite's bytes are made later, on
+// another thread.
+bool QueueingWrites();
 
 // While one is open, a text file read whole (ReadLines, ReadLinesIfExists,
 // ReadBytes) is read from the disk once: later reads get the bytes read then,

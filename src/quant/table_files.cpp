@@ -1,6 +1,8 @@
 #include "quant/table_files.h"
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 
 #include "calib/calibration.h"
 #include "core/cp1251.h"
@@ -19,6 +21,23 @@ namespace {
 std::string FileNameOf(const std::string& path) {
     const std::size_t sep = path.find_last_of("/\\");
     return sep == std::string::npos ? path : path.substr(sep + 1);
+}
+
+// The state the table's lines are formed from: the state itself when they
+// are formed at once, else a copy. A series copies into the copy of a file
+// before (whose lines are formed by then): that takes no new memory.
+std::shared_ptr<WorkState> CopyForLines(WorkState& state) {
+    if (!QueueingWrites()) return std::shared_ptr<WorkState>(&state, [](WorkState*) {});
+    static std::shared_ptr<WorkState> spare;  // the series' own thread only
+    if (spare && spare.use_count() == 1) {
+        // Its last user let it go on the other thread: see all it did.
+        std::atomic_thread_fence(std::memory_order_acquire);
+        *spare = state;
+    } else {
+        spare = std::make_shared<WorkState>(state);
+    }
+    spare->hooks = nullptr;
+    return spare;
 }
 
 std::string TableBytes(const std::vector<std::string>& lines) {
@@ -67,8 +86,7 @@ std::shared_future<std::string> WriteTableFile(WorkState& state) {
     PrepareAreaShares(state);
     if (state.params.quantMethod == QuantMethod::InternalStandard)
         ComputeInternalStandardFactor(state);
-    auto copy = std::make_shared<WorkState>(state);
-    copy->hooks = nullptr;
+    std::shared_ptr<WorkState> copy = CopyForLines(state);
     // Table files are replaced through "tablr.txt" in the program folder.
     const std::filesystem::path target = TableFilePath(state);
     const std::filesystem::path scratch = state.programFolder / "tablr.txt";
