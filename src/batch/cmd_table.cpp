@@ -44,17 +44,23 @@ namespace {
 
 constexpr const char* kUsage = "usage: ks600batch table FILE.hrm [FILE.hrm ...] [--cancel]\n";
 
-// A file's lines on standard output, a line at a time: a long series'
+// A file's lines on standard output, a piece at a time: a long series'
 // archive is never held whole.
 bool PrintLines(const std::filesystem::path& file) {
     bool written = true;
+    std::string out;
+    auto put = [&] {
+        written = std::fwrite(out.data(), 1, out.size(), stdout) == out.size();
+        out.clear();
+        return written;
+    };
     if (!ForEachLine(file, [&](std::string_view line) {
-            const std::string out = Utf8(line) + '\n';
-            written = std::fwrite(out.data(), 1, out.size(), stdout) == out.size();
-            return written;
+            Utf8Into(out, line);
+            out += '\n';
+            return out.size() < (64 << 10) || put();
         }))
         throw IoError("не найден файл"_cp, CpName(file));
-    return written && std::fflush(stdout) == 0;
+    return written && (out.empty() || put()) && std::fflush(stdout) == 0;
 }
 
 // What the window does at a build and a tool without one must do too: save

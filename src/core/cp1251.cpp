@@ -90,6 +90,11 @@ std::string Cp1251(std::string_view utf8) {
 std::string Utf8(std::string_view cp1251) {
     std::string out;
     out.reserve(cp1251.size() * 2);
+    Utf8Into(out, cp1251);
+    return out;
+}
+
+void Utf8Into(std::string& out, std::string_view cp1251) {
     std::size_t i = 0;
     while (i < cp1251.size()) {
         // Runs of ASCII (digits, blanks, Latin letters) are the same bytes.
@@ -100,7 +105,6 @@ std::string Utf8(std::string_view cp1251) {
         AppendUtf8(out, kHigh[static_cast<std::uint8_t>(cp1251[j]) - 0x80]);
         i = j + 1;
     }
-    return out;
 }
 
 bool FitsCp1251(std::string_view utf8) {

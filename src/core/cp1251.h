@@ -16,6 +16,8 @@ std::string Cp1251(std::string_view utf8);
 
 // CP1251 to UTF-8. Byte 0x98 becomes U+0098 (see above).
 std::string Utf8(std::string_view cp1251);
+// The same, added at the end of `out`.
+void Utf8Into(std::string& out, std::string_view cp1251);
 
 // True when every character of the UTF-8 text has a CP1251 code.
 bool FitsCp1251(std::string_view utf8);

@@ -492,20 +492,32 @@ void WriteViaScratch(const fs::path& target, const fs::path& scratch, std::strin
 SafeWrite::SafeWrite(const fs::path& target, std::string_view scratchName, Durability durability)
     : target_(target), scratchName_(scratchName), durability_(durability) {
     SeriesFiles::Settle(target);
-    struct stat st {};
-    const bool exists = ::stat(target.c_str(), &st) == 0;
-    if (exists && (st.st_mode & 0222) == 0)
-        throw IoError("Файл защищен от записи: "_cp + CpName(target));
-    if (exists) {
-        mode_ = st.st_mode & 07777;
-        keepMode_ = true;
-    }
     SeriesSync* series = SeriesSync::Open();
-    if (durability_ == Durability::Regenerated && series && !series->writingOut_) {
+    const bool hold = durability_ == Durability::Regenerated && series && !series->writingOut_;
+    // A working file the series holds was looked at when it was first held;
+    // a version that goes to the disk after all looks again (Spill).
+    if (hold && series->Held(target)) {
+        held_ = true;
+        return;
+    }
+    LookAtTarget();
+    if (hold) {
         held_ = true;
         return;
     }
     OpenForCompare();
+}
+
+void SafeWrite::LookAtTarget() {
+    looked_ = true;
+    struct stat st {};
+    const bool exists = ::stat(target_.c_str(), &st) == 0;
+    if (exists && (st.st_mode & 0222) == 0)
+        throw IoError("Файл защищен от записи: "_cp + CpName(target_));
+    if (exists) {
+        mode_ = st.st_mode & 07777;
+        keepMode_ = true;
+    }
 }
 
 void SafeWrite::OpenForCompare() {
@@ -530,6 +542,7 @@ void SafeWrite::OpenForCompare() {
 // the disk as any rewrite does.
 void SafeWrite::Spill() {
     held_ = false;
+    if (!looked_) LookAtTarget();
     OpenForCompare();
     std::string bytes;
     bytes.swap(heldBytes_);
@@ -949,6 +962,17 @@ struct SeriesSync::Committer {
 };
 
 namespace {
+// Equal as paths (fs::path ==), with the usual case, the same spelling, told
+// without taking the paths apart.
+bool SamePath(const fs::path& a, const fs::path& b) {
+    const std::string& x = a.native();
+    const std::string& y = b.native();
+    if (x == y) return true;
+    const std::string_view tx = std::string_view(x).substr(x.find_last_of('/') + 1);
+    const std::string_view ty = std::string_view(y).substr(y.find_last_of('/') + 1);
+    return tx == ty && a == b;
+}
+
 // The same file however its name was written.
 fs::path SameName(const fs::path& p) {
     std::error_code ec;
@@ -1049,9 +1073,13 @@ struct SeriesSync::QueuedWrite {
     bool Touches(const fs::path& file) const {
         // The name first: most touches are of other files, and that needs
         // no look at the disk.
-        const fs::path name = file.filename();
+        const std::string& y = file.native();
+        const std::string_view name = std::string_view(y).substr(y.find_last_of('/') + 1);
         return std::any_of(files.begin(), files.end(), [&](const fs::path& f) {
-            return f.filename() == name && (f == file || SameName(f) == SameName(file));
+            const std::string& x = f.native();
+            if (x == y) return true;
+            return std::string_view(x).substr(x.find_last_of('/') + 1) == name &&
+                   SameName(f) == SameName(file);
         });
     }
 };
@@ -1123,7 +1151,9 @@ SeriesSync* SeriesSync::Open() {
 }
 
 void SeriesSync::Later(const fs::path& file) {
-    if (std::find(files_.begin(), files_.end(), file) == files_.end()) files_.push_back(file);
+    if (std::none_of(files_.begin(), files_.end(),
+                     [&](const fs::path& f) { return SamePath(f, file); }))
+        files_.push_back(file);
     const fs::path folder = file.parent_path();
     if (std::find(folders_.begin(), folders_.end(), folder) == folders_.end())
         folders_.push_back(folder);
@@ -1131,7 +1161,7 @@ void SeriesSync::Later(const fs::path& file) {
 
 std::string* SeriesSync::Held(const fs::path& file) {
     for (auto& [path, bytes] : held_)
-        if (path == file) return &bytes;
+        if (SamePath(path, file)) return &bytes;
     return nullptr;
 }
 
@@ -1145,7 +1175,7 @@ void SeriesSync::Hold(const fs::path& file, std::string bytes) {
 
 void SeriesSync::Drop(const fs::path& file) {
     for (auto it = held_.begin(); it != held_.end(); ++it)
-        if (it->first == file) {
+        if (SamePath(it->first, file)) {
             heldBytes_ -= it->second.size();
             held_.erase(it);
             return;

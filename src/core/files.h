@@ -173,6 +173,7 @@ class SafeWrite {
     void Put(std::string_view bytes);
     void OpenScratch();
     void OpenForCompare();
+    void LookAtTarget();
     void Spill();
     bool MayDefer() const;
     void Defer();
@@ -193,6 +194,7 @@ class SafeWrite {
     std::string pending_;                     // lines not yet written
     std::string compare_;                     // the target's bytes being compared
     std::shared_ptr<const WholeFile> known_;  // the target's bytes, when kept
+    bool looked_ = false;                     // the target's mode read, read-only refused
     bool held_ = false;                       // kept in memory until the series ends
     std::string heldBytes_;
     bool deferred_ = false;  // gathered whole for the series' committer

@@ -74,8 +74,9 @@ Passport BuildPassport(const WorkState& state, bool strict) {
     Passport p;
     p.captions = Captions(state, strict);
     const auto& h = state.header;
+    const fs::path settings = SettingsFolder(state);
     for (int row : {0, 2, 3, 4, 11}) {
-        const auto lines = Lines(SettingsFolder(state) / ListFileName(ListOfRow(row)), strict);
+        const auto lines = Lines(settings / ListFileName(ListOfRow(row)), strict);
         p.values[static_cast<std::size_t>(row)] =
             lines ? ListEntry(*lines, IndexOf(state.header, row)) : std::string();
     }

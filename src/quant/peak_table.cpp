@@ -18,6 +18,27 @@ bool IsGroupMember(char kind) {
     return kind == 'G' || kind == 'E';
 }
 
+// The line taken away from points known to lie inside the signal. The same
+// IEEE arithmetic in every clone (no fused multiply-add: the build forbids
+// contraction), so the wider vectors give the same points.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define KS_WIDE_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define KS_WIDE_CLONES
+#endif
+template <bool magnitude>
+KS_WIDE_CLONES void SubtractLineInside(std::int16_t* d, int from, int to, double base, double k,
+                                       int e) {
+    constexpr double kShift = 6755399441055744.0;
+    for (int p = from; p <= to; ++p) {
+        const double line = (k * (p - e) + kShift) - kShift;
+        double v = static_cast<double>(d[p]) - base - line;
+        if (magnitude) v = std::fabs(v);
+        v = std::min(std::max(v, -32768.0), 32767.0);
+        d[p] = static_cast<std::int16_t>(static_cast<int>(v));
+    }
+}
+
 // The signal of the state with bounds kept: reads outside the array give the
 // nearest stored entry, writes go only to the valid points 1..pointCount and
 // are held to 16 bits.
@@ -44,16 +65,10 @@ class Signal {
             // held exactly, so the loop vectorises. |k (p - e)| is at most
             // 65535 x 32768, far inside the range where adding and taking
             // away 1.5 x 2^52 rounds it as Rnd does.
-            constexpr double kShift = 6755399441055744.0;
-            std::int16_t* d = s_.data();
-            const double base = static_cast<double>(b);
-            for (int p = from; p <= to; ++p) {
-                const double line = (k * (p - e) + kShift) - kShift;
-                double v = static_cast<double>(d[p]) - base - line;
-                if (magnitude) v = std::fabs(v);
-                v = std::min(std::max(v, -32768.0), 32767.0);
-                d[p] = static_cast<std::int16_t>(static_cast<int>(v));
-            }
+            if (magnitude)
+                SubtractLineInside<true>(s_.data(), from, to, static_cast<double>(b), k, e);
+            else
+                SubtractLineInside<false>(s_.data(), from, to, static_cast<double>(b), k, e);
             return;
         }
         for (int p = from; p <= to; ++p) {

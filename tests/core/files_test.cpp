@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -100,27 +101,37 @@ TEST_F(FilesTest, RewriteKeepsPermissionsDateAndRefusesReadOnlyFiles) {
         {"readOnly", fs::perms::owner_read | fs::perms::group_read, true},
     };
     const auto analysed = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
-    for (const auto& c : cases) {
-        const fs::path p = Put(c.name, "old");
-        fs::permissions(p, c.perms);
-        SafeWrite* started = nullptr;
-        try {
-            SafeWrite out(p, "z");
-            started = &out;
-            out.Write("new");
-            out.Commit(analysed);
-        } catch (const IoError& e) {
-            EXPECT_TRUE(c.refused) << c.name;
-            EXPECT_EQ(std::string(e.what()).rfind("Файл защищен от записи: "_cp, 0), 0u) << c.name;
+    // In a series a working file is first held, then (a date asked for)
+    // written after all by a later rewrite.
+    for (const bool series : {false, true})
+        for (const auto& c : cases) {
+            const std::string name = std::string(c.name) + (series ? " in a series" : "");
+            const fs::path p = Put(c.name, "old");
+            fs::permissions(p, c.perms);
+            std::optional<SeriesSync> held;
+            if (series) held.emplace();
+            const Durability durability = series ? Durability::Regenerated : Durability::Immediate;
+            SafeWrite* started = nullptr;
+            try {
+                if (series) WriteViaScratch(p, dir_ / "z", "held", std::nullopt, durability);
+                SafeWrite out(p, "z", durability);
+                started = &out;
+                out.Write("new");
+                out.Commit(analysed);
+            } catch (const IoError& e) {
+                EXPECT_TRUE(c.refused) << name;
+                EXPECT_EQ(std::string(e.what()).rfind("Файл защищен от записи: "_cp, 0), 0u)
+                    << name;
+            }
+            held.reset();
+            EXPECT_EQ(started == nullptr, c.refused) << name;
+            EXPECT_EQ(fs::status(p).permissions(), c.perms) << name;
+            EXPECT_EQ(Get(p), c.refused ? "old" : "new") << name;
+            if (!c.refused) {
+                EXPECT_EQ(fs::last_write_time(p), analysed) << name;
+            }
+            fs::permissions(p, fs::perms::owner_all);
         }
-        EXPECT_EQ(started == nullptr, c.refused) << c.name;
-        EXPECT_EQ(fs::status(p).permissions(), c.perms) << c.name;
-        EXPECT_EQ(Get(p), c.refused ? "old" : "new") << c.name;
-        if (!c.refused) {
-            EXPECT_EQ(fs::last_write_time(p), analysed) << c.name;
-        }
-        fs::permissions(p, fs::perms::owner_all);
-    }
 }
 
 // A new version equal to the old one is not written: the file keeps its
