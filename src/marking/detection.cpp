@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/cp1251.h"
 #include "core/numbers.h"
 #include "marking/marking.h"
@@ -49,6 +53,25 @@ DetectionThresholds ComputeDetectionThresholds(WorkState& state) {
     return t;
 }
 
+// Eight steps at a time. Steps are taken with saturation, which leaves their
+// comparison with any bound of -32768..32766 as it is.
+int FirstStepAbove(const std::int16_t* s, int from, int last, int above) {
+    int k = from;
+#if defined(__SSE2__)
+    if (above >= -32768 && above <= 32766) {
+        const __m128i bound = _mm_set1_epi16(static_cast<short>(above));
+        for (; k + 7 <= last; k += 8) {
+            const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k));
+            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k + 1));
+            const int hits = _mm_movemask_epi8(_mm_cmpgt_epi16(_mm_subs_epi16(next, here), bound));
+            if (hits != 0) return k + __builtin_ctz(static_cast<unsigned>(hits)) / 2;
+        }
+    }
+#endif
+    while (k <= last && s[k + 1] - s[k] <= above) ++k;
+    return k;
+}
+
 void DetectPeaks(WorkState& state, Prompts& prompts) {
     const DetectionThresholds th = ComputeDetectionThresholds(state);
     if (!th.gainValid) {
@@ -80,7 +103,7 @@ void DetectPeaks(WorkState& state, Prompts& prompts) {
     int p = 1;
     int k = 2;
     while (k <= last) {
-        while (k <= last && s[k + 1] - s[k] <= startAbove) ++k;  // idle
+        k = FirstStepAbove(s.data(), k, last, startAbove);  // idle
         if (k > last) break;
         const int start = k - 1;
         const std::int16_t startLevel = s[k - 10 < 1 ? 1 : k - 10];

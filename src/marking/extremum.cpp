@@ -1,9 +1,24 @@
 #include <algorithm>
+#include <cstdint>
 
 #include "core/numbers.h"
+#include "core/wide_clones.h"
 #include "marking/marking.h"
 
 namespace ks {
+
+namespace {
+// The first point of the largest (or smallest) value of s[first..last]: the
+// value in a pass that vectorises, then its first place.
+template <bool largest>
+KS_WIDE_CLONES int FirstExtremum(const std::int16_t* s, int first, int last) {
+    std::int16_t m = s[first];
+    for (int k = first + 1; k <= last; ++k) m = largest ? std::max(m, s[k]) : std::min(m, s[k]);
+    int k = first;
+    while (s[k] != m) ++k;
+    return k;
+}
+}  // namespace
 
 void ExtremumStep(WorkState& state, bool keepNames) {
     PeakTable& t = state.peaks;
@@ -37,14 +52,8 @@ void ExtremumStep(WorkState& state, bool keepNames) {
             const int lower = std::min(t[i].startLevel, t[i].endLevel);
             positive = lower < s[m];
         }
-        int apex = first;
-        if (positive) {
-            for (int k = first + 1; k <= last; ++k)
-                if (s[k] > s[apex]) apex = k;
-        } else {
-            for (int k = first + 1; k <= last; ++k)
-                if (s[k] < s[apex]) apex = k;
-        }
+        const int apex = positive ? FirstExtremum<true>(s.data(), first, last)
+                                  : FirstExtremum<false>(s.data(), first, last);
         t[i].apex = static_cast<std::uint16_t>(apex);
         t[i].extremum = s[apex];
     }

@@ -18,6 +18,9 @@ void ClassifyGroups(PeakTable& peaks);
 // разметка остановлена на T мин. Увеличьте Up min или Тф." (T the end of the
 // 255th peak in minutes, 2 decimals) is said and kept in markingLimitNote.
 void DetectPeaks(WorkState& state, Prompts& prompts);
+// The idle detector's scan: the first k of from..last whose step
+// s[k + 1] - s[k] is above `above`, or last + 1 when none is.
+int FirstStepAbove(const std::int16_t* s, int from, int last, int above);
 
 // "Авто+": the detector that follows the noise of the signal. The slope
 // thresholds come from the spread of the signal's differences (over a lag of

@@ -8,6 +8,7 @@
 #include "core/cp1251.h"
 #include "core/files.h"
 #include "core/numbers.h"
+#include "core/wide_clones.h"
 #include "marking/marking.h"
 #include "quant/quantitation.h"
 
@@ -18,14 +19,7 @@ bool IsGroupMember(char kind) {
     return kind == 'G' || kind == 'E';
 }
 
-// The line taken away from points known to lie inside the signal. The same
-// IEEE arithmetic in every clone (no fused multiply-add: the build forbids
-// contraction), so the wider vectors give the same points.
-#if defined(__x86_64__) && defined(__GNUC__)
-#define KS_WIDE_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define KS_WIDE_CLONES
-#endif
+// The line taken away from points known to lie inside the signal.
 template <bool magnitude>
 KS_WIDE_CLONES void SubtractLineInside(std::int16_t* d, int from, int to, double base, double k,
                                        int e) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,40 @@ using test::Triangle;
 
 void PutVector(WorkState& state, int at, const std::vector<int>& values) {
     for (int v : values) state.workSignal[at++] = static_cast<std::int16_t>(v);
+}
+
+// The idle scan finds the step a point at a time would: at every place in
+// a group of eight and near the end, for steps beyond 16 bits and for bounds
+// at and beyond the ends of the 16-bit range.
+TEST(DetectPeaks, IdleScanFindsTheFirstStepAboveTheBound) {
+    std::mt19937 gen(11);
+    const int bounds[] = {-65537, -32769, -32768, -1, 0, 5, 32765, 32766, 32767, 65536};
+    const int spreads[] = {3, 300, 32767};
+    for (int round = 0; round < 400; ++round) {
+        std::vector<std::int16_t> s(64);
+        const int spread = spreads[round % 3];
+        for (auto& v : s)
+            v = static_cast<std::int16_t>(std::uniform_int_distribution<int>(-spread, spread)(gen));
+        const int from = std::uniform_int_distribution<int>(0, 20)(gen);
+        const int last = std::uniform_int_distribution<int>(from, 62)(gen);
+        const int above = bounds[round % 10];
+        int expected = from;
+        while (expected <= last && s[expected + 1] - s[expected] <= above) ++expected;
+        EXPECT_EQ(FirstStepAbove(s.data(), from, last, above), expected)
+            << "round " << round << " bound " << above;
+    }
+    // Steps of the whole range either way.
+    std::vector<std::int16_t> s(40, 0);
+    s[12] = -32768;
+    s[13] = 32767;
+    s[14] = -32768;  // steps of 65535, -65535, 32768
+    EXPECT_EQ(FirstStepAbove(s.data(), 1, 38, 32766), 12);
+    EXPECT_EQ(FirstStepAbove(s.data(), 1, 38, 32767), 12);
+    EXPECT_EQ(FirstStepAbove(s.data(), 1, 38, 65534), 12);
+    EXPECT_EQ(FirstStepAbove(s.data(), 1, 38, 65535), 39);
+    EXPECT_EQ(FirstStepAbove(s.data(), 13, 38, -32768), 14);
+    EXPECT_EQ(FirstStepAbove(s.data(), 13, 38, 32767), 14);
+    EXPECT_EQ(FirstStepAbove(s.data(), 13, 38, 32768), 39);
 }
 
 TEST(DetectPeaks, SingleTriangleBoundariesApexAndDetectionLevels) {

@@ -32,6 +32,30 @@ TEST(ExtremumStep, NegativePeakTakesTheFirstSmallestPoint) {
     EXPECT_EQ(state->peaks[1].endLevel, 0);
 }
 
+// The first point of the extremum wherever it lies in a long peak, the
+// value met again later or not.
+TEST(ExtremumStep, LongPeaksTakeTheFirstPointOfTheirExtremum) {
+    struct Case {
+        const char* name;
+        int sign, at, again;  // again: a later point with the same value, 0 for none
+    } cases[] = {
+        {"positiveEarly", 1, 12, 0},   {"positiveLate", 1, 86, 0},  {"positiveTwice", 1, 33, 70},
+        {"negativeTwice", -1, 47, 48}, {"negativeLast", -1, 89, 0},
+    };
+    for (const auto& c : cases) {
+        auto state = FlatState(200);
+        for (int p = 11; p <= 89; ++p)
+            state->workSignal[p] = static_cast<std::int16_t>(c.sign * (100 + (p * 37) % 50));
+        state->workSignal[c.at] = static_cast<std::int16_t>(c.sign * 30000);
+        if (c.again) state->workSignal[c.again] = static_cast<std::int16_t>(c.sign * 30000);
+        state->peaks.markCount = 1;
+        Mark(*state, 1, 10, 90);
+        ExtremumStep(*state);
+        EXPECT_EQ(state->peaks[1].apex, c.at) << c.name;
+        EXPECT_EQ(state->peaks[1].extremum, c.sign * 30000) << c.name;
+    }
+}
+
 struct MiddleCase {
     const char* name;
     int end;   // marks 10..end
