@@ -116,6 +116,13 @@ std::vector<std::string> ReadActiveCalibration(const WorkState& state) {
     return SplitLines(ReadActiveCalibrationBytes(state));
 }
 
+std::shared_ptr<const std::vector<std::string>> ReadActiveCalibrationLines(const WorkState& state) {
+    const std::string bytes = ReadActiveCalibrationBytes(state);  // what it refuses, refused
+    auto lines = SharedLinesIfExists(CalibrationPath(state, state.activeCalibrationName));
+    if (!lines) return std::make_shared<const std::vector<std::string>>(SplitLines(bytes));
+    return lines;
+}
+
 void WriteCalibrationFile(const WorkState& state, const std::string& name,
                           const CalibrationFile& file) {
     const fs::path folder = SettingsFolder(state);

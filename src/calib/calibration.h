@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,6 +76,9 @@ std::filesystem::path CalibrationPath(const WorkState& state, const std::string&
 // Reads the lines of the active calibration file. A missing file or one
 // shorter than 3 bytes (it cannot even hold the closing "#") throws IoError.
 std::vector<std::string> ReadActiveCalibration(const WorkState& state);
+// The same lines, shared while the file stays as it is (see
+// SharedLinesIfExists).
+std::shared_ptr<const std::vector<std::string>> ReadActiveCalibrationLines(const WorkState& state);
 
 // Rewrites a calibration file of the settings folder through the scratch "z",
 // keeping the old version as "name.bak".

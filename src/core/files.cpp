@@ -131,6 +131,8 @@ namespace {
 // for one found missing.
 struct CachedFiles {
     std::vector<std::pair<std::string, std::optional<std::string>>> files;
+    // The lines of cached files, split when first asked for.
+    std::vector<std::pair<std::string, std::shared_ptr<const std::vector<std::string>>>> lines;
     std::size_t bytes = 0;
     int depth = 0;
 
@@ -140,6 +142,11 @@ struct CachedFiles {
         return nullptr;
     }
     void Forget(const fs::path& path) {
+        for (auto it = lines.begin(); it != lines.end(); ++it)
+            if (it->first == path.native()) {
+                lines.erase(it);
+                break;
+            }
         for (auto it = files.begin(); it != files.end(); ++it)
             if (it->first == path.native()) {
                 if (it->second) bytes -= it->second->size();
@@ -320,6 +327,7 @@ ReadCache::~ReadCache() {
     if (--Cache().depth == 0) {
         Ahead().reset();
         Cache().files.clear();
+        Cache().lines.clear();
         Cache().bytes = 0;
         Kept() = KeptFile{};
     }
@@ -340,6 +348,24 @@ std::optional<std::vector<std::string>> ReadLinesIfExists(const fs::path& path) 
         return std::nullopt;
     }
     return SplitLines(ReadBytes(path));
+}
+
+std::shared_ptr<const std::vector<std::string>> SharedLinesIfExists(const fs::path& path) {
+    CachedFiles& cache = Cache();
+    if (cache.depth > 0 && !SeriesFiles::Held(path)) {
+        for (const auto& [name, lines] : cache.lines)
+            if (name == path.native()) return lines;
+        auto lines = ReadLinesIfExists(path);
+        if (!lines) return nullptr;
+        auto shared = std::make_shared<const std::vector<std::string>>(std::move(*lines));
+        // Only while the bytes are kept: a change of the file forgets both.
+        if (const auto* kept = cache.Find(path); kept && *kept)
+            cache.lines.emplace_back(path.native(), shared);
+        return shared;
+    }
+    auto lines = ReadLinesIfExists(path);
+    if (!lines) return nullptr;
+    return std::make_shared<const std::vector<std::string>>(std::move(*lines));
 }
 
 bool ForEachLine(const fs::path& path, const std::function<bool(std::string_view line)>& each) {

@@ -97,6 +97,9 @@ std::vector<std::string> ReadLines(const fs::path& path);
 
 // Same, but a missing file gives nullopt instead of an error.
 std::optional<std::vector<std::string>> ReadLinesIfExists(const fs::path& path);
+// The same lines, shared: inside a ReadCache a file's lines are split once
+// and shared until the file changes. nullptr for a missing file.
+std::shared_ptr<const std::vector<std::string>> SharedLinesIfExists(const fs::path& path);
 
 // Calls `each` with every line of a text file, as ReadLines cuts them, reading
 // it a bounded piece at a time: the archives grow without limit and are

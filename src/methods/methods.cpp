@@ -52,7 +52,10 @@ std::string BaseName(const std::string& path) {
 }
 
 void LoadMethodFile(WorkState& state, const std::filesystem::path& path) {
-    const std::vector<std::string> lines = ReadLines(path);
+    // Shared: every file of a series loads its channel's method.
+    const auto shared = SharedLinesIfExists(path);
+    if (!shared) throw IoError("не найден файл"_cp, CpName(path));
+    const std::vector<std::string>& lines = *shared;
     // A code no choice has is refused whole, before anything is taken.
     if (const int bad = OutOfRangeMethodLine(lines))
         throw BadValueError(bad, CpName(path), lines[static_cast<std::size_t>(bad - 1)]);

@@ -22,12 +22,18 @@ std::string WordText(long long v) {
     return Cut(RightAlign(IntText(Clamp16(v)), 4), 4);
 }
 
-std::optional<std::vector<std::string>> Lines(const fs::path& path, bool strict) {
-    if (strict) return ReadLines(path);
+// A list's lines, as ReadLines (strict) or ReadLinesIfExists reads them, or
+// none; shared, since the passport of every file of a series reads them.
+std::shared_ptr<const std::vector<std::string>> Lines(const fs::path& path, bool strict) {
+    if (strict) {
+        auto lines = SharedLinesIfExists(path);
+        if (!lines) throw IoError("не найден файл"_cp, CpName(path));
+        return lines;
+    }
     try {
-        return ReadLinesIfExists(path);
+        return SharedLinesIfExists(path);
     } catch (const IoError&) {
-        return std::nullopt;
+        return nullptr;
     }
 }
 

@@ -89,7 +89,7 @@ void SetClippedFlags(PeakTable& peaks) {
 void IdentifySubstances(WorkState& state, Prompts& prompts) {
     const std::string header = BuildCalibrationHeader(state);
     WriteConditionsLine(state, header);
-    const std::vector<std::string> calibration = ReadActiveCalibration(state);
+    const auto calibration = ReadActiveCalibrationLines(state);
 
     ExtremumStep(state);
 
@@ -97,7 +97,7 @@ void IdentifySubstances(WorkState& state, Prompts& prompts) {
     IdentificationTable table;
     unsigned tRef = 0;
     std::vector<std::string> responses;
-    for (const auto& block : ReadActiveBlocks(calibration, header)) {
+    for (const auto& block : ReadActiveBlocks(*calibration, header)) {
         for (const auto& entry : block.entries) {
             table.Add(entry.substance, entry.retentionTime);
             if (relative && entry.substance == state.params.referenceSubstance)

@@ -416,12 +416,27 @@ TEST_F(FilesTest, ReadOnceSeesThisProgramsOwnWrites) {
     const ReadCache once;
     EXPECT_EQ(ReadLines(p), std::vector<std::string>{"one"});
     EXPECT_FALSE(ReadLinesIfExists(later));
+    EXPECT_FALSE(SharedLinesIfExists(later));
+    // Shared lines are split once while the file stays as it is.
+    const auto first = SharedLinesIfExists(p);
+    EXPECT_EQ(*first, std::vector<std::string>{"one"});
+    EXPECT_EQ(SharedLinesIfExists(p), first);
     WriteLines(p, {"two"});
     EXPECT_EQ(ReadLines(p), std::vector<std::string>{"two"});
+    EXPECT_EQ(*SharedLinesIfExists(p), std::vector<std::string>{"two"});
     AppendBytes(p, "three\r\n");
     EXPECT_EQ(ReadLines(p), (std::vector<std::string>{"two", "three"}));
+    EXPECT_EQ(*SharedLinesIfExists(p), (std::vector<std::string>{"two", "three"}));
     WriteLines(later, {"made"});
     EXPECT_EQ(ReadLinesIfExists(later), std::vector<std::string>{"made"});
+    EXPECT_EQ(*SharedLinesIfExists(later), std::vector<std::string>{"made"});
+    {
+        // A version a series holds is the one read.
+        SeriesSync series;
+        WriteLines(later, {"held"}, Durability::Regenerated);
+        EXPECT_EQ(*SharedLinesIfExists(later), std::vector<std::string>{"held"});
+    }
+    EXPECT_EQ(*SharedLinesIfExists(later), std::vector<std::string>{"held"});
     // A file read whole by a reader is served from the bytes read while it
     // is the same file, and read again once it has been replaced.
     const fs::path hrm = Put("H1A.hrm", "abcd");
