@@ -14,6 +14,7 @@
 #include <future>
 #include <mutex>
 #include <thread>
+#include <tuple>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -1036,12 +1037,21 @@ void SeriesSync::Settle(const fs::path& file) {
     committer_->Wait(&name);
 }
 
-// One thread that makes the bytes of queued writes, one after the other.
+// One thread that makes the bytes of queued writes, one after the other. A
+// write about to be done whose bytes this thread has not begun is made by the
+// one waiting for it (with those queued before it): a busy machine slows the
+// series no more than making them in turn would.
 struct SeriesSync::Maker {
+    struct Task {
+        std::uint64_t id = 0;
+        std::packaged_task<std::string()> make;
+    };
     std::mutex m;
     std::condition_variable changed;
-    std::deque<std::packaged_task<std::string()>> tasks;
+    std::deque<Task> tasks;
+    std::uint64_t lastId = 0;
     bool stopping = false;
+    std::atomic<int> waiting{0};  // tasks not yet taken
     std::thread thread{[this] { Run(); }};
 
     ~Maker() {
@@ -1052,48 +1062,69 @@ struct SeriesSync::Maker {
         changed.notify_all();
         thread.join();
     }
-    std::atomic<int> waiting{0};  // tasks not yet taken
-
+    // The next task, or none once stopping with nothing left.
+    std::optional<Task> Next(std::unique_lock<std::mutex>& lock) {
+        if (tasks.empty() && !stopping) {
+            // A series queues its next bytes a fraction of a millisecond
+            // later: a thread that sleeps takes longer than that to wake.
+            lock.unlock();
+            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(500);
+            while (waiting.load(std::memory_order_acquire) == 0 &&
+                   std::chrono::steady_clock::now() < until)
+                std::this_thread::yield();
+            lock.lock();
+        }
+        changed.wait(lock, [&] { return stopping || !tasks.empty(); });
+        if (tasks.empty()) return std::nullopt;
+        Task task = std::move(tasks.front());
+        tasks.pop_front();
+        waiting.fetch_sub(1, std::memory_order_relaxed);
+        return task;
+    }
     void Run() {
         std::unique_lock<std::mutex> lock(m);
         for (;;) {
-            if (tasks.empty() && !stopping) {
-                // A series queues its next bytes a fraction of a millisecond
-                // later: a thread that sleeps takes longer than that to wake.
-                lock.unlock();
-                const auto until =
-                    std::chrono::steady_clock::now() + std::chrono::microseconds(500);
-                while (waiting.load(std::memory_order_acquire) == 0 &&
-                       std::chrono::steady_clock::now() < until)
-                    std::this_thread::yield();
-                lock.lock();
-            }
-            changed.wait(lock, [&] { return stopping || !tasks.empty(); });
-            if (tasks.empty()) return;
-            std::packaged_task<std::string()> task = std::move(tasks.front());
-            tasks.pop_front();
-            waiting.fetch_sub(1, std::memory_order_relaxed);
+            std::optional<Task> task = Next(lock);
+            if (!task) return;
             lock.unlock();
-            task();
+            task->make();
+            task.reset();
             lock.lock();
         }
     }
-    std::shared_future<std::string> Add(std::function<std::string()> make) {
-        std::packaged_task<std::string()> task(std::move(make));
-        std::shared_future<std::string> made = task.get_future().share();
+    // Makes here, in their order, the tasks up to `id` not yet begun.
+    void RunUpTo(std::uint64_t id) {
+        for (;;) {
+            std::unique_lock<std::mutex> lock(m);
+            if (tasks.empty() || tasks.front().id > id) return;
+            Task task = std::move(tasks.front());
+            tasks.pop_front();
+            waiting.fetch_sub(1, std::memory_order_relaxed);
+            lock.unlock();
+            task.make();
+        }
+    }
+    std::pair<std::shared_future<std::string>, std::uint64_t> Add(
+        std::function<std::string()> make) {
+        Task task;
+        task.make = std::packaged_task<std::string()>(std::move(make));
+        std::shared_future<std::string> made = task.make.get_future().share();
+        std::uint64_t id = 0;
         {
             std::lock_guard<std::mutex> lock(m);
+            id = task.id = ++lastId;
             tasks.push_back(std::move(task));
             waiting.fetch_add(1, std::memory_order_release);
         }
         changed.notify_one();
-        return made;
+        return {made, id};
     }
 };
 
 struct SeriesSync::QueuedWrite {
     std::vector<fs::path> files;
     std::shared_future<std::string> made;
+    std::uint64_t id = 0;  // the maker's
     std::function<void(const std::string&)> write;
 
     bool Touches(const fs::path& file) const {
@@ -1120,6 +1151,7 @@ void SeriesSync::ApplyQueued(const fs::path* file) {
         queued_.erase(queued_.begin());
         applying_ = true;
         try {
+            maker_->RunUpTo(next.id);
             next.write(next.made.get());
         } catch (...) {
             applying_ = false;
@@ -1144,7 +1176,7 @@ std::shared_future<std::string> QueueWrite(std::vector<fs::path> files,
     if (!series->maker_) series->maker_ = std::make_unique<SeriesSync::Maker>();
     SeriesSync::QueuedWrite queued;
     queued.files = std::move(files);
-    queued.made = series->maker_->Add(std::move(make));
+    std::tie(queued.made, queued.id) = series->maker_->Add(std::move(make));
     queued.write = std::move(write);
     series->queued_.push_back(std::move(queued));
     return series->queued_.back().made;

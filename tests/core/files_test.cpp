@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <optional>
 #include <random>
@@ -241,13 +242,18 @@ TEST_F(FilesTest, QueuedWritesAreDoneInTheirOrderBeforeTheirFileIsTouched) {
     {
         SeriesSync series;
         std::thread::id maker;
+        std::promise<void> begun;
         const auto made = QueueWrite(
             {table},
-            [&maker] {
+            [&maker, &begun] {
                 maker = std::this_thread::get_id();
+                begun.set_value();
                 return std::string("file 1\r\n");
             },
             write(table));
+        // Made on the series' thread when that one is free to take it (a
+        // write waited for before is made by the one waiting).
+        begun.get_future().wait();
         QueueWrite(
             {archive}, [made] { return "rows of " + made.get(); }, write(archive));
         QueueWrite(
