@@ -33,7 +33,7 @@ median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 # Each measurement several times, side by side, and the medians compared: the
 # machine's other work moves single figures a lot.
 trials=${TRIALS:-5}
-reads=() fresh=() again=() script=()
+reads=() fresh=() again=() script=() floor=()
 for _ in $(seq 1 "$trials"); do
   fresh_place
   reads+=("$(cd "$work/place" && seconds cat "${names[@]}")")
@@ -44,11 +44,15 @@ for _ in $(seq 1 "$trials"); do
   fresh_place
   script+=("$(cd "$work/place" && seconds $py ../../../bench/series/script_pipeline.py "${names[@]}")")
   sync
+  fresh_place
+  floor+=("$(cd "$work/place" && seconds $py ../../../bench/series/durable_floor.py "${names[@]}")")
+  sync
 done
 read_s=$(printf '%s\n' "${reads[@]}" | median)
 road_fresh=$(printf '%s\n' "${fresh[@]}" | median)
 road_again=$(printf '%s\n' "${again[@]}" | median)
 script_s=$(printf '%s\n' "${script[@]}" | median)
+floor_s=$(printf '%s\n' "${floor[@]}" | median)
 
 ratio() { echo "scale=2; $1 / $2" | bc; }
 echo "files:                  $count (medians of $trials runs)"
@@ -56,3 +60,4 @@ echo "read the files:         ${read_s} s"
 echo "scripting pipeline:     ${script_s} s"
 echo "ks600batch table:       ${road_fresh} s  (script/road $(ratio "$script_s" "$road_fresh")x, road/read $(ratio "$road_fresh" "$read_s")x)"
 echo "ks600batch table again: ${road_again} s  (script/road $(ratio "$script_s" "$road_again")x)"
+echo "synced rewrite alone:   ${floor_s} s  (script/floor $(ratio "$script_s" "$floor_s")x, road/floor $(ratio "$road_fresh" "$floor_s")x)"
