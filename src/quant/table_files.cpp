@@ -24,19 +24,27 @@ std::string FileNameOf(const std::string& path) {
 }
 
 // The state the table's lines are formed from: the state itself when they
-// are formed at once, else a copy. A series copies into the copy of a file
-// before (whose lines are formed by then): that takes no new memory.
+// are formed at once, else a copy of what the lines read (the peaks, the
+// quantitation, the signal's scale and the file's name), made into the copy
+// of a file before, whose lines are formed by then: no new memory, and not
+// the signal, five sixths of a state.
 std::shared_ptr<WorkState> CopyForLines(WorkState& state) {
     if (!QueueingWrites()) return std::shared_ptr<WorkState>(&state, [](WorkState*) {});
     static std::shared_ptr<WorkState> spare;  // the series' own thread only
     if (spare && spare.use_count() == 1) {
         // Its last user let it go on the other thread: see all it did.
         std::atomic_thread_fence(std::memory_order_acquire);
-        *spare = state;
     } else {
-        spare = std::make_shared<WorkState>(state);
+        spare = std::make_shared<WorkState>();
     }
-    spare->hooks = nullptr;
+    WorkState& copy = *spare;
+    copy.peaks = state.peaks;
+    copy.params = state.params;
+    copy.header = state.header;
+    copy.samplingFrequency = state.samplingFrequency;
+    copy.decimationWidth = state.decimationWidth;
+    copy.currentFileName = state.currentFileName;
+    copy.seriesFolder = state.seriesFolder;
     return spare;
 }
 

@@ -68,6 +68,58 @@ TEST_F(TableFiles, MarkingArchivePutsTheNewRecordFirstAndDropsTheOldOneOfItsKey)
     EXPECT_FALSE(fs::exists(dir_ / "SPACE" / "z"));
 }
 
+// In a series the table's lines are formed later from a copy of what they
+// read: the file is the one formed from the state itself, in every form of
+// the quantitation and the time column.
+TEST_F(TableFiles, ATableFormedInASeriesIsTheTableOfTheState) {
+    auto& t = s_->peaks;
+    t.markCount = 3;
+    const char* names[] = {"", "Бензол", "?", "Этилацетат"};
+    for (int i = 1; i <= 3; ++i) {
+        t[i].start = static_cast<std::uint16_t>(10 * i);
+        t[i].apex = static_cast<std::uint16_t>(10 * i + 3);
+        t[i].end = static_cast<std::uint16_t>(10 * i + 8);
+        t[i].kind = i == 2 ? 'B' : 'M';
+        t[i].extremum = static_cast<std::int16_t>(1000 * i);
+        t[i].area = 12345.5 * i;
+        t[i].calConcentration = 0.25 * i;
+        t[i].substance = Cp1251(names[i]);
+    }
+    t.totalArea = 0;
+    s_->header.gainExponent = 1;
+    s_->header.gainMultiplier = 3;
+    s_->decimationWidth = 4;
+    s_->samplingFrequency = 12.5;
+    struct Case {
+        const char* name;
+        QuantMethod method;
+        IdentCriterion criterion;
+    } cases[] = {
+        {"absolute", QuantMethod::AbsoluteCalibration, IdentCriterion::AbsoluteTime},
+        {"internalStandard", QuantMethod::InternalStandard, IdentCriterion::AbsoluteTime},
+        {"relativeTime", QuantMethod::AbsoluteCalibration, IdentCriterion::RelativeTime},
+    };
+    for (const auto& c : cases) {
+        s_->params.quantMethod = c.method;
+        s_->params.criterion = c.criterion;
+        s_->params.referencePeak = 3;
+        s_->params.standardPeak = 1;
+        s_->params.standardA = 2.5;
+        s_->params.standardB = 4;
+        WorkState alone = *s_;
+        WriteTableFile(alone);
+        const std::string expected = FileBytes(TableFilePath(alone));
+        fs::remove(TableFilePath(alone));
+        {
+            SeriesSync series;
+            WorkState inSeries = *s_;
+            WriteTableFile(inSeries);
+            inSeries.peaks = {};  // the next file's
+        }
+        EXPECT_EQ(FileBytes(TableFilePath(*s_)), expected) << c.name;
+    }
+}
+
 TEST_F(TableFiles, TitleIsCutFromTheRealPathAtTheSeriesFolderName) {
     const std::string data = CpName(dir_ / "DATA");
     struct Case {
