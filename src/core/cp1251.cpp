@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace ks {
 namespace {
@@ -99,6 +100,11 @@ void Utf8Into(std::string& out, std::string_view cp1251) {
     while (i < cp1251.size()) {
         // Runs of ASCII (digits, blanks, Latin letters) are the same bytes.
         std::size_t j = i;
+        // Eight bytes at a time while none has its high bit.
+        for (std::uint64_t w; j + 8 <= cp1251.size(); j += 8) {
+            std::memcpy(&w, cp1251.data() + j, 8);
+            if (w & 0x8080808080808080ULL) break;
+        }
         while (j < cp1251.size() && static_cast<std::uint8_t>(cp1251[j]) < 0x80) ++j;
         out.append(cp1251.substr(i, j - i));
         if (j == cp1251.size()) break;

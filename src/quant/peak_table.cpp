@@ -19,6 +19,15 @@ bool IsGroupMember(char kind) {
     return kind == 'G' || kind == 'E';
 }
 
+// s[from] + ... + s[to] of points inside the signal, as adding them one by
+// one in doubles gives it: every partial sum is a whole number far below
+// 2^53, so summing in integers, in any order, is exact.
+KS_WIDE_CLONES double SumOfPoints(const std::int16_t* s, int from, int to) {
+    long long sum = 0;
+    for (int p = from; p <= to; ++p) sum += s[p];
+    return static_cast<double>(sum);
+}
+
 // The line taken away from points known to lie inside the signal.
 template <bool magnitude>
 KS_WIDE_CLONES void SubtractLineInside(std::int16_t* d, int from, int to, double base, double k,
@@ -225,10 +234,8 @@ void ComputeAreas(WorkState& state) {
     const auto kinds = EffectiveKinds(t, n);
 
     auto plainSum = [&](int i) {
-        double sum = 0;
-        for (int p = std::max<int>(t[Ix(i)].start, 1); p <= std::min<int>(t[Ix(i)].end, count); ++p)
-            sum += s[p];
-        return sum;
+        return SumOfPoints(state.workSignal.data(), std::max<int>(t[Ix(i)].start, 1),
+                           std::min<int>(t[Ix(i)].end, count));
     };
 
     int groupFirst = 0, groupLast = 0;
