@@ -78,6 +78,17 @@ void KeepBackup(const fs::path& target, const fs::path& backup) {
     copy.Commit(FileDate(target));
 }
 
+// Equal as paths (fs::path ==), with the usual case, the same spelling, told
+// without taking the paths apart.
+bool SamePath(const fs::path& a, const fs::path& b) {
+    const std::string& x = a.native();
+    const std::string& y = b.native();
+    if (x == y) return true;
+    const std::string_view tx = std::string_view(x).substr(x.find_last_of('/') + 1);
+    const std::string_view ty = std::string_view(y).substr(y.find_last_of('/') + 1);
+    return tx == ty && a == b;
+}
+
 bool MaskMatch(std::string_view mask, std::string_view name) {
     // '*' any run, '?' one character; letters compared in upper case.
     if (mask.empty()) return name.empty();
@@ -520,6 +531,8 @@ SafeWrite::SafeWrite(const fs::path& target, std::string_view scratchName, Durab
     : target_(target), scratchName_(scratchName), durability_(durability) {
     SeriesFiles::Settle(target);
     SeriesSync* series = SeriesSync::Open();
+    if (series && series->appendFd_ >= 0 && SamePath(series->appendPath_, target))
+        series->LetAppendGo();  // the file may be replaced
     const bool hold = durability_ == Durability::Regenerated && series && !series->writingOut_;
     // A working file the series holds was looked at when it was first held;
     // a version that goes to the disk after all looks again (Spill).
@@ -792,7 +805,8 @@ void SafeWrite::Commit(std::optional<FileTime> date, const std::optional<fs::pat
 void AppendBytes(const fs::path& path, std::string_view bytes, Durability durability) {
     SeriesFiles::Settle(path);
     Changed(path);
-    if (SeriesSync* series = SeriesSync::Open()) {
+    SeriesSync* series = SeriesSync::Open();
+    if (series) {
         if (std::string* held = series->Held(path)) {
             if (durability == Durability::Regenerated &&
                 held->size() + bytes.size() <= kHeldFileLimit) {
@@ -803,17 +817,30 @@ void AppendBytes(const fs::path& path, std::string_view bytes, Durability durabi
             series->WriteOut(path);  // the disk has it whole before it grows there
         }
     }
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && (st.st_mode & 0222) == 0)
-        throw IoError("Файл защищен от записи: "_cp + CpName(path));
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) throw IoError("не удалось открыть файл"_cp, CpName(path));
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    const off_t end = ::lseek(fd, 0, SEEK_END);
-    if (end < 0) throw IoError("ошибка записи файла"_cp, CpName(path));
+    // A working file a series appends to stays open for its next rows
+    // (a rewrite of it lets it go).
+    SeriesSync* later = durability == Durability::Regenerated ? series : nullptr;
+    const bool kept = later && later->appendFd_ >= 0 && SamePath(later->appendPath_, path);
+    int fd = kept ? later->appendFd_ : -1;
+    off_t end = kept ? later->appendEnd_ : -1;
+    if (!kept) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && (st.st_mode & 0222) == 0)
+            throw IoError("Файл защищен от записи: "_cp + CpName(path));
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0) throw IoError("не удалось открыть файл"_cp, CpName(path));
+        end = ::lseek(fd, 0, SEEK_END);
+        if (end < 0) {
+            ::close(fd);
+            throw IoError("ошибка записи файла"_cp, CpName(path));
+        }
+    }
+    auto letGo = [&] {
+        if (kept)
+            later->LetAppendGo();
+        else
+            ::close(fd);
+    };
     // One write: the file gains all the bytes or, cut back, none of them.
     bool written = !Fault() || Fault()(path, bytes.size());
     if (written) {
@@ -829,14 +856,22 @@ void AppendBytes(const fs::path& path, std::string_view bytes, Durability durabi
     }
     if (!written) {
         (void)::ftruncate(fd, end);
+        letGo();
         throw IoError("ошибка записи файла"_cp, CpName(path));
     }
-    SeriesSync* later = durability == Durability::Regenerated ? SeriesSync::Open() : nullptr;
     if (later) {
+        if (!kept) {
+            later->LetAppendGo();
+            later->appendFd_ = fd;
+            later->appendPath_ = path;
+        }
+        later->appendEnd_ = end + static_cast<off_t>(bytes.size());
         later->Later(path);
         return;
     }
-    if (::fsync(fd) != 0) throw IoError("ошибка записи файла"_cp, CpName(path));
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    if (!synced) throw IoError("ошибка записи файла"_cp, CpName(path));
     if (end == 0) SyncFolder(path.parent_path());
 }
 
@@ -989,17 +1024,6 @@ struct SeriesSync::Committer {
 };
 
 namespace {
-// Equal as paths (fs::path ==), with the usual case, the same spelling, told
-// without taking the paths apart.
-bool SamePath(const fs::path& a, const fs::path& b) {
-    const std::string& x = a.native();
-    const std::string& y = b.native();
-    if (x == y) return true;
-    const std::string_view tx = std::string_view(x).substr(x.find_last_of('/') + 1);
-    const std::string_view ty = std::string_view(y).substr(y.find_last_of('/') + 1);
-    return tx == ty && a == b;
-}
-
 // The same file however its name was written.
 fs::path SameName(const fs::path& p) {
     std::error_code ec;
@@ -1201,6 +1225,7 @@ SeriesSync::~SeriesSync() {
     } catch (...) {
         // Closing without Sync() is the failure path: what can be synced is.
     }
+    LetAppendGo();
     OpenSeriesSync() = outer_;
 }
 
@@ -1256,6 +1281,12 @@ void SeriesSync::WriteOut(fs::path file) {
     Drop(file);
 }
 
+void SeriesSync::LetAppendGo() {
+    if (appendFd_ >= 0) ::close(appendFd_);
+    appendFd_ = -1;
+    appendPath_.clear();
+}
+
 void SeriesSync::Sync() {
     std::optional<IoError> failure;
     // The writes queued come first: they were asked for before the series
@@ -1284,6 +1315,7 @@ void SeriesSync::Sync() {
             Drop(file);
         }
     }
+    LetAppendGo();
     std::vector<fs::path> files, folders;
     files.swap(files_);
     folders.swap(folders_);

@@ -248,6 +248,7 @@ class SeriesSync {
     void Hold(const fs::path& file, std::string bytes);
     void Drop(const fs::path& file);
     void WriteOut(fs::path file);
+    void LetAppendGo();
 
     struct Committer;
     struct Maker;
@@ -260,6 +261,9 @@ class SeriesSync {
 
     std::unique_ptr<Committer> committer_;
     std::unique_ptr<Maker> maker_;
+    int appendFd_ = -1;  // the working file appended to last, kept open
+    fs::path appendPath_;
+    long long appendEnd_ = 0;
     std::vector<QueuedWrite> queued_;  // in the order queued
     bool applying_ = false;
     std::vector<fs::path> files_;

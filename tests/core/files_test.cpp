@@ -288,6 +288,21 @@ TEST_F(FilesTest, QueuedWritesAreDoneInTheirOrderBeforeTheirFileIsTouched) {
     EXPECT_EQ(Get(table), "before\r\nfile 1\r\nfile 2\r\nalone\r\n");
 }
 
+// A series keeps the file it appends to open between its rows; a rewrite of
+// that file in between puts the next rows into the new version.
+TEST_F(FilesTest, RowsAppendedInASeriesFollowARewriteOfTheirFile) {
+    const fs::path archive = Put("arc.txt", "row 0\r\n");
+    {
+        SeriesSync series;
+        AppendBytes(archive, "row 1\r\n", Durability::Regenerated);
+        AppendBytes(archive, "row 2\r\n", Durability::Regenerated);
+        EXPECT_EQ(Get(archive), "row 0\r\nrow 1\r\nrow 2\r\n");
+        WriteViaScratch(archive, dir_ / "z", "new\r\n");
+        AppendBytes(archive, "row 3\r\n", Durability::Regenerated);
+    }
+    EXPECT_EQ(Get(archive), "new\r\nrow 3\r\n");
+}
+
 // A queued write that fails is told at the next touch of its file (or when
 // the series ends); the writes queued after it are dropped, those before it
 // are done: the files end as if the run had stopped there.
