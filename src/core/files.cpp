@@ -802,19 +802,64 @@ void SafeWrite::Commit(std::optional<FileTime> date, const std::optional<fs::pat
         SyncFolder(target_.parent_path());
 }
 
+// A working file whose new version, too long to hold, is so far the first
+// `length` bytes of the file on the disk: the appends that go on equal to
+// the disk's next bytes need neither memory nor a write (a series run again
+// over the same files makes the same archive).
+struct SeriesSync::Prefix {
+    fs::path path;
+    int fd = -1;
+    long long length = 0;
+
+    ~Prefix() {
+        if (fd >= 0) ::close(fd);
+    }
+    // The disk's bytes from `at` equal `bytes`.
+    bool Equal(long long at, std::string_view bytes) const {
+        char buffer[16384];
+        while (!bytes.empty()) {
+            const std::size_t n = std::min(bytes.size(), sizeof buffer);
+            const ssize_t got = ::pread(fd, buffer, n, static_cast<off_t>(at));
+            if (got != static_cast<ssize_t>(n) || std::memcmp(buffer, bytes.data(), n) != 0)
+                return false;
+            bytes.remove_prefix(n);
+            at += static_cast<long long>(n);
+        }
+        return true;
+    }
+    bool Extend(std::string_view bytes) {
+        if (!Equal(length, bytes)) return false;
+        length += static_cast<long long>(bytes.size());
+        return true;
+    }
+};
+
 void AppendBytes(const fs::path& path, std::string_view bytes, Durability durability) {
-    SeriesFiles::Settle(path);
-    Changed(path);
     SeriesSync* series = SeriesSync::Open();
+    const bool regenerated = durability == Durability::Regenerated;
+    if (series) series->appending_ = regenerated;
+    try {
+        SeriesFiles::Settle(path);
+    } catch (...) {
+        if (series) series->appending_ = false;
+        throw;
+    }
+    if (series) series->appending_ = false;
+    Changed(path);
     if (series) {
         if (std::string* held = series->Held(path)) {
-            if (durability == Durability::Regenerated &&
-                held->size() + bytes.size() <= kHeldFileLimit) {
+            if (regenerated && held->size() + bytes.size() <= kHeldFileLimit) {
                 held->append(bytes);
                 series->heldBytes_ += bytes.size();
                 return;
             }
-            series->WriteOut(path);  // the disk has it whole before it grows there
+            // Too long to hold: a version the disk already begins with is
+            // followed there, else the disk has it whole before it grows.
+            if (!regenerated || !series->FollowOnDisk(path)) series->WriteOut(path);
+        }
+        if (series->prefix_ && SamePath(series->prefix_->path, path)) {
+            if (regenerated && series->prefix_->Extend(bytes)) return;
+            series->WriteOutPrefix();
         }
     }
     // A working file a series appends to stays open for its next rows
@@ -1056,6 +1101,9 @@ void SeriesSync::HandBytes(const fs::path& target, const std::string& scratchNam
 
 void SeriesSync::Settle(const fs::path& file) {
     if (!queued_.empty() && !applying_) ApplyQueued(&file);
+    // A version followed on the disk is made a file before anything else
+    // looks at it.
+    if (prefix_ && !appending_ && SamePath(prefix_->path, file)) WriteOutPrefix();
     if (!committer_ || committer_->Idle()) return;
     const fs::path name = SameName(file);
     committer_->Wait(&name);
@@ -1215,6 +1263,49 @@ void SettleQueuedWrites() {
         series->ApplyQueued(nullptr);
 }
 
+bool SeriesSync::FollowOnDisk(const fs::path& file) {
+    std::string* held = Held(file);
+    if (!held) return false;
+    if (prefix_) WriteOutPrefix();  // one at a time
+    auto prefix = std::make_unique<Prefix>();
+    prefix->path = file;
+    prefix->fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    struct stat st {};
+    if (prefix->fd < 0 || ::fstat(prefix->fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        (st.st_mode & 0222) == 0 || !prefix->Extend(*held))
+        return false;
+    prefix_ = std::move(prefix);
+    Drop(file);
+    return true;
+}
+
+void SeriesSync::WriteOutPrefix() {
+    if (!prefix_) return;
+    const std::unique_ptr<Prefix> prefix = std::move(prefix_);
+    // The disk's first bytes as the new version, a piece at a time: equal to
+    // the whole file, only its date changes.
+    writingOut_ = true;
+    try {
+        SafeWrite out(prefix->path, CpName(prefix->path.filename()) + ".tmp",
+                      Durability::Regenerated);
+        std::string piece(65536, '\0');
+        for (long long at = 0; at < prefix->length;) {
+            const std::size_t n =
+                static_cast<std::size_t>(std::min<long long>(prefix->length - at, 65536));
+            if (::pread(prefix->fd, piece.data(), n, static_cast<off_t>(at)) !=
+                static_cast<ssize_t>(n))
+                throw IoError("ошибка чтения файла"_cp, CpName(prefix->path));
+            out.Write(std::string_view(piece.data(), n));
+            at += static_cast<long long>(n);
+        }
+        out.Commit();
+    } catch (...) {
+        writingOut_ = false;
+        throw;
+    }
+    writingOut_ = false;
+}
+
 SeriesSync::SeriesSync() : outer_(OpenSeriesSync()) {
     OpenSeriesSync() = this;
 }
@@ -1302,6 +1393,11 @@ void SeriesSync::Sync() {
         } catch (const IoError& e) {
             failure = e;
         }
+    }
+    try {
+        WriteOutPrefix();
+    } catch (const IoError& e) {
+        if (!failure) failure = e;
     }
     // In the order they were first held: the folder sees each one renamed
     // into place whole.

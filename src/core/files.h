@@ -249,6 +249,9 @@ class SeriesSync {
     void Drop(const fs::path& file);
     void WriteOut(fs::path file);
     void LetAppendGo();
+    struct Prefix;
+    bool FollowOnDisk(const fs::path& file);
+    void WriteOutPrefix();
 
     struct Committer;
     struct Maker;
@@ -261,6 +264,8 @@ class SeriesSync {
 
     std::unique_ptr<Committer> committer_;
     std::unique_ptr<Maker> maker_;
+    std::unique_ptr<Prefix> prefix_;
+    bool appending_ = false;
     int appendFd_ = -1;  // the working file appended to last, kept open
     fs::path appendPath_;
     long long appendEnd_ = 0;

@@ -303,6 +303,51 @@ TEST_F(FilesTest, RowsAppendedInASeriesFollowARewriteOfTheirFile) {
     EXPECT_EQ(Get(archive), "new\r\nrow 3\r\n");
 }
 
+// A series' archive too long to hold is followed on the disk while it is the
+// file's beginning: the same archive again leaves the file as it was (but
+// for its date); any other ends as the new version, whoever reads it first.
+TEST_F(FilesTest, AnArchiveTooLongToHoldIsFollowedOnTheDisk) {
+    std::string rows;
+    for (int n = 0; rows.size() < (600u << 10); ++n) rows += "row " + std::to_string(n) + "\r\n";
+    const std::size_t piece = 3000;
+    struct Case {
+        const char* name;
+        std::string old;      // the file before the series
+        std::size_t written;  // the series writes rows[0, written)
+        std::size_t changed;  // ... with the byte there changed (npos: none)
+        bool readInBetween;
+    } cases[] = {
+        {"sameAgain", rows, rows.size(), std::string::npos, false},
+        {"shorterThanBefore", rows, 400u << 10, std::string::npos, false},
+        {"longerThanBefore", rows.substr(0, 300u << 10), rows.size(), std::string::npos, false},
+        {"differsLate", rows, rows.size(), 500u << 10, false},
+        {"differsEarly", rows, rows.size(), 100, false},
+        {"readInBetween", rows, rows.size(), std::string::npos, true},
+    };
+    for (const auto& c : cases) {
+        std::string expected = rows.substr(0, c.written);
+        if (c.changed != std::string::npos) expected[c.changed] = '#';
+        const fs::path archive = Put("arc.txt", c.old);
+        struct stat before {};
+        ::stat(archive.c_str(), &before);
+        {
+            SeriesSync series;
+            WriteViaScratch(archive, dir_ / "z", expected.substr(0, piece), std::nullopt,
+                            Durability::Regenerated);
+            for (std::size_t at = piece; at < expected.size(); at += piece) {
+                AppendBytes(archive, expected.substr(at, piece), Durability::Regenerated);
+                if (c.readInBetween && at == 450u * 1024 / piece * piece) {
+                    EXPECT_EQ(ReadBytes(archive), expected.substr(0, at + piece)) << c.name;
+                }
+            }
+        }
+        EXPECT_EQ(Get(archive), expected) << c.name;
+        struct stat after {};
+        ::stat(archive.c_str(), &after);
+        EXPECT_EQ(after.st_ino == before.st_ino, expected == c.old && !c.readInBetween) << c.name;
+    }
+}
+
 // A queued write that fails is told at the next touch of its file (or when
 // the series ends); the writes queued after it are dropped, those before it
 // are done: the files end as if the run had stopped there.
