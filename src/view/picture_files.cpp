@@ -1,6 +1,7 @@
 #include "view/picture_files.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <csetjmp>
 #include <cstdio>
@@ -14,6 +15,9 @@
 
 #ifdef KS600_HAVE_JPEG
 #include <jpeglib.h>
+#endif
+#ifdef __SSE2__
+#include <emmintrin.h>
 #endif
 
 namespace ks {
@@ -208,6 +212,23 @@ namespace {
 // the width's limit, and a full table (4095 codes) is sent a clear code and
 // begins again. Codes are packed from the low bit up into sub-blocks of at
 // most 255 bytes.
+//
+// The coder is fed runs of one pixel value. Besides the table of strings by
+// code and next pixel, it keeps the codes of the runs of each pixel value by
+// length, and the lengths a value has codes for are always 1..longest:
+// a fresh table holds each value's run of length 1 and no longer one; a
+// string enters the table only as the string just matched plus the next
+// pixel, so a run of length k + 1 enters only while the run of length k was
+// matched, which was in the table. By induction the lengths in the table
+// never have a gap. The string being matched is known to be a run (and of
+// which length) exactly when it is one: it starts as a single pixel, the run
+// step keeps count, and the general step never yields a run, as a run string
+// entered the table through the run step's miss and is found by the run step
+// first. So a run of R pixels p met while the string is p's run of length L
+// matches p's run of min(longest, L + R) at once; when pixels are left, the
+// string is p's longest run, its extension is not in the table, and it is
+// sent. The longest run is at most 4062 (the codes after the end code), so
+// the lengths stay inside the table of 4096.
 class GifLzw {
   public:
     GifLzw(std::string& out, int bitsPerPixel)
@@ -222,59 +243,44 @@ class GifLzw {
         Reset();
         Send(clear_);
     }
-    // Pixels below 2^bitsPerPixel.
-    void Put(const std::uint8_t* pixels, std::size_t n) {
-        std::size_t i = 0;
-        if (current_ < 0 && n > 0) {
-            current_ = pixels[i++];
-            runPixel_ = current_;
-            runLength_ = 1;
+    // `length` pixels `pixel`, below 2^bitsPerPixel.
+    void PutRun(int pixel, std::size_t length) {
+        if (length == 0) return;
+        if (current_ < 0) {
+            Start(pixel);
+            --length;
         }
-        // The string's state in locals: the loop keeps it in registers.
-        int current = current_, runPixel = runPixel_, runLength = runLength_;
-        std::int16_t* const child = child_.data();
-        const std::int16_t* const runs = runs_.data();
-        for (; i < n; ++i) {
-            const int pixel = pixels[i];
-            if (pixel == runPixel && runLength > 0 && runLength + 1 < kCodes) {
-                // A run of one pixel value grows through the codes of its
-                // lengths, looked up by length: no wait on the last lookup.
-                const std::int16_t code = runs[static_cast<std::size_t>(pixel) * kCodes +
-                                               static_cast<std::size_t>(runLength + 1)];
-                if (code >= 0) {
-                    current = code;
-                    ++runLength;
-                    continue;
+        while (length > 0) {
+            if (runLength_ > 0 && runPixel_ == pixel) {
+                const int room = longestRun_[static_cast<std::size_t>(pixel)] - runLength_;
+                const std::size_t step = std::min(static_cast<std::size_t>(room), length);
+                if (step > 0) {
+                    runLength_ += static_cast<int>(step);
+                    current_ = RunCode(pixel, runLength_);
+                    length -= step;
+                    if (length == 0) return;
                 }
-            }
-            std::int16_t& next = child[(static_cast<std::size_t>(current) << bits_) + pixel];
-            if (next >= 0) {
-                current = next;
-                runLength = 0;
+                Miss(pixel);
+                --length;
                 continue;
             }
-            Send(current);
-            if (free_ >= kCodes - 1) {
-                Send(clear_);
-                Reset();
-            } else {
-                next = static_cast<std::int16_t>(free_);
-                if (pixel == runPixel && runLength > 0) {
-                    RunCode(pixel, runLength + 1) = next;
-                    longestRun_[static_cast<std::size_t>(pixel)] =
-                        std::max(longestRun_[static_cast<std::size_t>(pixel)], runLength + 1);
-                }
-                std::fill_n(child + (static_cast<std::ptrdiff_t>(free_) << bits_),
-                            std::size_t{1} << bits_, std::int16_t{-1});
-                ++free_;
+            // Not a run of this pixel: one pixel a lookup, the string in a
+            // local so the chain of lookups stays in registers.
+            int current = current_;
+            const std::int16_t* const child = child_.data();
+            const std::size_t row = static_cast<std::size_t>(pixel);
+            std::int16_t next;
+            while ((next = child[(static_cast<std::size_t>(current) << bits_) + row]) >= 0) {
+                current = next;
+                runLength_ = 0;
+                if (--length == 0) break;
             }
-            current = pixel;
-            runPixel = pixel;
-            runLength = 1;
+            current_ = current;
+            if (next < 0) {
+                Miss(pixel);
+                --length;
+            }
         }
-        current_ = current;
-        runPixel_ = runPixel;
-        runLength_ = runLength;
     }
     void Finish() {
         if (current_ >= 0) Send(current_);
@@ -290,6 +296,33 @@ class GifLzw {
 
   private:
     static constexpr int kCodes = 4096;
+    void Start(int pixel) {
+        current_ = pixel;
+        runPixel_ = pixel;
+        runLength_ = 1;
+    }
+    // The string plus `pixel` is not in the table: send the string, enter
+    // the longer one and start again from `pixel`.
+    void Miss(int pixel) {
+        Send(current_);
+        if (free_ >= kCodes - 1) {
+            Send(clear_);
+            Reset();
+        } else {
+            const auto code = static_cast<std::int16_t>(free_);
+            child_[(static_cast<std::size_t>(current_) << bits_) +
+                   static_cast<std::size_t>(pixel)] = code;
+            if (runLength_ > 0 && runPixel_ == pixel) {
+                // The string is the longest run of `pixel` (see above).
+                RunCode(pixel, runLength_ + 1) = code;
+                longestRun_[static_cast<std::size_t>(pixel)] = runLength_ + 1;
+            }
+            std::fill_n(child_.begin() + (static_cast<std::ptrdiff_t>(free_) << bits_),
+                        std::size_t{1} << bits_, std::int16_t{-1});
+            ++free_;
+        }
+        Start(pixel);
+    }
     void Reset() {
         free_ = eoi_ + 1;
         width_ = bits_ + 1;
@@ -342,6 +375,37 @@ class GifLzw {
     int count_ = 0;
 };
 
+// The first pixel after `from` that differs from pixel `from`, or `pixels`:
+// pixels from..k are equal when every byte of them but the last pixel's
+// equals the byte three further on, so the bytes are compared with
+// themselves shifted by one pixel, sixteen or eight at a time.
+std::size_t RunEnd(const std::uint8_t* rgb, std::size_t from, std::size_t pixels) {
+    const std::size_t last = pixels * 3 - 3;  // bytes before it have a byte three on
+    std::size_t j = from * 3;
+#ifdef __SSE2__
+    for (; j + 16 <= last; j += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgb + j));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgb + j + 3));
+        const unsigned differ =
+            ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b))) & 0xFFFFu;
+        if (differ != 0) return (j + static_cast<std::size_t>(std::countr_zero(differ))) / 3 + 1;
+    }
+#endif
+    for (; j + 8 <= last; j += 8) {
+        std::uint64_t a, b;
+        std::memcpy(&a, rgb + j, 8);
+        std::memcpy(&b, rgb + j + 3, 8);
+        if (const std::uint64_t d = a ^ b; d != 0) {
+            const int byte = std::endian::native == std::endian::little ? std::countr_zero(d) / 8
+                                                                        : std::countl_zero(d) / 8;
+            return (j + static_cast<std::size_t>(byte)) / 3 + 1;
+        }
+    }
+    for (; j < last; ++j)
+        if (rgb[j] != rgb[j + 3]) return j / 3 + 1;
+    return pixels;
+}
+
 void PutLe16(std::string& out, int v) {
     out.push_back(static_cast<char>(v & 0xFF));
     out.push_back(static_cast<char>((v >> 8) & 0xFF));
@@ -374,39 +438,42 @@ std::string GifBytes(const RgbImage& image) {
     PutLe16(out, image.height);
     out.push_back('\0');  // no local map, not interlaced
     GifLzw lzw(out, 5);
-    std::vector<std::uint8_t> line(static_cast<std::size_t>(image.width));
-    // A view is mostly runs of one colour: look the palette up only when the
-    // colour changes.
     // A view is mostly runs of one colour and has few colours: the palette
-    // is looked up when the colour changes, through a small table of the
-    // colours met.
+    // is looked up once a run, through a small table of the colours met, and
+    // runs of colours of one index go to the coder as one. Rows follow each
+    // other without a gap, so runs cross row ends as the coder's stream does.
     struct Seen {
         std::uint32_t key = 0xFFFFFFFF;  // no colour
         std::uint8_t index = 0;
     };
-    std::vector<Seen> seen(256);
+    // A multiplicative hash: folding the bytes together would put white and
+    // the primaries on one entry, and they alternate all over a view.
+    std::vector<Seen> seen(1024);
     auto indexOf = [&](const std::uint8_t* q) {
         const std::uint32_t key = std::uint32_t{q[0]} << 16 | std::uint32_t{q[1]} << 8 | q[2];
-        Seen& s = seen[(key ^ (key >> 8) ^ (key >> 16)) & 0xFF];
+        Seen& s = seen[(key * 0x9E3779B1u) >> 22];
         if (s.key != key) {
             s.key = key;
             s.index = static_cast<std::uint8_t>(NearestSystemColor(Color{q[0], q[1], q[2]}));
         }
         return s.index;
     };
-    const std::uint8_t* p = image.rgb.data();
-    std::uint8_t last[3] = {p[0], p[1], p[2]};
-    std::uint8_t lastIndex = indexOf(p);
-    for (int y = 0; y < image.height; ++y) {
-        for (int x = 0; x < image.width; ++x, p += 3) {
-            if (p[0] != last[0] || p[1] != last[1] || p[2] != last[2]) {
-                std::memcpy(last, p, 3);
-                lastIndex = indexOf(p);
-            }
-            line[static_cast<std::size_t>(x)] = lastIndex;
+    const std::uint8_t* const rgb = image.rgb.data();
+    const std::size_t pixels = static_cast<std::size_t>(image.width) * image.height;
+    int index = indexOf(rgb);
+    std::size_t length = 0;
+    for (std::size_t at = 0; at < pixels;) {
+        const std::size_t end = RunEnd(rgb, at, pixels);
+        const int next = indexOf(rgb + at * 3);
+        if (next != index) {
+            lzw.PutRun(index, length);
+            index = next;
+            length = 0;
         }
-        lzw.Put(line.data(), line.size());
+        length += end - at;
+        at = end;
     }
+    lzw.PutRun(index, length);
     lzw.Finish();
     out.push_back(';');
     return out;
