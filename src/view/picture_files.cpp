@@ -16,9 +16,6 @@
 #ifdef KS600_HAVE_JPEG
 #include <jpeglib.h>
 #endif
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 namespace ks {
 
@@ -213,78 +210,87 @@ namespace {
 // begins again. Codes are packed from the low bit up into sub-blocks of at
 // most 255 bytes.
 //
-// The coder is fed runs of one pixel value. Besides the table of strings by
-// code and next pixel, it keeps the codes of the runs of each pixel value by
-// length, and the lengths a value has codes for are always 1..longest:
-// a fresh table holds each value's run of length 1 and no longer one; a
-// string enters the table only as the string just matched plus the next
-// pixel, so a run of length k + 1 enters only while the run of length k was
-// matched, which was in the table. By induction the lengths in the table
-// never have a gap. The string being matched is known to be a run (and of
-// which length) exactly when it is one: it starts as a single pixel, the run
-// step keeps count, and the general step never yields a run, as a run string
-// entered the table through the run step's miss and is found by the run step
-// first. So a run of R pixels p met while the string is p's run of length L
-// matches p's run of min(longest, L + R) at once; when pixels are left, the
-// string is p's longest run, its extension is not in the table, and it is
-// sent. The longest run is at most 4062 (the codes after the end code), so
-// the lengths stay inside the table of 4096.
+// The coder grows a run of one pixel value a whole stretch at a time.
+// Besides the table of strings by code and next pixel, it keeps the codes of
+// the runs of each pixel value by length, and the lengths a value has codes
+// for are always 1..longest: a fresh table holds each value's run of length
+// 1 and no longer one; a string enters the table only as the string just
+// matched plus the next pixel, so a run of length k + 1 enters only while the
+// run of length k was matched, which was in the table. By induction the
+// lengths in the table never have a gap. The string being matched is known
+// to be a run (and of which length) exactly when it is one: it starts as a
+// single pixel, the run step keeps count, and the general step never yields
+// a run, as a run string entered the table through the run step's miss and
+// is found by the run step first. So R more pixels p met while the string is
+// p's run of length L match p's run of min(longest, L + R) at once; when
+// pixels are left, the string is p's longest run, its extension is not in
+// the table, and it is sent. The longest run is at most 4062 (the codes
+// after the end code), so the lengths stay inside the table of 4096.
 class GifLzw {
   public:
-    GifLzw(std::string& out, int bitsPerPixel)
+    static constexpr int kBits = 5;
+    // Bytes after the last pixel a call reads; they hold kNoPixel.
+    static constexpr std::size_t kPad = 8;
+    static constexpr std::uint8_t kNoPixel = 0xFF;
+
+    explicit GifLzw(std::string& out)
         : out_(out),
-          bits_(bitsPerPixel),
-          clear_(1 << bitsPerPixel),
-          eoi_(clear_ + 1),
-          child_(static_cast<std::size_t>(kCodes) << bitsPerPixel),
-          runs_(static_cast<std::size_t>(kCodes) << bitsPerPixel, std::int16_t{-1}),
-          longestRun_(static_cast<std::size_t>(1) << bitsPerPixel, 1) {
-        out_.push_back(static_cast<char>(bits_));
+          child_(static_cast<std::size_t>(kCodes) << kBits),
+          runs_(static_cast<std::size_t>(kCodes) << kBits, std::int16_t{-1}),
+          longestRun_(std::size_t{1} << kBits, 1) {
+        out_.push_back(static_cast<char>(kBits));
         Reset();
-        Send(clear_);
+        Send(kClear);
     }
-    // `length` pixels `pixel`, below 2^bitsPerPixel.
-    void PutRun(int pixel, std::size_t length) {
-        if (length == 0) return;
-        if (current_ < 0) {
-            Start(pixel);
-            --length;
-        }
-        while (length > 0) {
-            if (runLength_ > 0 && runPixel_ == pixel) {
-                const int room = longestRun_[static_cast<std::size_t>(pixel)] - runLength_;
-                const std::size_t step = std::min(static_cast<std::size_t>(room), length);
-                if (step > 0) {
-                    runLength_ += static_cast<int>(step);
-                    current_ = RunCode(pixel, runLength_);
-                    length -= step;
-                    if (length == 0) return;
+    // Pixels below 2^kBits, followed by kPad bytes kNoPixel; the stream goes
+    // on over calls.
+    void Put(const std::uint8_t* pixels, std::size_t n) {
+        std::size_t i = 0;
+        if (current_ < 0 && n > 0) Start(pixels[i++]);
+        // The string's state in locals: the loop keeps it in registers.
+        int current = current_, runPixel = runPixel_, runLength = runLength_;
+        const std::int16_t* const child = child_.data();
+        const std::int16_t* const runs = runs_.data();
+        const int* const longestRun = longestRun_.data();
+        while (i < n) {
+            const int pixel = pixels[i];
+            if (runLength > 0 && pixel == runPixel) {
+                const int room = longestRun[pixel] - runLength;
+                if (room > 0) {
+                    const std::size_t k =
+                        EqualCount(pixels + i, pixel, static_cast<std::size_t>(room));
+                    runLength += static_cast<int>(k);
+                    current = runs[static_cast<std::size_t>(pixel) * kCodes +
+                                   static_cast<std::size_t>(runLength)];
+                    i += k;
+                    continue;
                 }
-                Miss(pixel);
-                --length;
-                continue;
-            }
-            // Not a run of this pixel: one pixel a lookup, the string in a
-            // local so the chain of lookups stays in registers.
-            int current = current_;
-            const std::int16_t* const child = child_.data();
-            const std::size_t row = static_cast<std::size_t>(pixel);
-            std::int16_t next;
-            while ((next = child[(static_cast<std::size_t>(current) << bits_) + row]) >= 0) {
-                current = next;
-                runLength_ = 0;
-                if (--length == 0) break;
+            } else {
+                const std::int16_t next = child[(static_cast<std::size_t>(current) << kBits) +
+                                                static_cast<std::size_t>(pixel)];
+                if (next >= 0) {
+                    current = next;
+                    runLength = 0;
+                    ++i;
+                    continue;
+                }
             }
             current_ = current;
-            if (next < 0) {
-                Miss(pixel);
-                --length;
-            }
+            runPixel_ = runPixel;
+            runLength_ = runLength;
+            Miss(pixel);
+            current = pixel;
+            runPixel = pixel;
+            runLength = 1;
+            ++i;
         }
+        current_ = current;
+        runPixel_ = runPixel;
+        runLength_ = runLength;
     }
     void Finish() {
         if (current_ >= 0) Send(current_);
-        Send(eoi_);
+        Send(kEnd);
         while (shift_ > 0) {
             Byte(static_cast<std::uint8_t>(word_ & 0xFF));
             word_ >>= 8;
@@ -296,6 +302,26 @@ class GifLzw {
 
   private:
     static constexpr int kCodes = 4096;
+    static constexpr int kClear = 1 << kBits, kEnd = kClear + 1;
+    // How many pixels from `p` on, at least one and at most `most`, are
+    // `pixel`; eight compared at a time, the padding stops the count.
+    static std::size_t EqualCount(const std::uint8_t* p, int pixel, std::size_t most) {
+        const std::uint64_t all = 0x0101010101010101u * static_cast<std::uint64_t>(pixel);
+        std::size_t k = 0;
+        while (k < most) {
+            std::uint64_t w;
+            std::memcpy(&w, p + k, 8);
+            if (const std::uint64_t d = w ^ all; d != 0) {
+                k += static_cast<std::size_t>(std::endian::native == std::endian::little
+                                                  ? std::countr_zero(d)
+                                                  : std::countl_zero(d)) /
+                     8;
+                break;
+            }
+            k += 8;
+        }
+        return std::min(k, most);
+    }
     void Start(int pixel) {
         current_ = pixel;
         runPixel_ = pixel;
@@ -303,33 +329,34 @@ class GifLzw {
     }
     // The string plus `pixel` is not in the table: send the string, enter
     // the longer one and start again from `pixel`.
-    void Miss(int pixel) {
+    // Out of line: the coder's loop keeps its state in registers.
+    [[gnu::noinline]] void Miss(int pixel) {
         Send(current_);
         if (free_ >= kCodes - 1) {
-            Send(clear_);
+            Send(kClear);
             Reset();
         } else {
             const auto code = static_cast<std::int16_t>(free_);
-            child_[(static_cast<std::size_t>(current_) << bits_) +
+            child_[(static_cast<std::size_t>(current_) << kBits) +
                    static_cast<std::size_t>(pixel)] = code;
             if (runLength_ > 0 && runPixel_ == pixel) {
                 // The string is the longest run of `pixel` (see above).
                 RunCode(pixel, runLength_ + 1) = code;
                 longestRun_[static_cast<std::size_t>(pixel)] = runLength_ + 1;
             }
-            std::fill_n(child_.begin() + (static_cast<std::ptrdiff_t>(free_) << bits_),
-                        std::size_t{1} << bits_, std::int16_t{-1});
+            std::fill_n(child_.begin() + (static_cast<std::ptrdiff_t>(free_) << kBits),
+                        std::size_t{1} << kBits, std::int16_t{-1});
             ++free_;
         }
         Start(pixel);
     }
     void Reset() {
-        free_ = eoi_ + 1;
-        width_ = bits_ + 1;
+        free_ = kEnd + 1;
+        width_ = kBits + 1;
         limit_ = 1 << width_;
         // Only the single-pixel strings are in a fresh table.
-        std::fill_n(child_.begin(), static_cast<std::size_t>(clear_) << bits_, std::int16_t{-1});
-        for (int p = 0; p < clear_; ++p) {
+        std::fill_n(child_.begin(), static_cast<std::size_t>(kClear) << kBits, std::int16_t{-1});
+        for (int p = 0; p < kClear; ++p) {
             int& longest = longestRun_[static_cast<std::size_t>(p)];
             for (int k = 2; k <= longest; ++k) RunCode(p, k) = -1;
             RunCode(p, 1) = static_cast<std::int16_t>(p);
@@ -362,7 +389,6 @@ class GifLzw {
     }
 
     std::string& out_;
-    const int bits_, clear_, eoi_;
     std::vector<std::int16_t> child_;    // code x pixel -> the longer string's code, or -1
     std::vector<std::int16_t> runs_;     // pixel x length -> the code of that run, or -1
     std::vector<int> longestRun_;        // the longest run of each pixel in the table
@@ -375,36 +401,63 @@ class GifLzw {
     int count_ = 0;
 };
 
-// The first pixel after `from` that differs from pixel `from`, or `pixels`:
-// pixels from..k are equal when every byte of them but the last pixel's
-// equals the byte three further on, so the bytes are compared with
-// themselves shifted by one pixel, sixteen or eight at a time.
-std::size_t RunEnd(const std::uint8_t* rgb, std::size_t from, std::size_t pixels) {
-    const std::size_t last = pixels * 3 - 3;  // bytes before it have a byte three on
-    std::size_t j = from * 3;
-#ifdef __SSE2__
-    for (; j + 16 <= last; j += 16) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgb + j));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgb + j + 3));
-        const unsigned differ =
-            ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b))) & 0xFFFFu;
-        if (differ != 0) return (j + static_cast<std::size_t>(std::countr_zero(differ))) / 3 + 1;
-    }
-#endif
-    for (; j + 8 <= last; j += 8) {
-        std::uint64_t a, b;
-        std::memcpy(&a, rgb + j, 8);
-        std::memcpy(&b, rgb + j + 3, 8);
-        if (const std::uint64_t d = a ^ b; d != 0) {
-            const int byte = std::endian::native == std::endian::little ? std::countr_zero(d) / 8
-                                                                        : std::countl_zero(d) / 8;
-            return (j + static_cast<std::size_t>(byte)) / 3 + 1;
+// The palette index of each pixel of [from, to) into `indexes`. A view is
+// mostly long runs of one colour and has few colours: sixteen pixels equal to
+// the one before them (their bytes equal the bytes one pixel on) take its
+// index with no lookup; other pixels are looked up through a small table of
+// the colours met.
+class PaletteIndexes {
+  public:
+    explicit PaletteIndexes(const RgbImage& image) : rgb_(image.rgb.data()), seen_(1024) {}
+    void Take(std::size_t from, std::size_t to, std::uint8_t* indexes) {
+        std::size_t k = from;
+        if (k == 0 && k < to) indexes[k++ - from] = IndexOf(0);
+        for (; k + 16 <= to; k += 16) {
+            std::uint8_t* const out = indexes + (k - from);
+            if (SameAsBefore16(k)) {
+                std::memset(out, k == from ? last_ : out[-1], 16);
+            } else {
+                for (std::size_t t = 0; t < 16; ++t) out[t] = IndexOf(k + t);
+            }
         }
+        for (; k < to; ++k) indexes[k - from] = IndexOf(k);
+        if (to > from) last_ = indexes[to - from - 1];
     }
-    for (; j < last; ++j)
-        if (rgb[j] != rgb[j + 3]) return j / 3 + 1;
-    return pixels;
-}
+
+  private:
+    struct Seen {
+        std::uint32_t key = 0xFFFFFFFF;  // no colour
+        std::uint8_t index = 0;
+    };
+    // Pixels k - 1 .. k + 15 are one colour (k > 0).
+    bool SameAsBefore16(std::size_t k) const {
+        const std::uint8_t* const q = rgb_ + k * 3 - 3;
+        std::uint64_t differ = 0;
+        for (int w = 0; w < 48; w += 8) {
+            std::uint64_t a, b;
+            std::memcpy(&a, q + w, 8);
+            std::memcpy(&b, q + w + 3, 8);
+            differ |= a ^ b;
+        }
+        return differ == 0;
+    }
+    std::uint8_t IndexOf(std::size_t k) {
+        const std::uint8_t* const q = rgb_ + k * 3;
+        const std::uint32_t key = std::uint32_t{q[0]} << 16 | std::uint32_t{q[1]} << 8 | q[2];
+        // A multiplicative hash: folding the bytes together would put white
+        // and the primaries on one entry, and they alternate all over a view.
+        Seen& s = seen_[(key * 0x9E3779B1u) >> 22];
+        if (s.key != key) {
+            s.key = key;
+            s.index = static_cast<std::uint8_t>(NearestSystemColor(Color{q[0], q[1], q[2]}));
+        }
+        return s.index;
+    }
+
+    const std::uint8_t* rgb_;
+    std::vector<Seen> seen_;
+    std::uint8_t last_ = 0;  // the index of the pixel before the next call's first
+};
 
 void PutLe16(std::string& out, int v) {
     out.push_back(static_cast<char>(v & 0xFF));
@@ -437,43 +490,20 @@ std::string GifBytes(const RgbImage& image) {
     PutLe16(out, image.width);
     PutLe16(out, image.height);
     out.push_back('\0');  // no local map, not interlaced
-    GifLzw lzw(out, 5);
-    // A view is mostly runs of one colour and has few colours: the palette
-    // is looked up once a run, through a small table of the colours met, and
-    // runs of colours of one index go to the coder as one. Rows follow each
-    // other without a gap, so runs cross row ends as the coder's stream does.
-    struct Seen {
-        std::uint32_t key = 0xFFFFFFFF;  // no colour
-        std::uint8_t index = 0;
-    };
-    // A multiplicative hash: folding the bytes together would put white and
-    // the primaries on one entry, and they alternate all over a view.
-    std::vector<Seen> seen(1024);
-    auto indexOf = [&](const std::uint8_t* q) {
-        const std::uint32_t key = std::uint32_t{q[0]} << 16 | std::uint32_t{q[1]} << 8 | q[2];
-        Seen& s = seen[(key * 0x9E3779B1u) >> 22];
-        if (s.key != key) {
-            s.key = key;
-            s.index = static_cast<std::uint8_t>(NearestSystemColor(Color{q[0], q[1], q[2]}));
-        }
-        return s.index;
-    };
-    const std::uint8_t* const rgb = image.rgb.data();
+    GifLzw lzw(out);
+    // A block of pixels at a time: their indexes stay in the cache between
+    // the two passes. The coder's stream runs on over blocks and rows.
+    constexpr std::size_t kBlock = 1 << 15;
     const std::size_t pixels = static_cast<std::size_t>(image.width) * image.height;
-    int index = indexOf(rgb);
-    std::size_t length = 0;
-    for (std::size_t at = 0; at < pixels;) {
-        const std::size_t end = RunEnd(rgb, at, pixels);
-        const int next = indexOf(rgb + at * 3);
-        if (next != index) {
-            lzw.PutRun(index, length);
-            index = next;
-            length = 0;
-        }
-        length += end - at;
-        at = end;
+    std::vector<std::uint8_t> indexes(std::min(pixels, kBlock) + GifLzw::kPad, GifLzw::kNoPixel);
+    PaletteIndexes indexer(image);
+    for (std::size_t from = 0; from < pixels; from += kBlock) {
+        const std::size_t to = std::min(pixels, from + kBlock);
+        indexer.Take(from, to, indexes.data());
+        std::fill_n(indexes.begin() + static_cast<std::ptrdiff_t>(to - from), GifLzw::kPad,
+                    GifLzw::kNoPixel);
+        lzw.Put(indexes.data(), to - from);
     }
-    lzw.PutRun(index, length);
     lzw.Finish();
     out.push_back(';');
     return out;
