@@ -253,7 +253,7 @@ class GifLzw {
         const std::int16_t* const runs = runs_.data();
         const int* const longestRun = longestRun_.data();
         while (i < n) {
-            const int pixel = pixels[i];
+            int pixel = pixels[i];
             if (runLength > 0 && pixel == runPixel) {
                 const int room = longestRun[pixel] - runLength;
                 if (room > 0) {
@@ -266,13 +266,20 @@ class GifLzw {
                     continue;
                 }
             } else {
-                const std::int16_t next = child[(static_cast<std::size_t>(current) << kBits) +
-                                                static_cast<std::size_t>(pixel)];
+                // Once off a run, the string stays off runs up to the miss:
+                // a plain walk down the table.
+                std::int16_t next = child[(static_cast<std::size_t>(current) << kBits) +
+                                          static_cast<std::size_t>(pixel)];
                 if (next >= 0) {
-                    current = next;
                     runLength = 0;
-                    ++i;
-                    continue;
+                    do {
+                        current = next;
+                        if (++i == n) break;
+                        pixel = pixels[i];
+                        next = child[(static_cast<std::size_t>(current) << kBits) +
+                                     static_cast<std::size_t>(pixel)];
+                    } while (next >= 0);
+                    if (i == n) break;
                 }
             }
             current_ = current;
@@ -401,62 +408,84 @@ class GifLzw {
     int count_ = 0;
 };
 
-// The palette index of each pixel of [from, to) into `indexes`. A view is
+// The palette index of each pixel, sixteen pixels at a time. A view is
 // mostly long runs of one colour and has few colours: sixteen pixels equal to
 // the one before them (their bytes equal the bytes one pixel on) take its
-// index with no lookup; other pixels are looked up through a small table of
-// the colours met.
+// index with no lookup, as do sixteen equal to those a row up; other pixels
+// are looked up through a small table of the colours met.
 class PaletteIndexes {
   public:
-    explicit PaletteIndexes(const RgbImage& image) : rgb_(image.rgb.data()), seen_(1024) {}
-    void Take(std::size_t from, std::size_t to, std::uint8_t* indexes) {
+    explicit PaletteIndexes(const RgbImage& image)
+        : rgb_(image.rgb.data()),
+          pixels_(static_cast<std::size_t>(image.width) * image.height),
+          row_(static_cast<std::size_t>(image.width)),
+          seen_(kSeen, 0) {}
+    // Indexes [from, to) into `indexes`, which holds the indexes from pixel 0.
+    void Take(std::size_t from, std::size_t to, std::uint8_t* indexes) const {
         std::size_t k = from;
-        if (k == 0 && k < to) indexes[k++ - from] = IndexOf(0);
+        if (k == 0 && k < to) indexes[k++] = Lookup(0);
         for (; k + 16 <= to; k += 16) {
-            std::uint8_t* const out = indexes + (k - from);
-            if (SameAsBefore16(k)) {
-                std::memset(out, k == from ? last_ : out[-1], 16);
+            std::uint8_t* const out = indexes + k;
+            if (Equal48(k * 3 - 3, k * 3)) {
+                std::memset(out, out[-1], 16);
+            } else if (k >= row_ && Equal48(k * 3 - row_ * 3, k * 3)) {
+                std::memcpy(out, out - row_, 16);
+            } else if (k + 16 < pixels_) {
+                for (std::size_t t = 0; t < 16; ++t) out[t] = LookupWide(k + t);
             } else {
-                for (std::size_t t = 0; t < 16; ++t) out[t] = IndexOf(k + t);
+                for (std::size_t t = 0; t < 16; ++t) out[t] = Lookup(k + t);
             }
         }
-        for (; k < to; ++k) indexes[k - from] = IndexOf(k);
-        if (to > from) last_ = indexes[to - from - 1];
+        for (; k < to; ++k) indexes[k] = Lookup(k);
     }
 
   private:
-    struct Seen {
-        std::uint32_t key = 0xFFFFFFFF;  // no colour
-        std::uint8_t index = 0;
-    };
-    // Pixels k - 1 .. k + 15 are one colour (k > 0).
-    bool SameAsBefore16(std::size_t k) const {
-        const std::uint8_t* const q = rgb_ + k * 3 - 3;
+    static constexpr std::size_t kSeen = 1024;
+    // The 48 bytes at a and at b are the same.
+    bool Equal48(std::size_t a, std::size_t b) const {
         std::uint64_t differ = 0;
-        for (int w = 0; w < 48; w += 8) {
-            std::uint64_t a, b;
-            std::memcpy(&a, q + w, 8);
-            std::memcpy(&b, q + w + 3, 8);
-            differ |= a ^ b;
+        for (std::size_t w = 0; w < 48; w += 8) {
+            std::uint64_t x, y;
+            std::memcpy(&x, rgb_ + a + w, 8);
+            std::memcpy(&y, rgb_ + b + w, 8);
+            differ |= x ^ y;
         }
         return differ == 0;
     }
-    std::uint8_t IndexOf(std::size_t k) {
-        const std::uint8_t* const q = rgb_ + k * 3;
-        const std::uint32_t key = std::uint32_t{q[0]} << 16 | std::uint32_t{q[1]} << 8 | q[2];
-        // A multiplicative hash: folding the bytes together would put white
-        // and the primaries on one entry, and they alternate all over a view.
-        Seen& s = seen_[(key * 0x9E3779B1u) >> 22];
-        if (s.key != key) {
-            s.key = key;
-            s.index = static_cast<std::uint8_t>(NearestSystemColor(Color{q[0], q[1], q[2]}));
+    // The colour as red | green << 8 | blue << 16, from four bytes where
+    // the pixel is not the last.
+    std::uint32_t KeyWide(std::size_t k) const {
+        if constexpr (std::endian::native == std::endian::little) {
+            std::uint32_t w;
+            std::memcpy(&w, rgb_ + k * 3, 4);
+            return w & 0xFFFFFF;
+        } else {
+            return Key(k);
         }
-        return s.index;
+    }
+    std::uint32_t Key(std::size_t k) const {
+        const std::uint8_t* const q = rgb_ + k * 3;
+        return std::uint32_t{q[0]} | std::uint32_t{q[1]} << 8 | std::uint32_t{q[2]} << 16;
+    }
+    std::uint8_t LookupWide(std::size_t k) const { return IndexOf(KeyWide(k)); }
+    std::uint8_t Lookup(std::size_t k) const { return IndexOf(Key(k)); }
+    // Entries are key << 8 | index. A fresh entry says black is index 0,
+    // which is true, so the table needs no mark of an empty entry. The hash
+    // is multiplicative: folding the bytes together would put white and the
+    // primaries on one entry, and they alternate all over a view.
+    std::uint8_t IndexOf(std::uint32_t key) const {
+        std::uint32_t& entry = seen_[(key * 0x9E3779B1u) >> 22];
+        if (entry >> 8 != key) {
+            const Color c{static_cast<std::uint8_t>(key), static_cast<std::uint8_t>(key >> 8),
+                          static_cast<std::uint8_t>(key >> 16)};
+            entry = key << 8 | static_cast<std::uint32_t>(NearestSystemColor(c));
+        }
+        return static_cast<std::uint8_t>(entry);
     }
 
     const std::uint8_t* rgb_;
-    std::vector<Seen> seen_;
-    std::uint8_t last_ = 0;  // the index of the pixel before the next call's first
+    const std::size_t pixels_, row_;
+    mutable std::vector<std::uint32_t> seen_;
 };
 
 void PutLe16(std::string& out, int v) {
@@ -491,18 +520,18 @@ std::string GifBytes(const RgbImage& image) {
     PutLe16(out, image.height);
     out.push_back('\0');  // no local map, not interlaced
     GifLzw lzw(out);
-    // A block of pixels at a time: their indexes stay in the cache between
-    // the two passes. The coder's stream runs on over blocks and rows.
+    // The indexes of a block of pixels, then the coder over them, while they
+    // are in the cache. The coder's stream runs on over blocks and rows.
     constexpr std::size_t kBlock = 1 << 15;
     const std::size_t pixels = static_cast<std::size_t>(image.width) * image.height;
-    std::vector<std::uint8_t> indexes(std::min(pixels, kBlock) + GifLzw::kPad, GifLzw::kNoPixel);
-    PaletteIndexes indexer(image);
+    std::vector<std::uint8_t> indexes(pixels + GifLzw::kPad, GifLzw::kNoPixel);
+    const PaletteIndexes indexer(image);
     for (std::size_t from = 0; from < pixels; from += kBlock) {
         const std::size_t to = std::min(pixels, from + kBlock);
+        // The pixels after the block are not taken yet: the coder's reads
+        // past its end see kNoPixel.
         indexer.Take(from, to, indexes.data());
-        std::fill_n(indexes.begin() + static_cast<std::ptrdiff_t>(to - from), GifLzw::kPad,
-                    GifLzw::kNoPixel);
-        lzw.Put(indexes.data(), to - from);
+        lzw.Put(indexes.data() + from, to - from);
     }
     lzw.Finish();
     out.push_back(';');
