@@ -6,6 +6,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <system_error>
 
 #include "core/cp1251.h"
@@ -235,8 +236,9 @@ class GifLzw {
 
     explicit GifLzw(std::string& out)
         : out_(out),
-          child_(static_cast<std::size_t>(kCodes) << kBits),
-          runs_(static_cast<std::size_t>(kCodes) << kBits, std::int16_t{-1}),
+          // Neither table is read where it was not written: no fill.
+          child_(std::make_unique_for_overwrite<std::int16_t[]>(std::size_t{kCodes} << kBits)),
+          runs_(std::make_unique_for_overwrite<std::int16_t[]>(std::size_t{kCodes} << kBits)),
           longestRun_(std::size_t{1} << kBits, 1) {
         out_.push_back(static_cast<char>(kBits));
         Reset();
@@ -249,8 +251,8 @@ class GifLzw {
         if (current_ < 0 && n > 0) Start(pixels[i++]);
         // The string's state in locals: the loop keeps it in registers.
         int current = current_, runPixel = runPixel_, runLength = runLength_;
-        const std::int16_t* const child = child_.data();
-        const std::int16_t* const runs = runs_.data();
+        const std::int16_t* const child = child_.get();
+        const std::int16_t* const runs = runs_.get();
         const int* const longestRun = longestRun_.data();
         while (i < n) {
             int pixel = pixels[i];
@@ -298,12 +300,12 @@ class GifLzw {
     void Finish() {
         if (current_ >= 0) Send(current_);
         Send(kEnd);
-        while (shift_ > 0) {
-            Byte(static_cast<std::uint8_t>(word_ & 0xFF));
-            word_ >>= 8;
-            shift_ = shift_ > 8 ? shift_ - 8 : 0;
+        for (; shift_ > 0; shift_ -= 8, word_ >>= 8) codes_.push_back(static_cast<char>(word_));
+        for (std::size_t at = 0; at < codes_.size(); at += 255) {
+            const std::size_t n = std::min<std::size_t>(255, codes_.size() - at);
+            out_.push_back(static_cast<char>(n));
+            out_.append(codes_, at, n);
         }
-        if (count_ > 0) EndBlock();
         out_.push_back('\0');
     }
 
@@ -351,7 +353,7 @@ class GifLzw {
                 RunCode(pixel, runLength_ + 1) = code;
                 longestRun_[static_cast<std::size_t>(pixel)] = runLength_ + 1;
             }
-            std::fill_n(child_.begin() + (static_cast<std::ptrdiff_t>(free_) << kBits),
+            std::fill_n(child_.get() + (static_cast<std::ptrdiff_t>(free_) << kBits),
                         std::size_t{1} << kBits, std::int16_t{-1});
             ++free_;
         }
@@ -362,50 +364,43 @@ class GifLzw {
         width_ = kBits + 1;
         limit_ = 1 << width_;
         // Only the single-pixel strings are in a fresh table.
-        std::fill_n(child_.begin(), static_cast<std::size_t>(kClear) << kBits, std::int16_t{-1});
+        std::fill_n(child_.get(), static_cast<std::size_t>(kClear) << kBits, std::int16_t{-1});
         for (int p = 0; p < kClear; ++p) {
-            int& longest = longestRun_[static_cast<std::size_t>(p)];
-            for (int k = 2; k <= longest; ++k) RunCode(p, k) = -1;
             RunCode(p, 1) = static_cast<std::int16_t>(p);
-            longest = 1;
+            longestRun_[static_cast<std::size_t>(p)] = 1;
         }
     }
-    // The code of the string of `length` pixels `pixel`, -1 when not in the
-    // table.
+    // The code of the string of `length` pixels `pixel`, for lengths up to
+    // the pixel's longest run.
     std::int16_t& RunCode(int pixel, int length) {
         return runs_[static_cast<std::size_t>(pixel) * kCodes + static_cast<std::size_t>(length)];
     }
+    // Codes are packed from the low bit up; the sub-blocks are cut when
+    // the stream is done.
     void Send(int code) {
-        word_ |= static_cast<std::uint32_t>(code) << shift_;
+        word_ |= static_cast<std::uint64_t>(code) << shift_;
         shift_ += width_;
-        while (shift_ >= 8) {
-            Byte(static_cast<std::uint8_t>(word_ & 0xFF));
-            word_ >>= 8;
-            shift_ -= 8;
+        if (shift_ >= 32) {
+            for (int b = 0; b < 4; ++b) codes_.push_back(static_cast<char>(word_ >> (8 * b)));
+            word_ >>= 32;
+            shift_ -= 32;
         }
         if (free_ >= limit_) limit_ = 1 << ++width_;
     }
-    void Byte(std::uint8_t b) {
-        if (count_ == 255) EndBlock();
-        block_[count_++] = b;
-    }
-    void EndBlock() {
-        out_.push_back(static_cast<char>(count_));
-        out_.append(reinterpret_cast<const char*>(block_), static_cast<std::size_t>(count_));
-        count_ = 0;
-    }
 
     std::string& out_;
-    std::vector<std::int16_t> child_;    // code x pixel -> the longer string's code, or -1
-    std::vector<std::int16_t> runs_;     // pixel x length -> the code of that run, or -1
+    // code x pixel -> the longer string's code, or -1; a row is filled as
+    // its code enters the table
+    std::unique_ptr<std::int16_t[]> child_;
+    // pixel x length -> the code of that run, for lengths up to the longest
+    std::unique_ptr<std::int16_t[]> runs_;
     std::vector<int> longestRun_;        // the longest run of each pixel in the table
     int runPixel_ = -1, runLength_ = 0;  // the string being grown as a run, length 0 if not one
     int free_ = 0, width_ = 0, limit_ = 0;
-    int current_ = -1;  // the string being grown, none before the first pixel
-    std::uint32_t word_ = 0;
+    int current_ = -1;   // the string being grown, none before the first pixel
+    std::string codes_;  // the packed codes
+    std::uint64_t word_ = 0;
     int shift_ = 0;
-    std::uint8_t block_[255] = {};
-    int count_ = 0;
 };
 
 // The palette index of each pixel, sixteen pixels at a time. A view is
@@ -524,14 +519,14 @@ std::string GifBytes(const RgbImage& image) {
     // are in the cache. The coder's stream runs on over blocks and rows.
     constexpr std::size_t kBlock = 1 << 15;
     const std::size_t pixels = static_cast<std::size_t>(image.width) * image.height;
-    std::vector<std::uint8_t> indexes(pixels + GifLzw::kPad, GifLzw::kNoPixel);
+    const auto indexes = std::make_unique_for_overwrite<std::uint8_t[]>(pixels + GifLzw::kPad);
     const PaletteIndexes indexer(image);
     for (std::size_t from = 0; from < pixels; from += kBlock) {
         const std::size_t to = std::min(pixels, from + kBlock);
-        // The pixels after the block are not taken yet: the coder's reads
-        // past its end see kNoPixel.
-        indexer.Take(from, to, indexes.data());
-        lzw.Put(indexes.data() + from, to - from);
+        indexer.Take(from, to, indexes.get());
+        // The coder reads past the block's end; the next block overwrites.
+        std::memset(indexes.get() + to, GifLzw::kNoPixel, GifLzw::kPad);
+        lzw.Put(indexes.get() + from, to - from);
     }
     lzw.Finish();
     out.push_back(';');
