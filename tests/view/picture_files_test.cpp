@@ -294,6 +294,20 @@ TEST(PictureEncodingTest, GifCoderGivesTheLibrarysBytes) {
              }
              return img;
          }()},
+        // Runs only: the table fills with runs and with the strings where
+        // one run meets the next, and resets come inside runs.
+        {"runsOnlyAcrossResets",
+         [&] {
+             RgbImage img(1019, 1009);
+             std::uniform_int_distribution<int> colour(0, 19), length(1, 200);
+             const long n = 1019L * 1009;
+             for (long i = 0; i < n;) {
+                 const Color c = SystemPalette()[static_cast<std::size_t>(colour(gen))];
+                 for (int k = length(gen); k > 0 && i < n; --k, ++i)
+                     img.Set(static_cast<int>(i % 1019), static_cast<int>(i / 1019), c);
+             }
+             return img;
+         }()},
         // Neighbours that differ in one byte only, in each of the three.
         {"coloursDifferingInOneChannel", paletteImage(263, 41,
                                                       [](int x, int y) {
