@@ -406,8 +406,9 @@ class GifLzw {
 // The palette index of each pixel, sixteen pixels at a time. A view is
 // mostly long runs of one colour and has few colours: sixteen pixels equal to
 // the one before them (their bytes equal the bytes one pixel on) take its
-// index with no lookup, as do sixteen equal to those a row up; other pixels
-// are looked up through a small table of the colours met.
+// index with no lookup, as do sixteen equal to those a row up (in rows of
+// sixteen pixels or more, so that those are all taken already); other
+// pixels are looked up through a small table of the colours met.
 class PaletteIndexes {
   public:
     explicit PaletteIndexes(const RgbImage& image)
@@ -423,7 +424,7 @@ class PaletteIndexes {
             std::uint8_t* const out = indexes + k;
             if (Equal48(k * 3 - 3, k * 3)) {
                 std::memset(out, out[-1], 16);
-            } else if (k >= row_ && Equal48(k * 3 - row_ * 3, k * 3)) {
+            } else if (row_ >= 16 && k >= row_ && Equal48(k * 3 - row_ * 3, k * 3)) {
                 std::memcpy(out, out - row_, 16);
             } else if (k + 16 < pixels_) {
                 for (std::size_t t = 0; t < 16; ++t) out[t] = LookupWide(k + t);

@@ -308,6 +308,21 @@ TEST(PictureEncodingTest, GifCoderGivesTheLibrarysBytes) {
              }
              return img;
          }()},
+        // Rows that repeat the row above, narrower and wider than the
+        // sixteen pixels the colours are taken by.
+        {"narrowRepeatedRows",
+         paletteImage(7, 40,
+                      [](int x, int y) {
+                          return y < 3 || y > 30 ? colors::kWhite
+                                                 : SystemPalette()[static_cast<std::size_t>(x * 3)];
+                      })},
+        {"wideRepeatedRows",
+         paletteImage(53, 40,
+                      [](int x, int y) {
+                          return y < 3 || y > 30
+                                     ? colors::kWhite
+                                     : SystemPalette()[static_cast<std::size_t>(x % 20)];
+                      })},
         // Neighbours that differ in one byte only, in each of the three.
         {"coloursDifferingInOneChannel", paletteImage(263, 41,
                                                       [](int x, int y) {
