@@ -1,10 +1,12 @@
 #include "view/picture_files.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <system_error>
 
 #include "core/cp1251.h"
@@ -208,69 +210,88 @@ namespace {
 // the width's limit, and a full table (4095 codes) is sent a clear code and
 // begins again. Codes are packed from the low bit up into sub-blocks of at
 // most 255 bytes.
+//
+// The coder grows a run of one pixel value a whole stretch at a time.
+// Besides the table of strings by code and next pixel, it keeps the codes of
+// the runs of each pixel value by length, and the lengths a value has codes
+// for are always 1..longest: a fresh table holds each value's run of length
+// 1 and no longer one; a string enters the table only as the string just
+// matched plus the next pixel, so a run of length k + 1 enters only while the
+// run of length k was matched, which was in the table. By induction the
+// lengths in the table never have a gap. The string being matched is known
+// to be a run (and of which length) exactly when it is one: it starts as a
+// single pixel, the run step keeps count, and the general step never yields
+// a run, as a run string entered the table through the run step's miss and
+// is found by the run step first. So R more pixels p met while the string is
+// p's run of length L match p's run of min(longest, L + R) at once; when
+// pixels are left, the string is p's longest run, its extension is not in
+// the table, and it is sent. The longest run is at most 4062 (the codes
+// after the end code), so the lengths stay inside the table of 4096.
 class GifLzw {
   public:
-    GifLzw(std::string& out, int bitsPerPixel)
+    static constexpr int kBits = 5;
+    // Bytes after the last pixel a call reads; they hold kNoPixel.
+    static constexpr std::size_t kPad = 8;
+    static constexpr std::uint8_t kNoPixel = 0xFF;
+
+    explicit GifLzw(std::string& out)
         : out_(out),
-          bits_(bitsPerPixel),
-          clear_(1 << bitsPerPixel),
-          eoi_(clear_ + 1),
-          child_(static_cast<std::size_t>(kCodes) << bitsPerPixel),
-          runs_(static_cast<std::size_t>(kCodes) << bitsPerPixel, std::int16_t{-1}),
-          longestRun_(static_cast<std::size_t>(1) << bitsPerPixel, 1) {
-        out_.push_back(static_cast<char>(bits_));
+          // Neither table is read where it was not written: no fill.
+          child_(std::make_unique_for_overwrite<std::int16_t[]>(std::size_t{kCodes} << kBits)),
+          runs_(std::make_unique_for_overwrite<std::int16_t[]>(std::size_t{kCodes} << kBits)),
+          longestRun_(std::size_t{1} << kBits, 1) {
+        out_.push_back(static_cast<char>(kBits));
         Reset();
-        Send(clear_);
+        Send(kClear);
     }
-    // Pixels below 2^bitsPerPixel.
+    // Pixels below 2^kBits, followed by kPad bytes kNoPixel; the stream goes
+    // on over calls.
     void Put(const std::uint8_t* pixels, std::size_t n) {
         std::size_t i = 0;
-        if (current_ < 0 && n > 0) {
-            current_ = pixels[i++];
-            runPixel_ = current_;
-            runLength_ = 1;
-        }
+        if (current_ < 0 && n > 0) Start(pixels[i++]);
         // The string's state in locals: the loop keeps it in registers.
         int current = current_, runPixel = runPixel_, runLength = runLength_;
-        std::int16_t* const child = child_.data();
-        const std::int16_t* const runs = runs_.data();
-        for (; i < n; ++i) {
-            const int pixel = pixels[i];
-            if (pixel == runPixel && runLength > 0 && runLength + 1 < kCodes) {
-                // A run of one pixel value grows through the codes of its
-                // lengths, looked up by length: no wait on the last lookup.
-                const std::int16_t code = runs[static_cast<std::size_t>(pixel) * kCodes +
-                                               static_cast<std::size_t>(runLength + 1)];
-                if (code >= 0) {
-                    current = code;
-                    ++runLength;
+        const std::int16_t* const child = child_.get();
+        const std::int16_t* const runs = runs_.get();
+        const int* const longestRun = longestRun_.data();
+        while (i < n) {
+            int pixel = pixels[i];
+            if (runLength > 0 && pixel == runPixel) {
+                const int room = longestRun[pixel] - runLength;
+                if (room > 0) {
+                    const std::size_t k =
+                        EqualCount(pixels + i, pixel, static_cast<std::size_t>(room));
+                    runLength += static_cast<int>(k);
+                    current = runs[static_cast<std::size_t>(pixel) * kCodes +
+                                   static_cast<std::size_t>(runLength)];
+                    i += k;
                     continue;
                 }
-            }
-            std::int16_t& next = child[(static_cast<std::size_t>(current) << bits_) + pixel];
-            if (next >= 0) {
-                current = next;
-                runLength = 0;
-                continue;
-            }
-            Send(current);
-            if (free_ >= kCodes - 1) {
-                Send(clear_);
-                Reset();
             } else {
-                next = static_cast<std::int16_t>(free_);
-                if (pixel == runPixel && runLength > 0) {
-                    RunCode(pixel, runLength + 1) = next;
-                    longestRun_[static_cast<std::size_t>(pixel)] =
-                        std::max(longestRun_[static_cast<std::size_t>(pixel)], runLength + 1);
+                // Once off a run, the string stays off runs up to the miss:
+                // a plain walk down the table.
+                std::int16_t next = child[(static_cast<std::size_t>(current) << kBits) +
+                                          static_cast<std::size_t>(pixel)];
+                if (next >= 0) {
+                    runLength = 0;
+                    do {
+                        current = next;
+                        if (++i == n) break;
+                        pixel = pixels[i];
+                        next = child[(static_cast<std::size_t>(current) << kBits) +
+                                     static_cast<std::size_t>(pixel)];
+                    } while (next >= 0);
+                    if (i == n) break;
                 }
-                std::fill_n(child + (static_cast<std::ptrdiff_t>(free_) << bits_),
-                            std::size_t{1} << bits_, std::int16_t{-1});
-                ++free_;
             }
+            current_ = current;
+            runPixel_ = runPixel;
+            runLength_ = runLength;
+            Miss(pixel);
             current = pixel;
             runPixel = pixel;
             runLength = 1;
+            ++i;
         }
         current_ = current;
         runPixel_ = runPixel;
@@ -278,68 +299,189 @@ class GifLzw {
     }
     void Finish() {
         if (current_ >= 0) Send(current_);
-        Send(eoi_);
-        while (shift_ > 0) {
-            Byte(static_cast<std::uint8_t>(word_ & 0xFF));
-            word_ >>= 8;
-            shift_ = shift_ > 8 ? shift_ - 8 : 0;
+        Send(kEnd);
+        for (; shift_ > 0; shift_ -= 8, word_ >>= 8) codes_.push_back(static_cast<char>(word_));
+        for (std::size_t at = 0; at < codes_.size(); at += 255) {
+            const std::size_t n = std::min<std::size_t>(255, codes_.size() - at);
+            out_.push_back(static_cast<char>(n));
+            out_.append(codes_, at, n);
         }
-        if (count_ > 0) EndBlock();
         out_.push_back('\0');
     }
 
   private:
     static constexpr int kCodes = 4096;
+    static constexpr int kClear = 1 << kBits, kEnd = kClear + 1;
+    // How many pixels from `p` on, at least one and at most `most`, are
+    // `pixel`; eight compared at a time, the padding stops the count.
+    static std::size_t EqualCount(const std::uint8_t* p, int pixel, std::size_t most) {
+        const std::uint64_t all = 0x0101010101010101u * static_cast<std::uint64_t>(pixel);
+        std::size_t k = 0;
+        while (k < most) {
+            std::uint64_t w;
+            std::memcpy(&w, p + k, 8);
+            if (const std::uint64_t d = w ^ all; d != 0) {
+                k += static_cast<std::size_t>(std::endian::native == std::endian::little
+                                                  ? std::countr_zero(d)
+                                                  : std::countl_zero(d)) /
+                     8;
+                break;
+            }
+            k += 8;
+        }
+        return std::min(k, most);
+    }
+    void Start(int pixel) {
+        current_ = pixel;
+        runPixel_ = pixel;
+        runLength_ = 1;
+    }
+    // The string plus `pixel` is not in the table: send the string, enter
+    // the longer one and start again from `pixel`.
+    // Out of line: the coder's loop keeps its state in registers.
+    [[gnu::noinline]] void Miss(int pixel) {
+        Send(current_);
+        if (free_ >= kCodes - 1) {
+            Send(kClear);
+            Reset();
+        } else {
+            const auto code = static_cast<std::int16_t>(free_);
+            child_[(static_cast<std::size_t>(current_) << kBits) +
+                   static_cast<std::size_t>(pixel)] = code;
+            if (runLength_ > 0 && runPixel_ == pixel) {
+                // The string is the longest run of `pixel` (see above).
+                RunCode(pixel, runLength_ + 1) = code;
+                longestRun_[static_cast<std::size_t>(pixel)] = runLength_ + 1;
+            }
+            std::fill_n(child_.get() + (static_cast<std::ptrdiff_t>(free_) << kBits),
+                        std::size_t{1} << kBits, std::int16_t{-1});
+            ++free_;
+        }
+        Start(pixel);
+    }
     void Reset() {
-        free_ = eoi_ + 1;
-        width_ = bits_ + 1;
+        free_ = kEnd + 1;
+        width_ = kBits + 1;
         limit_ = 1 << width_;
         // Only the single-pixel strings are in a fresh table.
-        std::fill_n(child_.begin(), static_cast<std::size_t>(clear_) << bits_, std::int16_t{-1});
-        for (int p = 0; p < clear_; ++p) {
-            int& longest = longestRun_[static_cast<std::size_t>(p)];
-            for (int k = 2; k <= longest; ++k) RunCode(p, k) = -1;
+        std::fill_n(child_.get(), static_cast<std::size_t>(kClear) << kBits, std::int16_t{-1});
+        for (int p = 0; p < kClear; ++p) {
             RunCode(p, 1) = static_cast<std::int16_t>(p);
-            longest = 1;
+            longestRun_[static_cast<std::size_t>(p)] = 1;
         }
     }
-    // The code of the string of `length` pixels `pixel`, -1 when not in the
-    // table.
+    // The code of the string of `length` pixels `pixel`, for lengths up to
+    // the pixel's longest run.
     std::int16_t& RunCode(int pixel, int length) {
         return runs_[static_cast<std::size_t>(pixel) * kCodes + static_cast<std::size_t>(length)];
     }
+    // Codes are packed from the low bit up; the sub-blocks are cut when
+    // the stream is done.
     void Send(int code) {
-        word_ |= static_cast<std::uint32_t>(code) << shift_;
+        word_ |= static_cast<std::uint64_t>(code) << shift_;
         shift_ += width_;
-        while (shift_ >= 8) {
-            Byte(static_cast<std::uint8_t>(word_ & 0xFF));
-            word_ >>= 8;
-            shift_ -= 8;
+        if (shift_ >= 32) {
+            for (int b = 0; b < 4; ++b) codes_.push_back(static_cast<char>(word_ >> (8 * b)));
+            word_ >>= 32;
+            shift_ -= 32;
         }
         if (free_ >= limit_) limit_ = 1 << ++width_;
     }
-    void Byte(std::uint8_t b) {
-        if (count_ == 255) EndBlock();
-        block_[count_++] = b;
-    }
-    void EndBlock() {
-        out_.push_back(static_cast<char>(count_));
-        out_.append(reinterpret_cast<const char*>(block_), static_cast<std::size_t>(count_));
-        count_ = 0;
-    }
 
     std::string& out_;
-    const int bits_, clear_, eoi_;
-    std::vector<std::int16_t> child_;    // code x pixel -> the longer string's code, or -1
-    std::vector<std::int16_t> runs_;     // pixel x length -> the code of that run, or -1
+    // code x pixel -> the longer string's code, or -1; a row is filled as
+    // its code enters the table
+    std::unique_ptr<std::int16_t[]> child_;
+    // pixel x length -> the code of that run, for lengths up to the longest
+    std::unique_ptr<std::int16_t[]> runs_;
     std::vector<int> longestRun_;        // the longest run of each pixel in the table
     int runPixel_ = -1, runLength_ = 0;  // the string being grown as a run, length 0 if not one
     int free_ = 0, width_ = 0, limit_ = 0;
-    int current_ = -1;  // the string being grown, none before the first pixel
-    std::uint32_t word_ = 0;
+    int current_ = -1;   // the string being grown, none before the first pixel
+    std::string codes_;  // the packed codes
+    std::uint64_t word_ = 0;
     int shift_ = 0;
-    std::uint8_t block_[255] = {};
-    int count_ = 0;
+};
+
+// The palette index of each pixel, sixteen pixels at a time. A view is
+// mostly long runs of one colour and has few colours: sixteen pixels equal to
+// the one before them (their bytes equal the bytes one pixel on) take its
+// index with no lookup, as do sixteen equal to those a row up (in rows of
+// sixteen pixels or more, so that those are all taken already); other
+// pixels are looked up through a small table of the colours met.
+class PaletteIndexes {
+  public:
+    explicit PaletteIndexes(const RgbImage& image)
+        : rgb_(image.rgb.data()),
+          pixels_(static_cast<std::size_t>(image.width) * image.height),
+          row_(static_cast<std::size_t>(image.width)),
+          seen_(kSeen, 0) {}
+    // Indexes [from, to) into `indexes`, which holds the indexes from pixel 0.
+    void Take(std::size_t from, std::size_t to, std::uint8_t* indexes) const {
+        std::size_t k = from;
+        if (k == 0 && k < to) indexes[k++] = Lookup(0);
+        for (; k + 16 <= to; k += 16) {
+            std::uint8_t* const out = indexes + k;
+            if (Equal48(k * 3 - 3, k * 3)) {
+                std::memset(out, out[-1], 16);
+            } else if (row_ >= 16 && k >= row_ && Equal48(k * 3 - row_ * 3, k * 3)) {
+                std::memcpy(out, out - row_, 16);
+            } else if (k + 16 < pixels_) {
+                for (std::size_t t = 0; t < 16; ++t) out[t] = LookupWide(k + t);
+            } else {
+                for (std::size_t t = 0; t < 16; ++t) out[t] = Lookup(k + t);
+            }
+        }
+        for (; k < to; ++k) indexes[k] = Lookup(k);
+    }
+
+  private:
+    static constexpr std::size_t kSeen = 1024;
+    // The 48 bytes at a and at b are the same.
+    bool Equal48(std::size_t a, std::size_t b) const {
+        std::uint64_t differ = 0;
+        for (std::size_t w = 0; w < 48; w += 8) {
+            std::uint64_t x, y;
+            std::memcpy(&x, rgb_ + a + w, 8);
+            std::memcpy(&y, rgb_ + b + w, 8);
+            differ |= x ^ y;
+        }
+        return differ == 0;
+    }
+    // The colour as red | green << 8 | blue << 16, from four bytes where
+    // the pixel is not the last.
+    std::uint32_t KeyWide(std::size_t k) const {
+        if constexpr (std::endian::native == std::endian::little) {
+            std::uint32_t w;
+            std::memcpy(&w, rgb_ + k * 3, 4);
+            return w & 0xFFFFFF;
+        } else {
+            return Key(k);
+        }
+    }
+    std::uint32_t Key(std::size_t k) const {
+        const std::uint8_t* const q = rgb_ + k * 3;
+        return std::uint32_t{q[0]} | std::uint32_t{q[1]} << 8 | std::uint32_t{q[2]} << 16;
+    }
+    std::uint8_t LookupWide(std::size_t k) const { return IndexOf(KeyWide(k)); }
+    std::uint8_t Lookup(std::size_t k) const { return IndexOf(Key(k)); }
+    // Entries are key << 8 | index. A fresh entry says black is index 0,
+    // which is true, so the table needs no mark of an empty entry. The hash
+    // is multiplicative: folding the bytes together would put white and the
+    // primaries on one entry, and they alternate all over a view.
+    std::uint8_t IndexOf(std::uint32_t key) const {
+        std::uint32_t& entry = seen_[(key * 0x9E3779B1u) >> 22];
+        if (entry >> 8 != key) {
+            const Color c{static_cast<std::uint8_t>(key), static_cast<std::uint8_t>(key >> 8),
+                          static_cast<std::uint8_t>(key >> 16)};
+            entry = key << 8 | static_cast<std::uint32_t>(NearestSystemColor(c));
+        }
+        return static_cast<std::uint8_t>(entry);
+    }
+
+    const std::uint8_t* rgb_;
+    const std::size_t pixels_, row_;
+    mutable std::vector<std::uint32_t> seen_;
 };
 
 void PutLe16(std::string& out, int v) {
@@ -373,39 +515,19 @@ std::string GifBytes(const RgbImage& image) {
     PutLe16(out, image.width);
     PutLe16(out, image.height);
     out.push_back('\0');  // no local map, not interlaced
-    GifLzw lzw(out, 5);
-    std::vector<std::uint8_t> line(static_cast<std::size_t>(image.width));
-    // A view is mostly runs of one colour: look the palette up only when the
-    // colour changes.
-    // A view is mostly runs of one colour and has few colours: the palette
-    // is looked up when the colour changes, through a small table of the
-    // colours met.
-    struct Seen {
-        std::uint32_t key = 0xFFFFFFFF;  // no colour
-        std::uint8_t index = 0;
-    };
-    std::vector<Seen> seen(256);
-    auto indexOf = [&](const std::uint8_t* q) {
-        const std::uint32_t key = std::uint32_t{q[0]} << 16 | std::uint32_t{q[1]} << 8 | q[2];
-        Seen& s = seen[(key ^ (key >> 8) ^ (key >> 16)) & 0xFF];
-        if (s.key != key) {
-            s.key = key;
-            s.index = static_cast<std::uint8_t>(NearestSystemColor(Color{q[0], q[1], q[2]}));
-        }
-        return s.index;
-    };
-    const std::uint8_t* p = image.rgb.data();
-    std::uint8_t last[3] = {p[0], p[1], p[2]};
-    std::uint8_t lastIndex = indexOf(p);
-    for (int y = 0; y < image.height; ++y) {
-        for (int x = 0; x < image.width; ++x, p += 3) {
-            if (p[0] != last[0] || p[1] != last[1] || p[2] != last[2]) {
-                std::memcpy(last, p, 3);
-                lastIndex = indexOf(p);
-            }
-            line[static_cast<std::size_t>(x)] = lastIndex;
-        }
-        lzw.Put(line.data(), line.size());
+    GifLzw lzw(out);
+    // The indexes of a block of pixels, then the coder over them, while they
+    // are in the cache. The coder's stream runs on over blocks and rows.
+    constexpr std::size_t kBlock = 1 << 15;
+    const std::size_t pixels = static_cast<std::size_t>(image.width) * image.height;
+    const auto indexes = std::make_unique_for_overwrite<std::uint8_t[]>(pixels + GifLzw::kPad);
+    const PaletteIndexes indexer(image);
+    for (std::size_t from = 0; from < pixels; from += kBlock) {
+        const std::size_t to = std::min(pixels, from + kBlock);
+        indexer.Take(from, to, indexes.get());
+        // The coder reads past the block's end; the next block overwrites.
+        std::memset(indexes.get() + to, GifLzw::kNoPixel, GifLzw::kPad);
+        lzw.Put(indexes.get() + from, to - from);
     }
     lzw.Finish();
     out.push_back(';');

@@ -4,6 +4,7 @@
 #include <jpeglib.h>
 #include <gif_lib.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -239,6 +240,128 @@ TEST(PictureEncodingTest, GifCoderGivesTheLibrarysBytes) {
                                                            static_cast<std::uint8_t>(x ^ y)};
                                           })},
         {"sample", Sample(9, 6)},
+        {"twoPixels",
+         paletteImage(2, 1, [](int x, int) { return x ? colors::kBlack : colors::kWhite; })},
+        {"lastPixelOtherwise", paletteImage(11, 7,
+                                            [](int x, int y) {
+                                                return x == 10 && y == 6 ? colors::kRed
+                                                                         : colors::kWhite;
+                                            })},
+        // Longer than the table can hold in codes, in one row and across rows.
+        {"runLongerThanTheTableInOneRow",
+         paletteImage(
+             30000, 2,
+             [](int x, int y) { return x == 29999 && y == 0 ? colors::kBlack : colors::kWhite; })},
+        {"runsAcrossManyRows", paletteImage(13, 3000,
+                                            [](int x, int y) {
+                                                const int i = y * 13 + x;
+                                                return i % 7919 == 7918 ? colors::kBlue
+                                                                        : colors::kWhite;
+                                            })},
+        // Single other pixels at distances 1, 2, 3, ..., then at
+        // random distances.
+        {"runsCutAtGrowingDistances",
+         paletteImage(997, 211,
+                      [](int x, int y) {
+                          const long i = long{y} * 997 + x;
+                          const long k = static_cast<long>(std::sqrt(2.0 * double(i)));
+                          return k * (k + 1) / 2 == i ? colors::kBlack : colors::kWhite;
+                      })},
+        {"runsCutAtRandomDistances",
+         [&] {
+             RgbImage img(701, 307);
+             std::geometric_distribution<int> gap(0.01);
+             for (long i = gap(gen); i < 701L * 307; i += 1 + gap(gen))
+                 img.Set(static_cast<int>(i % 701), static_cast<int>(i / 701),
+                         SystemPalette()[static_cast<std::size_t>(i % 3)]);
+             return img;
+         }()},
+        // Noise fills the table quickly, so resets come inside runs of
+        // every length.
+        {"runsStraddlingTableResets",
+         [&] {
+             RgbImage img(509, 997);
+             std::uniform_int_distribution<int> colour(0, 19), length(0, 700);
+             long i = 0;
+             const long n = 509L * 997;
+             while (i < n) {
+                 for (int k = length(gen) / 10; k > 0 && i < n; --k, ++i)
+                     img.Set(static_cast<int>(i % 509), static_cast<int>(i / 509),
+                             SystemPalette()[static_cast<std::size_t>(colour(gen))]);
+                 const Color c = SystemPalette()[static_cast<std::size_t>(colour(gen))];
+                 for (int k = length(gen); k > 0 && i < n; --k, ++i)
+                     img.Set(static_cast<int>(i % 509), static_cast<int>(i / 509), c);
+             }
+             return img;
+         }()},
+        // Runs only: the table fills with runs and with the strings where
+        // one run meets the next, and resets come inside runs.
+        {"runsOnlyAcrossResets",
+         [&] {
+             RgbImage img(1019, 1009);
+             std::uniform_int_distribution<int> colour(0, 19), length(1, 200);
+             const long n = 1019L * 1009;
+             for (long i = 0; i < n;) {
+                 const Color c = SystemPalette()[static_cast<std::size_t>(colour(gen))];
+                 for (int k = length(gen); k > 0 && i < n; --k, ++i)
+                     img.Set(static_cast<int>(i % 1019), static_cast<int>(i / 1019), c);
+             }
+             return img;
+         }()},
+        // Rows that repeat the row above, narrower and wider than the
+        // sixteen pixels the colours are taken by.
+        {"narrowRepeatedRows",
+         paletteImage(7, 40,
+                      [](int x, int y) {
+                          return y < 3 || y > 30 ? colors::kWhite
+                                                 : SystemPalette()[static_cast<std::size_t>(x * 3)];
+                      })},
+        {"wideRepeatedRows",
+         paletteImage(53, 40,
+                      [](int x, int y) {
+                          return y < 3 || y > 30
+                                     ? colors::kWhite
+                                     : SystemPalette()[static_cast<std::size_t>(x % 20)];
+                      })},
+        // Neighbours that differ in one byte only, in each of the three.
+        {"coloursDifferingInOneChannel", paletteImage(263, 41,
+                                                      [](int x, int y) {
+                                                          static const Color four[] = {
+                                                              colors::kWhite, Rgb(0xFFFF00),
+                                                              Rgb(0x00FFFF), Rgb(0xFF00FF)};
+                                                          const int i = y * 263 + x;
+                                                          return four[(i / (1 + i % 7)) % 4];
+                                                      })},
+        // Different colours of one palette index make one run.
+        {"shadesOfOneIndex", paletteImage(257, 33,
+                                          [](int x, int y) {
+                                              return (x + y) % 3
+                                                         ? Rgb(0xFEFEFE)
+                                                         : (x % 5 ? colors::kWhite : Rgb(0xF8FFFF));
+                                          })},
+        {"likeTheView",
+         [&] {
+             // White, a grey grid of off-palette shades, black axes, a blue
+             // curve two pixels wide and a few dark boxes where text is.
+             RgbImage img(1024, 640);
+             for (int y = 0; y < 640; ++y)
+                 for (int x = 0; x < 1024; ++x) {
+                     if (x % 64 == 40 || y % 50 == 30)
+                         img.Set(x, y, Rgb(y % 2 ? 0xC8C8C8 : 0xC0C0C0));
+                     if (x == 40 || y == 600) img.Set(x, y, colors::kBlack);
+                 }
+             for (int x = 41; x < 1024; ++x) {
+                 const int y =
+                     300 + static_cast<int>(250 * std::sin(x / 37.0) * std::exp(-x / 900.0));
+                 img.Set(x, y, colors::kBlue);
+                 img.Set(x, y + 1, colors::kBlue);
+             }
+             for (int b = 0; b < 12; ++b)
+                 for (int y = 610; y < 622; ++y)
+                     for (int x = 60 + b * 80; x < 60 + b * 80 + 30; ++x)
+                         if ((x * 7 + y * 3) % 5 < 2) img.Set(x, y, colors::kBlack);
+             return img;
+         }()},
     };
     for (const auto& c : cases) EXPECT_EQ(GifBytes(c.image), GifByTheLibrary(c.image)) << c.name;
 }
