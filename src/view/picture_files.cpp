@@ -416,12 +416,13 @@ class PaletteIndexes {
           pixels_(static_cast<std::size_t>(image.width) * image.height),
           row_(static_cast<std::size_t>(image.width)),
           seen_(kSeen, 0) {}
-    // Indexes [from, to) into `indexes`, which holds the indexes from pixel 0.
-    void Take(std::size_t from, std::size_t to, std::uint8_t* indexes) const {
+    // Indexes [from, to) into at[0, to - from); the indexes of the row
+    // before pixel `from` (as much of it as there is) lie just before `at`.
+    void Take(std::size_t from, std::size_t to, std::uint8_t* at) const {
         std::size_t k = from;
-        if (k == 0 && k < to) indexes[k++] = Lookup(0);
+        if (k == 0 && k < to) at[k++ - from] = Lookup(0);
         for (; k + 16 <= to; k += 16) {
-            std::uint8_t* const out = indexes + k;
+            std::uint8_t* const out = at + (k - from);
             if (Equal48(k * 3 - 3, k * 3)) {
                 std::memset(out, out[-1], 16);
             } else if (row_ >= 16 && k >= row_ && Equal48(k * 3 - row_ * 3, k * 3)) {
@@ -432,7 +433,7 @@ class PaletteIndexes {
                 for (std::size_t t = 0; t < 16; ++t) out[t] = Lookup(k + t);
             }
         }
-        for (; k < to; ++k) indexes[k] = Lookup(k);
+        for (; k < to; ++k) at[k - from] = Lookup(k);
     }
 
   private:
@@ -517,17 +518,29 @@ std::string GifBytes(const RgbImage& image) {
     out.push_back('\0');  // no local map, not interlaced
     GifLzw lzw(out);
     // The indexes of a block of pixels, then the coder over them, while they
-    // are in the cache. The coder's stream runs on over blocks and rows.
+    // are in the cache. The coder's stream runs on over blocks and rows. Only
+    // a block and the row before it are held: a picture's indexes whole
+    // would be a third of its size again.
     constexpr std::size_t kBlock = 1 << 15;
     const std::size_t pixels = static_cast<std::size_t>(image.width) * image.height;
-    const auto indexes = std::make_unique_for_overwrite<std::uint8_t[]>(pixels + GifLzw::kPad);
+    const std::size_t row = static_cast<std::size_t>(image.width);
+    const auto window = std::make_unique_for_overwrite<std::uint8_t[]>(row + kBlock + GifLzw::kPad);
+    std::uint8_t* const at = window.get() + row;
     const PaletteIndexes indexer(image);
     for (std::size_t from = 0; from < pixels; from += kBlock) {
         const std::size_t to = std::min(pixels, from + kBlock);
-        indexer.Take(from, to, indexes.get());
+        const std::size_t n = to - from;
+        indexer.Take(from, to, at);
         // The coder reads past the block's end; the next block overwrites.
-        std::memset(indexes.get() + to, GifLzw::kNoPixel, GifLzw::kPad);
-        lzw.Put(indexes.get() + from, to - from);
+        std::memset(at + n, GifLzw::kNoPixel, GifLzw::kPad);
+        lzw.Put(at, n);
+        // The last row's indexes go before the next block.
+        if (n >= row) {
+            std::memcpy(window.get(), at + n - row, row);
+        } else {
+            std::memmove(window.get(), window.get() + n, row - n);
+            std::memcpy(window.get() + row - n, at, n);
+        }
     }
     lzw.Finish();
     out.push_back(';');

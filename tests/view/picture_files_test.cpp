@@ -323,6 +323,11 @@ TEST(PictureEncodingTest, GifCoderGivesTheLibrarysBytes) {
                                      ? colors::kWhite
                                      : SystemPalette()[static_cast<std::size_t>(x % 20)];
                       })},
+        // Rows wider than the coder's block of indexes, repeated.
+        {"rowsWiderThanABlock",
+         paletteImage(
+             40000, 3,
+             [](int x, int) { return SystemPalette()[static_cast<std::size_t>((x / 5) % 20)]; })},
         // Neighbours that differ in one byte only, in each of the three.
         {"coloursDifferingInOneChannel", paletteImage(263, 41,
                                                       [](int x, int y) {
