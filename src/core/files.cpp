@@ -1123,13 +1123,15 @@ struct SeriesSync::Maker {
     std::deque<Task> tasks;
     std::uint64_t lastId = 0;
     bool stopping = false;
-    std::atomic<int> waiting{0};  // tasks not yet taken
+    std::atomic<int> waiting{0};      // tasks not yet taken
+    std::atomic<bool> ending{false};  // stopping, seen without the lock
     std::thread thread{[this] { Run(); }};
 
     ~Maker() {
         {
             std::lock_guard<std::mutex> lock(m);
             stopping = true;
+            ending.store(true, std::memory_order_release);
         }
         changed.notify_all();
         thread.join();
@@ -1142,6 +1144,7 @@ struct SeriesSync::Maker {
             lock.unlock();
             const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(500);
             while (waiting.load(std::memory_order_acquire) == 0 &&
+                   !ending.load(std::memory_order_acquire) &&
                    std::chrono::steady_clock::now() < until)
                 std::this_thread::yield();
             lock.lock();
