@@ -2,6 +2,9 @@
 // order, are "tabl.txt", "arc.txt" and "pasp.txt" (a part the input lacks is
 // a missing file): their rows by the columns, the summary table of a series,
 // the table printout and the series archive appended.
+#include <future>
+#include <string>
+
 #include "fuzz_support.h"
 #include "quant/peak_row.h"
 #include "quant/table_files.h"
@@ -46,7 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (bool first : {true, false}) {
         put();
         try {
-            ks::AppendSeriesArchive(*state, first);
+            // The table's bytes as the build hands them over.
+            std::promise<std::string> table;
+            table.set_value(ks::ReadBytes(tabl));
+            ks::AppendSeriesArchive(*state, first, table.get_future().share());
             (void)ks::SummaryTable(*state);
         } catch (const ks::IoError&) {
         }

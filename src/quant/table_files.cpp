@@ -138,18 +138,6 @@ void ArchiveRows(const std::filesystem::path& archive, const std::filesystem::pa
 }
 }  // namespace
 
-void AppendSeriesArchive(const WorkState& state, bool firstOfSeries) {
-    std::string table;
-    try {
-        table = ReadBytes(TableFilePath(state));
-    } catch (const IoError&) {
-        (void)ReadLines(TableFilePath(state));  // tells a missing table as the lines' reader does
-        throw;
-    }
-    ArchiveRows(SeriesArchivePath(state), state.programFolder / "tablr.txt", firstOfSeries,
-                RowsAfter(table, firstOfSeries ? 1 : 4));
-}
-
 void AppendSeriesArchive(const WorkState& state, bool firstOfSeries,
                          const std::shared_future<std::string>& table) {
     // The rows come from the table's bytes as they are written, not read

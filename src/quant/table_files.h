@@ -36,9 +36,8 @@ std::shared_future<std::string> WriteTableFile(WorkState& state);
 
 // "arc.txt": the first file of a series starts it with "tabl.txt" less its
 // first line; every further one appends "tabl.txt" less its first 4 lines.
-// A missing "arc.txt" is taken as empty. The second form takes the table's
-// bytes as WriteTableFile gave them, and queues its write as that does.
-void AppendSeriesArchive(const WorkState& state, bool firstOfSeries);
+// A missing "arc.txt" is taken as empty. `table` is the table's bytes as
+// WriteTableFile gave them; the write is queued as that one is.
 void AppendSeriesArchive(const WorkState& state, bool firstOfSeries,
                          const std::shared_future<std::string>& table);
 

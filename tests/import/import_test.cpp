@@ -14,6 +14,7 @@
 #include "import/netcdf_builder.h"
 #include "support/case_name.h"
 #include "support/program_folder.h"
+#include "support/library_named.h"
 
 namespace ks {
 namespace {
@@ -388,14 +389,7 @@ TEST(ImportScale, ALongRecordingIsSplitIntoFilesTheLoaderHolds) {
 }
 
 // The reader's library named otherwise for the life of the object.
-class NetcdfNamed {
-  public:
-    explicit NetcdfNamed(std::string soname) : before_(UseNetcdfLibrary(std::move(soname))) {}
-    ~NetcdfNamed() { UseNetcdfLibrary(before_); }
-
-  private:
-    std::string before_;
-};
+using NetcdfNamed = test::LibraryNamed<UseNetcdfLibrary>;
 
 struct MissingLibraryCase {
     std::string name;

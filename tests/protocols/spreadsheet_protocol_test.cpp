@@ -15,6 +15,7 @@
 #include "protocols/xlsx_workbook.h"
 #include "support/program_folder.h"
 #include "support/words.h"
+#include "support/library_named.h"
 
 namespace ks {
 namespace {
@@ -171,14 +172,7 @@ TEST_F(SpreadsheetBuild, BlanksThatCannotBeUsedAreRefused) {
 }
 
 // The workbook's library named otherwise for the life of the object.
-class ZipNamed {
-  public:
-    explicit ZipNamed(std::string soname) : before_(UseZipLibrary(std::move(soname))) {}
-    ~ZipNamed() { UseZipLibrary(before_); }
-
-  private:
-    std::string before_;
-};
+using ZipNamed = test::LibraryNamed<UseZipLibrary>;
 
 TEST_F(SpreadsheetBuild, AnApplicationThatCannotStartIsRefusedBeforeAnythingIsWritten) {
     const struct {

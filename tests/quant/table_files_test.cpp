@@ -5,6 +5,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <random>
 #include <string>
@@ -38,6 +39,12 @@ class TableFiles : public ::testing::Test {
         for (auto& w : s_->header.wordTexts) w = "   0";
     }
     void Write(const fs::path& p, const std::string& text) { folder_.Put(p, text); }
+    // "tabl.txt" as the table build hands it to the archive.
+    std::shared_future<std::string> TableOnDisk() const {
+        std::promise<std::string> bytes;
+        bytes.set_value(FileBytes(dir_ / "tabl.txt"));
+        return bytes.get_future().share();
+    }
 
     ks::ProgramFolder folder_{"ks600_tables"};
     const fs::path dir_ = folder_.Root();
@@ -146,13 +153,13 @@ TEST_F(TableFiles, SeriesArchiveStartsFromTheTableAndAppendsRowsOnly) {
     const std::string table = "title\r\n---\r\nhead\r\n---\r\nrow1\r\nrow2\r\n";
     Write(dir_ / "tabl.txt", table);
     Write(dir_ / "arc.txt", "left from another series\r\n");
-    AppendSeriesArchive(*s_, true);
+    AppendSeriesArchive(*s_, true, TableOnDisk());
     EXPECT_EQ(FileBytes(dir_ / "arc.txt"), "---\r\nhead\r\n---\r\nrow1\r\nrow2\r\n");
-    AppendSeriesArchive(*s_, false);
+    AppendSeriesArchive(*s_, false, TableOnDisk());
     EXPECT_EQ(FileBytes(dir_ / "arc.txt"),
               "---\r\nhead\r\n---\r\nrow1\r\nrow2\r\nrow1\r\nrow2\r\n");
     fs::remove(dir_ / "arc.txt");
-    AppendSeriesArchive(*s_, false);  // a lost archive is taken as empty
+    AppendSeriesArchive(*s_, false, TableOnDisk());  // a lost archive is taken as empty
     EXPECT_EQ(FileBytes(dir_ / "arc.txt"), "row1\r\nrow2\r\n");
 }
 
@@ -173,9 +180,9 @@ TEST_F(TableFiles, ArchiveRowsAreTheTablesLinesEndedByCrLf) {
     };
     for (const auto& c : cases) {
         Write(dir_ / "tabl.txt", c.table);
-        AppendSeriesArchive(*s_, true);
+        AppendSeriesArchive(*s_, true, TableOnDisk());
         EXPECT_EQ(FileBytes(dir_ / "arc.txt"), c.first) << c.name;
-        AppendSeriesArchive(*s_, false);
+        AppendSeriesArchive(*s_, false, TableOnDisk());
         EXPECT_EQ(FileBytes(dir_ / "arc.txt"), c.first + c.further) << c.name;
     }
 }
